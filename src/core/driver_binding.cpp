@@ -1,0 +1,115 @@
+// A new trace context's initialisation: the trace writer, the banner that
+// opens the connection's trace, and the binding of the real driver.
+
+#include <string.h>
+
+#include "core/trace_context.h"
+#include "output/trace_file_writer.h"
+#include "resources/resource_ids.h"
+#include "text/format_text.h"
+#include "text/text_ops.h"
+
+namespace {
+
+enum : unsigned {
+  kLineRoom = 150,
+  kBannerTextRoom = 20,
+  kModuleNameRoom = 300,
+  kBannerWidth = 53,  // columns before the closing "*/"
+};
+
+const char kBannerRule[] = "/*---------------------------------------------------*/";
+
+}  // namespace
+
+int TraceContext::Initialise() {
+  CreateTraceWriter(moduleInstance, requestBlock, &writer);
+  Write("\r\n");
+  WriteBanner();
+  char* realDbmsName = FindRealDbmsName();
+  if (realDbmsName == 0) return ReportUnsupportedDbms(0);
+  if (BindDriver(realDbmsName) == 0) return ReportUnsupportedDbms(realDbmsName);
+  return 1;
+}
+
+void TraceContext::WriteBanner() {
+  char line[kLineRoom];
+  char firstText[kBannerTextRoom];
+  char secondText[kBannerTextRoom];
+
+  CopyText(line, sizeof line, kBannerRule);
+  AppendText(line, sizeof line, "\r\n");
+  Write(line);
+
+  firstText[0] = 0;
+  secondText[0] = 0;
+  HostBannerTexts(firstText, secondText);
+  firstText[kBannerTextRoom - 1] = 0;
+  secondText[kBannerTextRoom - 1] = 0;
+  int length = FormatText(line, sizeof line, "/*                 %s  %5.5s", firstText, secondText);
+  // Exactly 53 columns: cut a longer text, pad a shorter one with blanks.
+  size_t kept = FitLength(line, kBannerWidth);
+  if (static_cast<size_t>(length) > kept) length = static_cast<int>(kept);
+  memset(line + length, ' ', kBannerWidth - length);
+  line[kBannerWidth] = 0;
+  AppendText(line, sizeof line, "*/\r\n");
+  Write(line);
+
+  CopyText(line, sizeof line, kBannerRule);
+  Write(line);
+}
+
+char* TraceContext::FindRealDbmsName() {
+  char* source = HeldText(requestBlock, RequestField::DbmsName);
+  if (ReadInt32(requestBlock, RequestField::CommandCode) == DBI_DIALOG_CONNECT) {
+    void* dialog = ReadPointer<void>(requestBlock, RequestField::SecondArgument);
+    if (dialog != 0) {
+      char* chosen = ReadPointer<char>(dialog, DialogConnectField::DbmsName);
+      if (IsPresent(chosen)) source = chosen;
+    }
+  }
+  if (source[0] == 0) return 0;
+  char* blank = const_cast<char*>(FindCharacter(source, ' '));
+  if (blank == 0) return 0;
+  while (*blank == ' ') ++blank;
+  if (*blank == 0) return 0;
+  // The host sees the converted name afterwards.
+  UpperCaseInPlace(blank);
+  if (FindText(blank, "TRACE") != 0) return 0;
+  return blank;
+}
+
+int TraceContext::BindDriver(const char* realDbmsName) {
+  char moduleName[kModuleNameRoom];
+  // Cleared and terminated around the host's call, so that a service that
+  // fills nothing leaves an empty name rather than stack contents.
+  moduleName[0] = 0;
+  HostDriverModuleName(ReadUInt32(requestBlock, RequestField::HostHeap),
+                       ReadUInt32(requestBlock, RequestField::DriverLookupValue), moduleName,
+                       realDbmsName);
+  moduleName[kModuleNameRoom - 1] = 0;
+  if (moduleName[0] == 0) return 0;
+
+  driverModule = GetModuleHandleA(moduleName);
+  if (driverModule == 0) driverModule = LoadLibraryA(moduleName);
+  if (reinterpret_cast<uintptr_t>(driverModule) < 32) return 0;
+  // Stored as it comes: a 0 entry leaves the connection traced but unforwarded.
+  driverDispatcher = HostDriverEntry(moduleName, driverModule);
+  return 1;
+}
+
+int TraceContext::ReportUnsupportedDbms(const char* realDbmsName) {
+  if (realDbmsName != 0) driverModule = 0;
+  char line[kLineRoom];
+  line[0] = 0;
+  LoadStringA(moduleInstance, kUnsupportedDbmsString, line, sizeof line);
+  WriteInt32(requestBlock, RequestField::ReturnCode, 999);
+  WriteInt32(requestBlock, RequestField::DbmsReturnCode, -1);
+  Write("\r\n");
+  // The error text has room for 255 bytes with its terminator; a longer
+  // message is cut to fit, and the trace shows the same text.
+  char* errorText = HeldText(requestBlock, RequestField::ErrorText);
+  FormatText(errorText, kErrorTextRoom, line, realDbmsName != 0 ? realDbmsName : "");
+  Write(errorText);
+  return 0;
+}

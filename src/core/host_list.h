@@ -1,0 +1,25 @@
+#pragma once
+// Walks a host list the way the host expects it to be walked: the list's own
+// cursor field follows the walk and is left where the walk stops (0 after the
+// last node, or the node whose element is 0). Not thread-safe: the list
+// belongs to the request being handled.
+//
+//   for (HostListWalk walk(list); void* element = walk.Element(); walk.Next())
+
+class HostListWalk {
+ public:
+  // Sets the list's cursor to its first node.
+  explicit HostListWalk(void* list);
+
+  // Returns the element of the cursor node, or 0 when the cursor is 0.
+  void* Element() const;
+
+  // Moves the cursor to the next node, or to 0 after the last one.
+  void Next();
+
+ private:
+  void* list_;
+};
+
+// Returns the list's element count.
+int HostListCount(const void* list);

@@ -1,0 +1,3 @@
+#include "core/trace_context.h"
+void TraceContext::TraceFetchedRow() {}
+void TraceContext::TraceFetchedBuffer() {}

@@ -1,0 +1,67 @@
+#include "output/line_builder.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "core/trace_context.h"
+#include "text/format_text.h"
+
+LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0) {
+  buffer_[0] = 0;
+}
+
+int FormatLinePrefix(char* buffer, const void* requestBlock) {
+  // Eight hexadecimal digits at most: the prefix takes 13 bytes with its zero.
+  return FormatText(buffer, 16, "(%x): ", reinterpret_cast<uintptr_t>(requestBlock));
+}
+
+void LineBuilder::OpenRequestLine() {
+  char piece[24] = "\r\n";
+  FormatLinePrefix(piece + 2, context_->requestBlock);
+  Append(piece);
+}
+
+void LineBuilder::Append(const char* text) {
+  if (text == 0) return;
+  size_t length = strlen(text);
+  if (length_ + length >= kRoom) {
+    Flush();
+    if (length >= kRoom) {
+      // Longer than the whole buffer: the text goes out on its own, unchanged.
+      context_->Write(text);
+      return;
+    }
+  }
+  memcpy(buffer_ + length_, text, length + 1);
+  length_ += length;
+}
+
+void LineBuilder::AppendBytes(const char* text, size_t length) {
+  if (length_ + length >= kRoom) Flush();
+  while (length > 0) {
+    if (length_ + 1 >= kRoom) Flush();
+    size_t room = kRoom - 1 - length_;
+    size_t part = length < room ? length : room;
+    memcpy(buffer_ + length_, text, part);
+    length_ += part;
+    buffer_[length_] = 0;
+    text += part;
+    length -= part;
+  }
+}
+
+void LineBuilder::Format(const char* format, ...) {
+  char piece[128];
+  va_list arguments;
+  va_start(arguments, format);
+  int length = FormatTextV(piece, sizeof piece, format, arguments);
+  va_end(arguments);
+  AppendBytes(piece, static_cast<size_t>(length));
+}
+
+void LineBuilder::Flush() {
+  if (length_ == 0) return;
+  context_->Write(buffer_);
+  length_ = 0;
+  buffer_[0] = 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Builds one trace line in a fixed local buffer, so that a line reaches the
+// trace file in one write: it stays whole when connections share the file,
+// and costs one system call instead of one per fragment.
+//
+// A text that does not fit in what is left of the buffer is never cut: what
+// was built so far goes out first, then the text, as a piece of its own when
+// it is longer than the whole buffer. The bytes in the file are the same
+// either way. Used on one thread, for one line at a time.
+
+#include <stddef.h>
+#include <stdint.h>
+
+class TraceContext;
+
+class LineBuilder {
+ public:
+  enum { kRoom = 1024 };
+
+  explicit LineBuilder(TraceContext* context);
+
+  // Appends CR LF and the line prefix "(%x): " with the request block address.
+  void OpenRequestLine();
+
+  // Appends a NUL-terminated text; a text pointer of 0 appends nothing.
+  void Append(const char* text);
+
+  // Appends the first `length` bytes of `text`.
+  void AppendBytes(const char* text, size_t length);
+
+  // Appends a formatted piece. Only for formats whose result is short (numbers
+  // and fixed words, up to 127 bytes); host texts go through Append.
+  void Format(const char* format, ...);
+
+  // Writes what was built as one piece and starts a new one. Nothing is
+  // written when nothing was built.
+  void Flush();
+
+  // The text built so far, NUL-terminated.
+  const char* Text() const { return buffer_; }
+
+ private:
+  TraceContext* context_;
+  size_t length_;
+  char buffer_[kRoom];
+};
+
+// Formats the line prefix "(%x): " of `requestBlock` into `buffer` (room of at
+// least 16 bytes) and returns its length.
+int FormatLinePrefix(char* buffer, const void* requestBlock);

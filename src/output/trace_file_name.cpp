@@ -1,0 +1,25 @@
+#include <string.h>
+#include <windows.h>
+
+#include "output/trace_file_writer.h"
+#include "text/text_ops.h"
+
+int BuildDefaultTraceFileName(char* buffer, size_t size) {
+  buffer[0] = 0;
+  UINT length = GetWindowsDirectoryA(buffer, static_cast<UINT>(size - 1));
+  if (length == 0 || length >= size - 1) {
+    buffer[0] = 0;  // no directory, or one too long for the buffer
+    return 0;
+  }
+  buffer[length] = 0;
+  // The last character, found from the start, so that the trail byte of a
+  // double-byte character is never taken for a backslash.
+  const char* last = CharPrevA(buffer, buffer + length);
+  int complete = 1;
+  if (!(last == buffer + length - 1 && *last == '\\')) {
+    complete = AppendText(buffer, size, "\\");
+  }
+  if (complete) complete = AppendText(buffer, size, "qxtrace.log");
+  if (!complete) buffer[0] = 0;
+  return complete;
+}

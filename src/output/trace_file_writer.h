@@ -1,0 +1,52 @@
+#pragma once
+// The trace writer that appends to the trace file. One per trace context,
+// used on that connection's thread. Writers of different connections may
+// share one file: the file is opened for appending only, so the system puts
+// every write at the end, and within the process a lock keeps one writer's
+// write from landing on another's where the system's append is emulated.
+
+#include <windows.h>
+
+#include "core/request_block.h"
+#include "host/host_runtime.h"
+#include "output/trace_writer.h"
+
+class TraceFileWriter : public TraceWriter {
+ public:
+  TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* requestBlock);
+  ~TraceFileWriter() override;
+
+  int Open(int showNotice) override;
+  int Write(const char* text) override;
+  int Close() override;
+
+  // Tells the user that the trace is on and names the file it goes to.
+  void ShowTraceNotice();
+
+  HANDLE fileHandle;
+  char* fileName;
+  HINSTANCE moduleInstance;
+  HostHeap hostHeap;
+
+ private:
+  // The name used for the notice and the open: the writer's own copy, or the
+  // local buffer when the host had no block for the copy.
+  const char* nameInUse_;
+};
+
+// Room of the trace file name, terminator included.
+enum : unsigned { kTraceFileNameRoom = 260 };
+
+// Returns 1 when `command`, as the first request of a connection, opens the
+// trace without the notice.
+int IsNoticeFreeCommand(int32_t command);
+
+// Creates the writer for a new trace context, stores it (or 0) in
+// `writerSlot` and opens it. Returns what Open returns, or 0 without memory.
+int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock,
+                      TraceWriter** writerSlot);
+
+// Builds the default trace file name: the Windows directory, a backslash
+// unless it ends in one, and "qxtrace.log". Returns 0, with an empty name,
+// when the whole name does not fit in `size` bytes.
+int BuildDefaultTraceFileName(char* buffer, size_t size);

@@ -1,0 +1,27 @@
+#pragma once
+// The sink of the trace text. Writers live in memory of the host allocator;
+// deleting one through this interface runs the actual class's destructor and
+// gives the memory back to the host.
+
+#include <stddef.h>
+
+class TraceWriter {
+ public:
+  virtual ~TraceWriter() {}
+
+  // Opens the trace, telling the user first when `showNotice` is non-zero.
+  // Returns 1 when the trace is open, 0 when it could not be opened.
+  virtual int Open(int showNotice) = 0;
+
+  // Writes a NUL-terminated text, terminator excluded. Returns non-zero when
+  // the system accepted it, 0 when nothing is open, the text pointer is 0 or
+  // the system refused the write.
+  virtual int Write(const char* text) = 0;
+
+  // Closes the trace. Returns 1 when nothing was open, else the close's result.
+  virtual int Close() = 0;
+
+  // `new` gives 0 when the host allocator has no memory; no constructor runs.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
+};

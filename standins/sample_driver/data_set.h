@@ -1,0 +1,12 @@
+#pragma once
+// The sample driver's in-memory data set: what the driver answers to each
+// request when no queued answer says otherwise.
+
+#include <stdint.h>
+
+// Serves one request: fills in the return code, the error text and the
+// results in the request block.
+void ServeRequest(unsigned char* requestBlock);
+
+// Starts the data set afresh: no connection, no statement.
+void ResetDataSet();

@@ -1,0 +1,121 @@
+// The driver's dispatcher entry and its scripting controls.
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "data_set.h"
+#include "driver_control.h"
+
+namespace {
+
+const int kRecordedBytes = 0x274;
+
+struct QueuedAnswer {
+  DriverAnswer answer;
+  bool hasErrorText;
+  std::string errorText;
+};
+
+struct State {
+  std::deque<QueuedAnswer> answers;
+  std::vector<std::vector<unsigned char>> requests;
+  bool recording = true;
+};
+
+SRWLOCK lock = SRWLOCK_INIT;
+
+State& Driver() {
+  static State* state = new State();
+  return *state;
+}
+
+class Locked {
+ public:
+  Locked() { AcquireSRWLockExclusive(&lock); }
+  ~Locked() { ReleaseSRWLockExclusive(&lock); }
+};
+
+void WriteInt(unsigned char* block, unsigned offset, int32_t value) {
+  memcpy(block + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
+  int32_t command;
+  memcpy(&command, requestBlock + 0x0FF, sizeof command);
+  QueuedAnswer answer{};
+  bool answered = false;
+  {
+    Locked guard;
+    State& s = Driver();
+    if (s.recording) s.requests.emplace_back(requestBlock, requestBlock + kRecordedBytes);
+    for (auto it = s.answers.begin(); it != s.answers.end(); ++it) {
+      if (it->answer.command == 0 || it->answer.command == command) {
+        answer = *it;
+        answered = true;
+        s.answers.erase(it);
+        break;
+      }
+    }
+  }
+  if (answered && answer.answer.exitCode != 0) {
+    // A driver that dies in the middle of a request.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(answer.answer.exitCode));
+  }
+  if (!answered || answer.answer.skipDataSet == 0) ServeRequest(requestBlock);
+  if (answered) {
+    WriteInt(requestBlock, 0x103, answer.answer.returnCode);
+    WriteInt(requestBlock, 0x1F7, answer.answer.dbmsReturnCode);
+    if (answer.hasErrorText) {
+      size_t length = answer.errorText.size() < 254 ? answer.errorText.size() : 254;
+      memcpy(requestBlock, answer.errorText.data(), length);
+      requestBlock[length] = 0;
+    }
+    if (answer.answer.setResultSlot != 0) {
+      memcpy(requestBlock + 0x10B, &answer.answer.resultSlot, sizeof answer.answer.resultSlot);
+    }
+  }
+  return 0;
+}
+
+extern "C" void SampleDriverReset(void) {
+  {
+    Locked guard;
+    Driver().answers.clear();
+    Driver().requests.clear();
+    Driver().recording = true;
+  }
+  ResetDataSet();
+}
+
+extern "C" void SampleDriverQueueAnswer(const DriverAnswer* answer) {
+  QueuedAnswer queued{*answer, answer->errorText != 0, answer->errorText ? answer->errorText : ""};
+  queued.answer.errorText = 0;
+  Locked guard;
+  Driver().answers.push_back(queued);
+}
+
+extern "C" int SampleDriverRequestCount(void) {
+  Locked guard;
+  return static_cast<int>(Driver().requests.size());
+}
+
+extern "C" int SampleDriverGetRequest(int index, unsigned char* copy, int size) {
+  Locked guard;
+  State& s = Driver();
+  if (index < 0 || static_cast<size_t>(index) >= s.requests.size()) return 0;
+  int count = size < kRecordedBytes ? size : kRecordedBytes;
+  memcpy(copy, s.requests[index].data(), count);
+  return 1;
+}
+
+extern "C" void SampleDriverSetRecording(int on) {
+  Locked guard;
+  Driver().recording = on != 0;
+}
