@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sourced by the run scripts: makes the build tree's Wine prefix and keeps
+# its wineserver up while the caller runs, stopping it on exit.
+build="${QX_BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1 || true
+fi
+wineserver -p
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
