@@ -79,6 +79,7 @@ void TraceTest::SetUp() {
   tracePath = TestFilePath(".log");
   DeleteFileA(tracePath.c_str());
   QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
+  balanceAtStart_ = Balance();
 }
 
 void TraceTest::TearDown() {}
@@ -108,4 +109,10 @@ HostBalance TraceTest::Balance() {
   HostBalance balance;
   QxvmStubGetBalance(&balance);
   return balance;
+}
+
+int TraceTest::OutstandingBlocks() { return Balance().outstanding - balanceAtStart_.outstanding; }
+
+int TraceTest::OutstandingHeapBlocks() {
+  return Balance().heapOutstanding - balanceAtStart_.heapOutstanding;
 }

@@ -56,11 +56,16 @@ class TraceTest : public ::testing::Test {
 
   void* ContextOf(RequestBuilder& request) { return request.ReadPointer(0x270); }
   HostBalance Balance();
+  // Blocks of the host allocator and of the host heaps taken since the test
+  // began and not given back.
+  int OutstandingBlocks();
+  int OutstandingHeapBlocks();
 
   std::string tracePath;
 
  private:
   size_t mark_ = 0;
+  HostBalance balanceAtStart_ = {};
 };
 
 extern const char kTimed[];  // " (0.042 MilliSeconds)"

@@ -1,0 +1,19 @@
+// A driver that nothing loads before the module does: it proves that the
+// module loads a driver module that the process does not hold yet. It
+// answers every request with success and counts them.
+
+#include <windows.h>
+
+#include <stdint.h>
+#include <string.h>
+
+static LONG requests = 0;
+
+extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
+  InterlockedIncrement(&requests);
+  int32_t zero = 0;
+  memcpy(requestBlock + 0x103, &zero, sizeof zero);
+  return 0;
+}
+
+extern "C" int32_t LateDriverRequests(void) { return requests; }
