@@ -138,8 +138,10 @@ void TraceContext::WriteErrorLine() {
   }
 }
 
-void TraceContext::WriteCountLine(const char* format, uint32_t extraRoom) {
-  uint32_t size = static_cast<uint32_t>(strlen("\r\n") + strlen(format)) + extraRoom;
+void TraceContext::WriteCountLine(const char* format, const char* sizeText, uint32_t extraRoom) {
+  // The block is sized from a shorter text than the format; the room it adds
+  // still holds the longest line (43 bytes).
+  uint32_t size = static_cast<uint32_t>(strlen("\r\n") + strlen(sizeText)) + extraRoom;
   char* buffer = static_cast<char*>(HostAllocate(size));
   // Without a block the same line is made in a local buffer, large enough for
   // any count.
@@ -170,10 +172,10 @@ void TraceContext::WritePostCallDetails(int32_t command) {
       if (showBindings != 0) TraceSelectBuffer();
       return;
     case DBI_GET_AFFECTED_ROWS:
-      WriteCountLine("%s(%x): ^ %ld Rows Affected ", 30);
+      WriteCountLine("%s(%x): ^ %ld Rows Affected ", "%s ^ %ld Rows Affected ", 30);
       return;
     case DBI_GET_SELECT_ITEMS:
-      WriteCountLine("%s(%x): ^ %ld Columns ", 35);
+      WriteCountLine("%s(%x): ^ %ld Columns ", "%s ^ %ld Columns ", 35);
       return;
     case DBI_UNIQUE_KEY: {
       LineBuilder line(this);

@@ -95,7 +95,7 @@ class TraceContext {
   void WritePreCallDetails(int32_t command, int* timed);
   void WritePostCallDetails(int32_t command);
   void WriteErrorLine();
-  void WriteCountLine(const char* format, uint32_t extraRoom);
+  void WriteCountLine(const char* format, const char* sizeText, uint32_t extraRoom);
 };
 
 // Creates a trace context for `requestBlock`, hangs it on `contextSlot` and

@@ -1,0 +1,348 @@
+// The dispatcher: title lines, labels, timing, error lines and the lines
+// written after the driver returns.
+
+#include <string>
+
+#include "support/trace_test.h"
+
+namespace {
+
+class DispatcherTest : public TraceTest {
+ protected:
+  // Connects, then marks the trace so that SinceMark() shows what follows.
+  void Open(RequestBuilder& request) {
+    Connect(request);
+    Mark();
+  }
+  void Answer(int32_t command, int32_t returnCode, int32_t dbmsCode = 0, const char* text = 0) {
+    DriverAnswer answer = {};
+    answer.command = command;
+    answer.returnCode = returnCode;
+    answer.dbmsReturnCode = dbmsCode;
+    answer.errorText = text;
+    SampleDriverQueueAnswer(&answer);
+  }
+  void AnswerResult(int32_t command, uint32_t resultSlot, int32_t returnCode = 0) {
+    DriverAnswer answer = {};
+    answer.command = command;
+    answer.returnCode = returnCode;
+    answer.setResultSlot = 1;
+    answer.resultSlot = resultSlot;
+    SampleDriverQueueAnswer(&answer);
+  }
+};
+
+TEST_F(DispatcherTest, TitledRequestGetsItsLineAndTimingSuffix) {
+  RequestBuilder request;
+  Open(request);
+  EXPECT_EQ(0, Send(request, 1));
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed, SinceMark()));
+  EXPECT_EQ(2, SampleDriverRequestCount());
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, LabelFollowsTheTitleAndPrecedesTheTiming) {
+  ModuleHooks::SetProfileInt("ShowDBINames", 1);
+  RequestBuilder request;
+  Open(request);
+  Send(request, 1);
+  Send(request, 81);   // no title: the label alone, untimed
+  Send(request, 18);   // neither title nor name
+  Send(request, 300);  // beyond the named codes
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:(DBI_COMMIT)" + kTimed +
+                            "(DBI_SUPPORT_CLUSTERED_IDX )()()",
+                        SinceMark()));
+  EXPECT_EQ(5, SampleDriverRequestCount()) << "untitled requests are forwarded all the same";
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, RequestsWithoutFormatterOrTitleWriteNothing) {
+  RequestBuilder request;
+  Open(request);
+  for (int32_t code : {0, -1, -10, 18, 24, 249, 271, 277, 1000, INT32_MIN, INT32_MAX}) {
+    Send(request, code);
+  }
+  EXPECT_EQ("", SinceMark());
+  EXPECT_EQ(12, SampleDriverRequestCount());
+  Shutdown(request);
+}
+
+struct TimingCase {
+  CounterReading start;
+  CounterReading end;
+  const char* suffix;
+};
+
+TEST_F(DispatcherTest, TimingSuffixInEachOfItsForms) {
+  const TimingCase cases[] = {
+      {{true, 1000}, {true, 1042}, " (0.042 MilliSeconds)"},
+      {{true, 1000}, {true, 1005}, " (0.005 MilliSeconds)"},
+      {{true, 1000}, {true, 1999}, " (0.999 MilliSeconds)"},
+      {{true, 1000}, {true, 2000}, " (1.000 MilliSeconds)"},
+      {{true, 1000}, {true, 124456}, " (123.456 MilliSeconds)"},
+      {{true, 1}, {true, 5000000000001}, " (705032704.000 MilliSeconds)"},  // low 32 bits
+      // An end reading before the start: negative, printed unsigned.
+      {{true, 2000}, {true, 1958}, " (0.18446744073709551574 MilliSeconds)"},
+      {{false, 0}, {true, 2000}, ""},
+      {{true, 1000}, {false, 0}, ""},
+      {{true, 0}, {true, 42}, ""},  // a start of 0 counts as none
+  };
+  for (const TimingCase& c : cases) {
+    SetUp();
+    RequestBuilder request;
+    Open(request);
+    ModuleHooks::QueueCounterReadings({c.start, c.end});
+    Send(request, 1);
+    EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + c.suffix, SinceMark()))
+        << "start " << c.start.value << ", end " << c.end.value;
+    Shutdown(request);
+  }
+}
+
+TEST_F(DispatcherTest, MicrosecondsAreTruncatedAfterMultiplying) {
+  ModuleHooks::UseSteppingClock(3000000, 1000, 42, 0, 0);
+  RequestBuilder request;
+  Open(request);
+  ModuleHooks::QueueCounterReadings({{true, 1000}, {true, 1001}, {true, 1000}, {true, 4003}});
+  Send(request, 1);
+  Send(request, 6);
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT: (0.000 MilliSeconds)\r\n" +
+                            request.Prefix() + "ROLLBACK: (1.001 MilliSeconds)",
+                        SinceMark()));
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, TickCountTimingTakesTheSmallerFromTheLarger) {
+  ModuleHooks::FailFrequency(true);
+  RequestBuilder request;
+  Open(request);
+  ModuleHooks::QueueTickReadings({5000, 5007, 5007, 5000, 0xFFFFFFF0u, 0x10});
+  Send(request, 1);
+  Send(request, 1);
+  Send(request, 1);
+  std::string line = "\r\n" + request.Prefix() + "COMMIT:";
+  EXPECT_TRUE(SameBytes(line + " (7 MilliSeconds)" + line + " (7 MilliSeconds)" + line +
+                            " (4294967264 MilliSeconds)",
+                        SinceMark()));
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, ErrorLineShowsTheCodesAndTheText) {
+  struct {
+    int32_t returnCode;
+    int32_t dbmsCode;
+    const char* text;
+    const char* errorLine;
+  } cases[] = {
+      {5, 0, "", "\r\n Error 5 "},
+      {-1, 0, "", "\r\n Error -1 "},
+      {5, -3, "", "\r\n Error 5 (rc -3)"},
+      {5, 0, "table not found", "\r\n Error 5  : table not found"},
+      {100, 1403, "no data", "\r\n Error 100 (rc 1403) : no data"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    RequestBuilder request;
+    Open(request);
+    Answer(1, c.returnCode, c.dbmsCode, c.text);
+    Send(request, 1);
+    EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" +
+                              request.Prefix() + c.errorLine,
+                          SinceMark()));
+    Shutdown(request);
+  }
+}
+
+TEST_F(DispatcherTest, ErrorTextOfTheWholeRoomIsWrittenWhole) {
+  RequestBuilder request;
+  Open(request);
+  std::string text(254, 'e');
+  Answer(1, 7, 0, text.c_str());
+  Send(request, 1);
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" +
+                            request.Prefix() + "\r\n Error 7  : " + text,
+                        SinceMark()));
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, CountLinesAreWrittenWhateverTheReturnCode) {
+  RequestBuilder request;
+  Open(request);
+  AnswerResult(38, 12, 3);
+  Send(request, 38);
+  AnswerResult(38, static_cast<uint32_t>(-1));
+  Send(request, 38);
+  AnswerResult(53, 7);
+  Send(request, 53);
+  std::string p = request.Prefix();
+  EXPECT_TRUE(SameBytes("\r\n" + p + "GET AFFECTED ROWS:" + kTimed + "\r\n" + p + "\r\n Error 3 " +
+                            "\r\n" + p + "^ 12 Rows Affected " +
+                            "\r\n" + p + "GET AFFECTED ROWS:" + kTimed +
+                            "\r\n" + p + "^ -1 Rows Affected " +
+                            "\r\n" + p + "GET NUMBER OF COLUMNS SELECTED:" + kTimed +
+                            "\r\n" + p + "^ 7 Columns ",
+                        SinceMark()));
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, CountLineWithoutAHostBlockIsWrittenAllTheSame) {
+  RequestBuilder request;
+  Open(request);
+  AnswerResult(38, 2147483647);
+  QxvmStubFailAllocations(1, 0);
+  Send(request, 38);
+  AnswerResult(53, static_cast<uint32_t>(INT32_MIN));
+  QxvmStubFailAllocations(1, 0);
+  Send(request, 53);
+  std::string p = request.Prefix();
+  EXPECT_TRUE(SameBytes("\r\n" + p + "GET AFFECTED ROWS:" + kTimed + "\r\n" + p +
+                            "^ 2147483647 Rows Affected " + "\r\n" + p +
+                            "GET NUMBER OF COLUMNS SELECTED:" + kTimed + "\r\n" + p +
+                            "^ -2147483648 Columns ",
+                        SinceMark()));
+  Shutdown(request);
+  EXPECT_EQ(0, OutstandingBlocks());
+}
+
+TEST_F(DispatcherTest, CountLineBlocksGoBackToTheHost) {
+  RequestBuilder request;
+  Open(request);
+  QxvmStubClearCalls();
+  Send(request, 38);
+  std::vector<uint32_t> sizes;
+  HostCall call;
+  for (int i = 0; QxvmStubGetCall(i, &call); ++i) {
+    if (call.service == kHostAllocate) sizes.push_back(call.args[0]);
+  }
+  EXPECT_EQ(std::vector<uint32_t>{55}, sizes);
+  QxvmStubClearCalls();
+  Send(request, 53);
+  sizes.clear();
+  for (int i = 0; QxvmStubGetCall(i, &call); ++i) {
+    if (call.service == kHostAllocate) sizes.push_back(call.args[0]);
+  }
+  EXPECT_EQ(std::vector<uint32_t>{54}, sizes);
+  Shutdown(request);
+  EXPECT_EQ(0, OutstandingBlocks());
+}
+
+TEST_F(DispatcherTest, UniqueKeyAnswerFollowsTheRequest) {
+  RequestBuilder request;
+  Open(request);
+  AnswerResult(61, 1);
+  Send(request, 61);
+  std::string yes = SinceMark();
+  Mark();
+  AnswerResult(61, 0);
+  Send(request, 61);
+  std::string no = SinceMark();
+  std::string p = request.Prefix();
+  EXPECT_EQ("\r\n" + p + "YES, unique key found", yes.substr(yes.rfind("\r\n")));
+  EXPECT_EQ("\r\n" + p + "NO, unique key not found", no.substr(no.rfind("\r\n")));
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, OuterJoinSyntaxComesFromTheRecordOrTheResultSlot) {
+  struct {
+    bool record;
+    const char* inRecord;
+    const char* inSlot;
+    const char* line;  // 0: no line
+  } cases[] = {
+      {true, "LEFT OUTER JOIN", "(+)", " SYNTAX=LEFT OUTER JOIN"},
+      {true, 0, "(+)", " SYNTAX=(+)"},
+      {true, 0, 0, " SYNTAX="},
+      {false, 0, "(+)", 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    RequestBuilder request;
+    Open(request);
+    unsigned char* record = request.Record(20);
+    if (c.inRecord) PutPointer(record, 16, request.Keep(c.inRecord));
+    if (c.record) request.Pointer(0x1A3, record);
+    uint32_t slot = c.inSlot ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(request.Keep(c.inSlot))) : 0;
+    AnswerResult(84, slot);
+    Send(request, 84);
+    std::string expected = "\r\n" + request.Prefix() + "OUTERJOIN_SYNTAX:" + kTimed;
+    if (c.line) expected += "\r\n" + request.Prefix() + c.line;
+    EXPECT_TRUE(SameBytes(expected, SinceMark()));
+    Shutdown(request);
+  }
+}
+
+TEST_F(DispatcherTest, BlobLengthIsAppendedToTheLine) {
+  RequestBuilder request;
+  Open(request);
+  unsigned char* length = request.Record(4);
+  PutInt(length, 0, 77);
+  AnswerResult(120, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(length)));
+  Send(request, 120);
+  std::string trace = SinceMark();
+  std::string tail = std::string(kTimed) + " LENGTH=77";
+  EXPECT_EQ(tail, trace.substr(trace.size() - tail.size()));
+  Mark();
+  AnswerResult(120, 0);
+  Send(request, 120);
+  trace = SinceMark();
+  EXPECT_EQ(kTimed, trace.substr(trace.size() - strlen(kTimed))) << "no record, no length";
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, DebugMessageIsALineOfItsOwnAndIsTimedWithoutOne) {
+  RequestBuilder request;
+  Open(request);
+  request.TextPointer(0x1BF, "checkpoint 1");
+  Send(request, 241);
+  request.Pointer(0x1BF, nullptr);
+  Send(request, 241);
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "checkpoint 1" + kTimed + kTimed, SinceMark()));
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, BindValuesWithoutShowBindingsStillTimeTheRequest) {
+  ModuleHooks::SetProfileInt("ShowBindings", 0);
+  RequestBuilder request;
+  Open(request);
+  Send(request, 244);
+  EXPECT_TRUE(SameBytes(kTimed, SinceMark()));
+  Shutdown(request);
+}
+
+TEST_F(DispatcherTest, LevelDecidesTheTitlesOfSelectDescriptions) {
+  struct {
+    int level;
+    int32_t code;
+    const char* line;  // 0: untitled and untimed
+  } cases[] = {
+      {0, 25, 0}, {1, 25, 0}, {3, 25, "BIND SELECT OUTPUT BUFFER (Gridlet):"},
+      {4, 49, "DATE_STRING:"}, {3, 49, 0}, {6, 226, "DBHANDLE:"}, {2, 226, 0},
+      {0, 1, "COMMIT:"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ModuleHooks::SetProfileInt("LEVEL", c.level);
+    RequestBuilder request;
+    Open(request);
+    Send(request, c.code);
+    std::string expected = c.line ? "\r\n" + request.Prefix() + c.line + kTimed : "";
+    EXPECT_TRUE(SameBytes(expected, SinceMark())) << "level " << c.level << ", code " << c.code;
+    Shutdown(request);
+  }
+}
+
+TEST_F(DispatcherTest, ShutdownWithoutADriverKeepsTheContext) {
+  ModuleHooks::SetProfileInt("ShowDBINames", 1);
+  QxvmStubSetDriverEntryName(nullptr);
+  RequestBuilder request;
+  request.Int(0x103, 5);  // as the host left it: no driver answers, so no error line
+  Connect(request);
+  Shutdown(request);
+  EXPECT_NE(nullptr, ContextOf(request));
+  EXPECT_TRUE(SameBytes("\r\n" + BannerBytes() + "\r\n" + request.Prefix() +
+                            "CONNECT TO TRACE SAMPLE:(DBI_CONNECT)\r\n" + request.Prefix() +
+                            "SHUTDOWN DATABASE INTERFACE:(DBI_SHUTDOWN_INTERFACE)",
+                        Trace()));
+}
+
+}  // namespace
