@@ -1,0 +1,253 @@
+// Connections of several threads, and of several processes, tracing into
+// one file at once: every piece must end up in the file whole, exactly once,
+// in its connection's order, and nothing may be written over.
+//
+// The program is also its own child: with --trace-child or --append-probe it
+// plays one process of the cross-process checks.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/trace_test.h"
+
+namespace {
+
+const int kThreads = 8;
+const int kRequestsPerThread = 3000;
+const int kProcesses = 3;
+const int kRequestsPerProcess = 3000;
+const int kProbeRecords = 20000;
+
+std::string PieceText(int connection, int sequence) {
+  char text[32];
+  snprintf(text, sizeof text, "C%02d-%06d", connection, sequence);
+  return text;
+}
+
+// The length of the timing suffix " (n.nnn MilliSeconds)" at `at`, or 0.
+// The clock is shared by the threads, so the time itself varies.
+size_t TimingSuffixLength(const std::string& text, size_t at) {
+  size_t i = at;
+  if (text.compare(i, 2, " (") != 0) return 0;
+  i += 2;
+  size_t digits = i;
+  while (i < text.size() && isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == digits || text.compare(i, 1, ".") != 0) return 0;
+  for (int d = 0; d < 3; ++d) {
+    if (++i >= text.size() || !isdigit(static_cast<unsigned char>(text[i]))) return 0;
+  }
+  ++i;
+  if (text.compare(i, 14, " MilliSeconds)") != 0) return 0;
+  return i + 14 - at;
+}
+
+// Checks the pieces written by `connections` connections of `requests`
+// debug messages each, timed: every line piece "(prefix): Cnn-ssssss" once
+// and in order, and one timing suffix per request somewhere after its line.
+::testing::AssertionResult AllPiecesWhole(const std::string& region, int connections, int requests) {
+  std::vector<int> last(connections, 0);
+  size_t suffixes = 0;
+  size_t lines = 0;
+  size_t at = 0;
+  if (region.compare(0, 2, "\r\n") != 0) return ::testing::AssertionFailure() << "region does not open a line";
+  while (at < region.size()) {
+    if (region.compare(at, 2, "\r\n") != 0) {
+      return ::testing::AssertionFailure() << "unexpected bytes at " << at << ": "
+                                           << Escaped(region.substr(at, 60));
+    }
+    size_t end = region.find("\r\n", at + 2);
+    if (end == std::string::npos) end = region.size();
+    std::string token = region.substr(at + 2, end - at - 2);
+    at = end;
+    size_t close = token.find("): C");
+    if (token.empty() || token[0] != '(' || close == std::string::npos || close + 13 > token.size()) {
+      return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
+    }
+    int connection = atoi(token.substr(close + 4, 2).c_str());
+    int sequence = atoi(token.substr(close + 7, 6).c_str());
+    if (connection < 0 || connection >= connections || token.substr(close + 3, 10) != PieceText(connection, sequence)) {
+      return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
+    }
+    if (sequence != last[connection] + 1) {
+      return ::testing::AssertionFailure() << "connection " << connection << ": piece " << sequence
+                                           << " after " << last[connection];
+    }
+    last[connection] = sequence;
+    ++lines;
+    for (size_t rest = close + 13; rest < token.size();) {
+      size_t length = TimingSuffixLength(token, rest);
+      if (length == 0) return ::testing::AssertionFailure() << "broken suffix: " << Escaped(token);
+      rest += length;
+      ++suffixes;
+    }
+  }
+  size_t expected = static_cast<size_t>(connections) * requests;
+  if (lines != expected || suffixes != expected) {
+    return ::testing::AssertionFailure() << lines << " lines and " << suffixes << " suffixes, expected "
+                                         << expected << " of each";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void SendMessages(RequestBuilder& request, int connection, int count) {
+  for (int sequence = 1; sequence <= count; ++sequence) {
+    std::string text = PieceText(connection, sequence);
+    request.Pointer(0x1BF, text.c_str());
+    request.Command(241);
+    TraceMainDispatcherEntry()(request.Block());
+  }
+}
+
+class ConcurrentAppendTest : public TraceTest {};
+
+TEST_F(ConcurrentAppendTest, ThreadsWithAConnectionEachKeepEveryPieceWhole) {
+  std::vector<RequestBuilder*> requests;
+  for (int i = 0; i < kThreads; ++i) {
+    requests.push_back(new RequestBuilder());
+    Connect(*requests.back());
+  }
+  SampleDriverSetRecording(0);
+  QxvmStubSetLogging(0);
+  Mark();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] { SendMessages(*requests[i], i, kRequestsPerThread); });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_TRUE(AllPiecesWhole(SinceMark(), kThreads, kRequestsPerThread));
+  for (RequestBuilder* request : requests) {
+    Shutdown(*request);
+    delete request;
+  }
+  EXPECT_EQ(0, OutstandingBlocks());
+}
+
+// --- Children ------------------------------------------------------------
+
+std::string EventName(const char* what, int index) {
+  char name[64];
+  snprintf(name, sizeof name, "QxTraceAppend-%lu-%s-%d", GetCurrentProcessId(), what, index);
+  return name;
+}
+
+// Starts `count` children of this program with `arguments`, each told its
+// index and the parent's events, lets them all start at once, and waits.
+// Returns false when a child failed.
+bool RunChildren(const std::string& mode, const std::string& file, int count, int records) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(0, self, sizeof self);
+  HANDLE go = CreateEventA(0, TRUE, FALSE, EventName("go", 0).c_str());
+  std::vector<HANDLE> ready;
+  std::vector<PROCESS_INFORMATION> children;
+  for (int i = 0; i < count; ++i) {
+    ready.push_back(CreateEventA(0, TRUE, FALSE, EventName("ready", i).c_str()));
+    char command[1024];
+    snprintf(command, sizeof command, "\"%s\" %s \"%s\" %d %d %lu", self, mode.c_str(), file.c_str(), i,
+             records, GetCurrentProcessId());
+    STARTUPINFOA startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(0, command, 0, 0, FALSE, 0, 0, 0, &startup, &process)) return false;
+    children.push_back(process);
+  }
+  WaitForMultipleObjects(static_cast<DWORD>(ready.size()), ready.data(), TRUE, 60000);
+  SetEvent(go);
+  bool ok = true;
+  for (PROCESS_INFORMATION& child : children) {
+    WaitForSingleObject(child.hProcess, 300000);
+    DWORD code = 1;
+    GetExitCodeProcess(child.hProcess, &code);
+    ok = ok && code == 0;
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  }
+  for (HANDLE h : ready) CloseHandle(h);
+  CloseHandle(go);
+  return ok;
+}
+
+// Whether the system itself puts concurrent appends of several processes at
+// the end without losing any: children append fixed records through
+// append-only handles, with no lock of any kind.
+bool SystemAppendsAtomicallyAcrossProcesses(const std::string& file) {
+  DeleteFileA(file.c_str());
+  if (!RunChildren("--append-probe", file, 2, kProbeRecords)) return false;
+  std::string bytes = ReadFileBytes(file);
+  return bytes.size() == static_cast<size_t>(2 * kProbeRecords * 32);
+}
+
+TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
+  if (!SystemAppendsAtomicallyAcrossProcesses(TestFilePath("-probe.log"))) {
+    GTEST_SKIP() << "this system does not append atomically across processes (its append-only "
+                    "handles are emulated by a size query and a write at that offset), so "
+                    "processes sharing one trace file can overwrite each other here";
+  }
+  // Each child connects, waits for the others, then writes its pieces; the
+  // region of the file between the connects and the shutdowns is checked.
+  ASSERT_TRUE(RunChildren("--trace-child", tracePath, kProcesses, kRequestsPerProcess));
+  std::string trace = Trace();
+  size_t start = trace.find("\r\n(", trace.rfind("CONNECT TO TRACE SAMPLE:"));
+  size_t end = trace.find("SHUTDOWN DATABASE INTERFACE:");
+  end = trace.rfind("\r\n", end);
+  ASSERT_NE(std::string::npos, start);
+  EXPECT_TRUE(AllPiecesWhole(trace.substr(start, end - start), kProcesses, kRequestsPerProcess));
+}
+
+int ProbeChild(const char* file, int index, int records, DWORD parent) {
+  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, 0);
+  if (handle == INVALID_HANDLE_VALUE) return 2;
+  char name[64];
+  snprintf(name, sizeof name, "QxTraceAppend-%lu-ready-%d", parent, index);
+  SetEvent(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
+  snprintf(name, sizeof name, "QxTraceAppend-%lu-go-0", parent);
+  WaitForSingleObject(OpenEventA(SYNCHRONIZE, FALSE, name), 60000);
+  for (int i = 0; i < records; ++i) {
+    char record[33];
+    snprintf(record, sizeof record, "P%d-%026d\n", index, i);
+    DWORD written;
+    WriteFile(handle, record, 32, &written, 0);
+  }
+  CloseHandle(handle);
+  return 0;
+}
+
+int TraceChild(const char* file, int index, int requests, DWORD parent) {
+  if (TraceMainDispatcherEntry() == nullptr) return 2;
+  ModuleHooks::UseSteppingClock(1000000, 1000, 42, 0, 0);
+  QxvmStubSetSetting("database", "DBTraceFile", file);
+  QxvmStubSetLogging(0);
+  SampleDriverSetRecording(0);
+  RequestBuilder request;
+  request.HeldText(0x117, "TRACE SAMPLE").Command(3);
+  TraceMainDispatcherEntry()(request.Block());
+  char name[64];
+  snprintf(name, sizeof name, "QxTraceAppend-%lu-ready-%d", parent, index);
+  SetEvent(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
+  snprintf(name, sizeof name, "QxTraceAppend-%lu-go-0", parent);
+  WaitForSingleObject(OpenEventA(SYNCHRONIZE, FALSE, name), 60000);
+  SendMessages(request, index, requests);
+  // The shutdowns come after every child's pieces.
+  Sleep(200);
+  request.Command(219);
+  TraceMainDispatcherEntry()(request.Block());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && strcmp(argv[1], "--append-probe") == 0) {
+    return ProbeChild(argv[2], atoi(argv[3]), atoi(argv[4]), strtoul(argv[5], 0, 10));
+  }
+  if (argc == 6 && strcmp(argv[1], "--trace-child") == 0) {
+    return TraceChild(argv[2], atoi(argv[3]), atoi(argv[4]), strtoul(argv[5], 0, 10));
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
