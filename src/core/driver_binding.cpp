@@ -68,6 +68,12 @@ char* TraceContext::FindRealDbmsName() {
       if (IsPresent(chosen)) source = chosen;
     }
   }
+  // A name in the block without its terminator inside its room would run
+  // into the host's fields behind it, and upper-casing it would change them.
+  if (source == HeldText(requestBlock, RequestField::DbmsName) &&
+      strnlen(source, kDbmsNameRoom) == kDbmsNameRoom) {
+    return 0;
+  }
   if (source[0] == 0) return 0;
   char* blank = const_cast<char*>(FindCharacter(source, ' '));
   if (blank == 0) return 0;

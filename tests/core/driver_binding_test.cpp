@@ -245,6 +245,19 @@ TEST_F(DriverBindingTest, ReportOfALongDialogNameFitsTheErrorText) {
   EXPECT_TRUE(SameBytes("\r\n" + BannerBytes() + "\r\n" + message, Trace()));
 }
 
+TEST_F(DriverBindingTest, NameWithoutTerminatorInItsRoomIsNotFollowedIntoTheBlock) {
+  RequestBuilder request;
+  std::string full = "TRACE " + std::string(122, 's');  // all 128 bytes, no terminator
+  memcpy(request.Block() + 0x117, full.data(), full.size());
+  request.TextPointer(0x197, "logid");
+  void* logId = request.ReadPointer(0x197);
+  Send(request, 3);
+  EXPECT_TRUE(NamesGivenToTheHost().empty());
+  EXPECT_EQ(0, memcmp(request.Block() + 0x117, full.data(), full.size())) << "not upper-cased";
+  EXPECT_EQ(logId, request.ReadPointer(0x197));
+  EXPECT_EQ(999, request.ReadInt(0x103));
+}
+
 TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {
   QxvmStubSetSetting("database", "DBTraceFile", (TestFilePath("-missing") + "\\no\\trace.log").c_str());
   RequestBuilder request;
