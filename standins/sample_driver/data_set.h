@@ -8,5 +8,10 @@
 // results in the request block.
 void ServeRequest(unsigned char* requestBlock);
 
-// Starts the data set afresh: no connection, no statement.
+// Starts the data set afresh: no connection, no statement, commands
+// outside the host's vocabulary accepted.
 void ResetDataSet();
+
+// With `on`, a command outside the host's vocabulary fails; otherwise it
+// succeeds and changes nothing.
+void RejectUnknownCommands(int on);

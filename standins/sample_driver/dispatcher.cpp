@@ -119,3 +119,5 @@ extern "C" void SampleDriverSetRecording(int on) {
   Locked guard;
   Driver().recording = on != 0;
 }
+
+extern "C" void SampleDriverRejectUnknownCommands(int on) { RejectUnknownCommands(on); }

@@ -35,6 +35,12 @@ int SampleDriverGetRequest(int index, unsigned char* copy, int size);
 // Turns recording of requests on or off (on after a reset).
 void SampleDriverSetRecording(int on);
 
+// With `on`, a command code outside the host's vocabulary (no DBI name, and
+// not 277 or 278) fails with return code -1, DBMS code 1009 and an error
+// text, as a real driver would answer it. Off after a reset: such a command
+// succeeds and changes nothing, so that tests can send any code.
+void SampleDriverRejectUnknownCommands(int on);
+
 #ifdef __cplusplus
 }
 #endif

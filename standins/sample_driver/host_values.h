@@ -1,0 +1,38 @@
+#pragma once
+// Values in the host's own forms, made from texts: what the sample driver
+// hands back for a fetched column, and what the session player binds.
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The host's type codes.
+namespace HostType {
+enum : int32_t {
+  Char = 1, VChar = 2, Float = 3, Decimal = 4, Long = 5, Int = 6, Date = 7, Time = 8,
+  DateTime = 9, TinyInt = 11, LongString = 14, Blob = 15, Bit = 16, Money = 17, UInt = 19,
+  ULong = 20, Float4 = 21, Long22 = 22,
+};
+}
+
+enum : unsigned {
+  kHostValueRoom = 256,  // every value buffer, terminator of a text included
+  kHostDecimalSize = 16,
+  kHostDateTimeSize = 11,
+};
+
+// The stand-in host's decimal maker (QxvmStubMakeDecimal).
+typedef int (*MakeDecimalFunction)(void* decimal, const char* text);
+
+// Returns the host type code of a type name ("CHAR", "VCHAR", ..., "LONG"
+// gives 5) or of a decimal number, or -1 for neither. Names in any case.
+int32_t HostTypeCode(const char* nameOrNumber);
+
+// Stores `text` as a value of host type `type` in `buffer` (room
+// kHostValueRoom, zeroed first). Texts stay texts, numbers become 8, 16 or
+// 32-bit integers, FLOAT and FLOAT4 doubles and floats, DECIMAL and MONEY
+// host decimals, DATE, TIME and DATETIME the host's date-time record, from
+// "YYYY-MM-DD", "HH:MM:SS[.ffffff]" or both joined by a blank. Types without
+// a form of their own keep the text. Returns the value's length in bytes
+// (a text's without its terminator), or -1 when the text is no such value.
+int StoreHostValue(int32_t type, const char* text, unsigned char* buffer,
+                   MakeDecimalFunction makeDecimal);
