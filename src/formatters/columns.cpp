@@ -1,3 +1,68 @@
+// Host type names, and the columns that the driver described.
+
+#include "core/host_list.h"
 #include "core/trace_context.h"
-void TraceContext::TypeName(char*, int32_t) const {}
-void TraceContext::TraceColumnDescriptions() {}
+#include "formatters/host_records.h"
+#include "output/line_builder.h"
+#include "text/text_ops.h"
+
+namespace {
+
+// Codes 1 to 22 in order; the codes the host leaves unnamed read "????".
+const char* const kTypeNames[] = {
+    "CHAR",    "VCHAR",      "FLOAT", "DECIMAL", "LONG",  "INT",   "DATE",  "TIME",
+    "DATETIME", "????",      "TINYINT", "????",  "????",  "LONGSTRING", "BLOB", "BIT",
+    "MONEY",   "????",       "UINT",  "ULONG",   "FLOAT4", "LONG",
+};
+const uint32_t kNamedTypeCount = sizeof kTypeNames / sizeof kTypeNames[0];
+
+// The longest name, "LONGSTRING", with its terminator: the least room that
+// callers give.
+const size_t kTypeNameRoom = 11;
+
+}  // namespace
+
+void TraceContext::TypeName(char* buffer, int32_t typeCode) const {
+  // Unsigned after subtracting 1, so that 0 and negative codes fall outside.
+  uint32_t index = static_cast<uint32_t>(typeCode) - 1;
+  CopyText(buffer, kTypeNameRoom, index < kNamedTypeCount ? kTypeNames[index] : "????");
+}
+
+void TraceContext::TraceColumnDescriptions() {
+  if (ReadInt32(requestBlock, RequestField::ReturnCode) != 0) return;
+  void* columns = ReadPointer<void>(requestBlock, RequestField::ColumnList);
+  if (columns == 0 || HostListCount(columns) == 0) return;
+
+  LineBuilder line(this);
+  for (HostListWalk walk(columns); const void* column = walk.Element(); walk.Next()) {
+    line.OpenRequestLine();
+    const char* name = ReadPointer<char>(column, ColumnDescriptorField::Name);
+    if (IsPresent(name)) {
+      line.Append("name=");
+      line.Append(name);
+    }
+    int32_t objectId = ReadInt32(column, ColumnDescriptorField::ObjectId);
+    if (objectId != 0) line.Format(",objid=%ld", static_cast<long>(objectId));
+    const char* dbmsTypeName = ReadPointer<char>(column, ColumnDescriptorField::TypeNameText);
+    if (IsPresent(dbmsTypeName)) {
+      line.Append(",dsntype=");
+      line.Append(dbmsTypeName);
+    }
+    line.Format(",len=%ld", static_cast<long>(ReadInt32(column, ColumnDescriptorField::Length)));
+    uint32_t hostType = ReadUInt32(column, ColumnDescriptorField::HostType);
+    char typeName[20];
+    TypeName(typeName, static_cast<int32_t>(hostType));
+    if (typeName[0] != 0) {
+      line.Append(",type=");
+      line.Append(typeName);
+    }
+    if (level & 2) {
+      line.Format(",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u", hostType,
+                  ReadUInt32(column, ColumnDescriptorField::DbmsType),
+                  ReadUInt32(column, ColumnDescriptorField::Further),
+                  ReadUInt32(column, ColumnDescriptorField::Precision),
+                  ReadUInt32(column, ColumnDescriptorField::Scale));
+    }
+    line.Flush();
+  }
+}

@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "host/host_runtime.h"
 #include "output/line_builder.h"
 #include "text/text_ops.h"
 
@@ -14,15 +15,21 @@ bool IsKeyCharacter(char c) {
   return isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+const char* SkipBlanks(const char* at) {
+  while (*at == ' ') ++at;
+  return at;
+}
+
 // The key at `at` if it is PWD or PASSWORD followed by "=" (blanks allowed
-// around the key): returns the first byte after the "=", or 0.
+// between): returns the first byte after the "=", or 0.
 const char* PasswordKeyEnd(const char* at) {
   static const char* const kKeys[] = {"PASSWORD", "PWD"};
   for (const char* key : kKeys) {
     size_t length = strlen(key);
     if (_strnicmp(at, key, length) != 0) continue;
-    const char* after = at + length;
-    while (*after == ' ') ++after;
+    const char* after = SkipBlanks(at + length);
     if (*after == '=') return after + 1;
   }
   return 0;
@@ -37,38 +44,129 @@ char ClosingOf(char opening) {
   }
 }
 
+// The end of the value that starts at `value`. A quoted value (`closing`
+// non-zero) ends at its first closing character that is not doubled; any
+// other value at the first ";" or at the enclosing quote, if there is one
+// and it is not doubled. Either ends at the text's end at the latest.
+const char* ValueEnd(const char* value, char closing, char enclosingQuote) {
+  const char* at = value;
+  while (*at != 0) {
+    size_t bytes = CharacterBytes(at);
+    if (bytes == 1) {
+      char end = closing != 0 ? closing : enclosingQuote;
+      if (end != 0 && *at == end) {
+        // Doubled, the closing character stands for itself.
+        if (at[1] != end) return at;
+        at += 2;
+        continue;
+      }
+      if (closing == 0 && *at == ';') return at;
+    }
+    at += bytes;
+  }
+  return at;
+}
+
 }  // namespace
 
-int FindPasswordValue(const char* text, const char** valueStart, const char** valueEnd) {
-  bool atKeyStart = true;
-  for (const char* at = text; *at != 0; at += CharacterBytes(at)) {
-    size_t bytes = CharacterBytes(at);
-    const char* afterKey = atKeyStart && bytes == 1 ? PasswordKeyEnd(at) : 0;
-    atKeyStart = bytes == 1 && !IsKeyCharacter(*at);
-    if (afterKey == 0) continue;
-    const char* value = afterKey;
-    while (*value == ' ') ++value;
-    char closing = ClosingOf(*value);
-    if (closing != 0) ++value;
-    const char* end = value;
-    while (*end != 0) {
-      if (CharacterBytes(end) == 1) {
-        if (closing != 0 ? *end == closing : (*end == ';' || *end == '\'' || *end == '"')) break;
+PasswordValueScan::PasswordValueScan(const char* text)
+    : at_(text), enclosingQuote_(0), atKeyStart_(true) {}
+
+int PasswordValueScan::Next(const char** valueStart, const char** valueEnd) {
+  while (*at_ != 0) {
+    size_t bytes = CharacterBytes(at_);
+    if (bytes == 1) {
+      if (enclosingQuote_ != 0 && *at_ == enclosingQuote_) {
+        if (at_[1] == enclosingQuote_) {
+          at_ += 2;  // a doubled quote inside the value
+          continue;
+        }
+        enclosingQuote_ = 0;
+        ++at_;
+        atKeyStart_ = true;
+        continue;
       }
-      end += CharacterBytes(end);
+      const char* afterKey = atKeyStart_ ? PasswordKeyEnd(at_) : 0;
+      if (afterKey != 0) {
+        const char* value = SkipBlanks(afterKey);
+        char closing = ClosingOf(*value);
+        if (closing != 0) ++value;
+        const char* end = ValueEnd(value, closing, enclosingQuote_);
+        // Go on after the value's own closing character; an enclosing
+        // quote that ended the value is handled by the next step.
+        at_ = closing != 0 && *end == closing ? end + 1 : end;
+        atKeyStart_ = true;
+        *valueStart = value;
+        *valueEnd = end;
+        return 1;
+      }
+      if (*at_ == '=' && enclosingQuote_ == 0) {
+        // A quoted value opens here: the keys inside it are looked at too,
+        // and its closing quote ends an unquoted password among them.
+        const char* value = SkipBlanks(at_ + 1);
+        if (IsQuote(*value)) {
+          enclosingQuote_ = *value;
+          at_ = value + 1;
+          atKeyStart_ = true;
+          continue;
+        }
+      }
     }
-    *valueStart = value;
-    *valueEnd = end;
-    return 1;
+    atKeyStart_ = bytes == 1 && !IsKeyCharacter(*at_);
+    at_ += bytes;
   }
   return 0;
 }
 
-void AppendMaskedDbParm(LineBuilder& line, const char* dbParm) {
-  const char* rest = dbParm;
+size_t MaskPasswords(const char* text, char* masked, size_t size) {
+  size_t length = 0;
+  // Bounded: whatever does not fit is counted but not copied.
+  auto put = [&](const char* bytes, size_t count) {
+    if (length + 1 < size) {
+      size_t room = size - 1 - length;
+      memcpy(masked + length, bytes, count < room ? count : room);
+    }
+    length += count;
+  };
+  PasswordValueScan scan(text);
+  const char* rest = text;
   const char* valueStart;
   const char* valueEnd;
-  while (FindPasswordValue(rest, &valueStart, &valueEnd)) {
+  while (scan.Next(&valueStart, &valueEnd)) {
+    put(rest, static_cast<size_t>(valueStart - rest));
+    put(kPasswordMask, strlen(kPasswordMask));
+    rest = valueEnd;
+  }
+  put(rest, strlen(rest));
+  if (size > 0) masked[length < size ? length : size - 1] = 0;
+  return length;
+}
+
+void AppendMaskedDbParm(LineBuilder& line, const char* dbParm) {
+  const char* valueStart;
+  const char* valueEnd;
+  if (!PasswordValueScan(dbParm).Next(&valueStart, &valueEnd)) {
+    line.Append(dbParm);
+    return;
+  }
+  char local[LineBuilder::kRoom];
+  size_t length = MaskPasswords(dbParm, local, sizeof local);
+  if (length < sizeof local) {
+    line.Append(local);
+    return;
+  }
+  // Longer than a line: a masked copy from the host, so that the text still
+  // goes out whole.
+  if (char* copy = static_cast<char*>(HostAllocate(static_cast<uint32_t>(length + 1)))) {
+    MaskPasswords(dbParm, copy, length + 1);
+    line.Append(copy);
+    HostFree(copy);
+    return;
+  }
+  // No memory for the copy: the same bytes, in pieces.
+  PasswordValueScan scan(dbParm);
+  const char* rest = dbParm;
+  while (scan.Next(&valueStart, &valueEnd)) {
     line.AppendBytes(rest, static_cast<size_t>(valueStart - rest));
     line.Append(kPasswordMask);
     rest = valueEnd;

@@ -2,6 +2,7 @@
 // Masking of passwords in DBMS parameter texts. A connect string commonly
 // carries one (PWD=... or Password=...), and the trace file is readable by
 // whoever can read the disk, so the values of those keys never reach it.
+// Every other byte of the text is traced as the host holds it.
 
 #include <stddef.h>
 
@@ -10,11 +11,32 @@ class LineBuilder;
 // The text that stands for a masked value, whatever its length.
 extern const char kPasswordMask[];
 
-// Finds the first value of a PWD or PASSWORD key (any case, at the start of
-// a key) in `text`. Returns 1 and the value's bounds, quotes excluded, or 0.
-// An unquoted value runs to the next ";", quote or the end; a value opened
-// by a quote or a brace runs to the matching one.
-int FindPasswordValue(const char* text, const char** valueStart, const char** valueEnd);
+// Finds the password values of a text, first to last: the values of the
+// keys PWD and PASSWORD, in any case, with blanks allowed before the "=" and
+// after it. A value opened by ' " or { runs to the matching ' " or }, a
+// doubled closing character standing for itself. Any other value runs to
+// the next ";", to the quote that closes a quoted value it stands in (as in
+// ConnectString='DSN=x;PWD=y'), or to the end. Double-byte characters are
+// stepped over whole in double-byte mode.
+class PasswordValueScan {
+ public:
+  explicit PasswordValueScan(const char* text);
 
-// Appends `dbParm` to the line with every password value replaced by the mask.
+  // Returns 1 with the bounds of the next value, quotes excluded, or 0 when
+  // there is none.
+  int Next(const char** valueStart, const char** valueEnd);
+
+ private:
+  const char* at_;
+  char enclosingQuote_;  // the quote that closes the value `at_` stands in
+  bool atKeyStart_;
+};
+
+// Copies `text` into `masked` (room `size`, terminator included) with every
+// password value replaced by the mask, cut if it does not fit. Returns the
+// length of the whole masked text.
+size_t MaskPasswords(const char* text, char* masked, size_t size);
+
+// Appends `dbParm` to the line with every password value replaced by the
+// mask. The masked text goes in whole, as Append takes any text.
 void AppendMaskedDbParm(LineBuilder& line, const char* dbParm);

@@ -1,0 +1,117 @@
+// Passwords in the DBMS parameters never reach the trace; every other byte
+// of the parameters does.
+
+#include <string.h>
+
+#include "formatter_test.h"
+
+namespace {
+
+const unsigned kDbParm = 0x1B7;
+const int32_t kConnect = 3, kDialogConnect = 67;
+
+struct MaskCase {
+  const char* dbParm;
+  const char* traced;
+};
+
+class PasswordMaskTest : public FormatterTest {
+ protected:
+  // The DBPARM line that DBI_CONNECT writes for `dbParm`.
+  std::string ConnectDbParm(const std::string& dbParm) {
+    request.TextPointer(kDbParm, dbParm);
+    Mark();
+    SendAsBuilt(kConnect);
+    std::string trace = SinceMark();
+    std::string opening = Line("CONNECT TO TRACE SAMPLE:") + Line("DBPARM=");
+    if (trace.compare(0, opening.size(), opening) != 0 ||
+        trace.size() < opening.size() + strlen(kTimed)) {
+      ADD_FAILURE() << "unexpected trace: " << Escaped(trace);
+      return "";
+    }
+    return trace.substr(opening.size(), trace.size() - opening.size() - strlen(kTimed));
+  }
+
+  void ExpectMasked(const MaskCase* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(Escaped(cases[i].dbParm));
+      EXPECT_TRUE(SameBytes(cases[i].traced, ConnectDbParm(cases[i].dbParm)));
+    }
+  }
+};
+
+TEST_F(PasswordMaskTest, PasswordValuesAreMaskedAndEverythingElseStays) {
+  const MaskCase cases[] = {
+      {"DisableBind=1,StaticBind=0", "DisableBind=1,StaticBind=0"},
+      {"PWD=secret", "PWD=********"},
+      {"UID=u;PWD=secret;DSN=d", "UID=u;PWD=********;DSN=d"},
+      {"pwd=a;Password=longer secret;PASSWORD=ccc",
+       "pwd=********;Password=********;PASSWORD=********"},
+      {"Pwd = 'se;cret' ,X=1", "Pwd = '********' ,X=1"},
+      {"PWD=\"a'b;c\";UID=u", "PWD=\"********\";UID=u"},
+      {"PWD='it''s';UID=u", "PWD='********';UID=u"},
+      {"PWD={a;b}}c};UID=u", "PWD={********};UID=u"},
+      {"PWD=;UID=u", "PWD=********;UID=u"},
+      {"PWD='unclosed;UID=u", "PWD='********"},
+      {"Password=pa=ss;Database=d", "Password=********;Database=d"},
+      // Inside a quoted value, the closing quote ends the password too.
+      {"ConnectString='DSN=x;UID=u;PWD=se\"c',DisableBind=1",
+       "ConnectString='DSN=x;UID=u;PWD=********',DisableBind=1"},
+      {"ConnectString=\"UID=u;PWD=it's\";X=1", "ConnectString=\"UID=u;PWD=********\";X=1"},
+      {"ConnectString='UID=u;PWD=it''s';X=1", "ConnectString='UID=u;PWD=********';X=1"},
+      // Not password keys.
+      {"XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD", "XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD"},
+      {"Name=O'Brien;PWD=x", "Name=O'Brien;PWD=********"},
+  };
+  ExpectMasked(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(PasswordMaskTest, TheDialogConnectsParametersAreMaskedToo) {
+  unsigned char* dialog = request.Record(0x40);
+  PutPointer(dialog, 0x2E, request.Keep("UID=u;PWD=secret"));
+  request.Pointer(host::kSecondArgument, dialog);
+  SendAsBuilt(kDialogConnect);
+  EXPECT_TRUE(
+      SameBytes(Line("DIALOG CONNECT:") + Line("DBPARM=UID=u;PWD=********") + kTimed, SinceMark()));
+}
+
+TEST_F(PasswordMaskTest, LongParametersAreMaskedWholeWithOrWithoutMemoryForACopy) {
+  std::string head = "Desc='" + std::string(1500, 'x') + "';PWD=";
+  std::string tail = ";App='" + std::string(700, 'y') + "'";
+  std::string expected = head + "********" + tail;
+  int before = OutstandingBlocks();
+  EXPECT_TRUE(SameBytes(expected, ConnectDbParm(head + std::string(900, 'p') + tail)));
+  EXPECT_EQ(before, OutstandingBlocks());
+
+  // Without a block from the host the same bytes go out in pieces.
+  QxvmStubFailAllocations(1, 1);
+  std::string traced = ConnectDbParm(head + "p" + tail);
+  QxvmStubFailAllocations(0, 0);
+  EXPECT_TRUE(SameBytes(expected, traced));
+  EXPECT_EQ(before, OutstandingBlocks());
+  EXPECT_EQ(0, Balance().badFrees);
+  EXPECT_EQ(0, Balance().overruns);
+}
+
+// In code page 932 a trail byte may have the value of "}" or of a letter.
+TEST_F(PasswordMaskTest, DoubleByteCharactersAreSteppedOverWhole) {
+  const MaskCase cases[] = {
+      // \x83\x7D ends in "}", which does not close the braces.
+      {"PWD={a\x83\x7D" "b};UID=u", "PWD={********};UID=u"},
+      // \x83\x50 ends in "P": no key starts inside a character.
+      {"K=\x83PWD=abc", "K=\x83PWD=abc"},
+      {"\x83\x4E=\x83\x50;PWD=\x83\x70\x83\x58;UID=u", "\x83\x4E=\x83\x50;PWD=********;UID=u"},
+  };
+  ExpectMasked(cases, sizeof cases / sizeof cases[0]);
+}
+
+// The same bytes in a single-byte code page are single characters.
+TEST_F(PasswordMaskTest, SingleByteCodePageTakesEveryByteAsACharacter) {
+  const MaskCase cases[] = {
+      {"PWD={a\x83\x7D" "b};UID=u", "PWD={********}b};UID=u"},
+      {"K=\x83PWD=abc", "K=\x83PWD=********"},
+  };
+  ExpectMasked(cases, sizeof cases / sizeof cases[0]);
+}
+
+}  // namespace
