@@ -1,0 +1,336 @@
+// The benchmark program. Loads QXTRC90.dll the way a host does, plays the
+// workloads through TraceMainDispatcher against a driver that answers at
+// once, and prints one result line per figure and a final machine-readable
+// summary line ("summary {...}").
+//
+//   qxbench.exe [--rounds N] [--output FOLDER]
+//   qxbench.exe --append-worker METHOD FILE WRITER PIECES   (used by itself)
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "append_methods.h"
+#include "bench_session.h"
+#include "command_costs.h"
+#include "file_calls.h"
+#include "host_control.h"
+#include "import_patch.h"
+#include "module_hooks.h"
+#include "piece_costs.h"
+#include "statistics.h"
+#include "workload_figures.h"
+
+namespace {
+
+const Workload kWorkloads[] = {
+    {"reference", "reference session, default settings", SessionKind::Reference, 3, 1, 1, 0},
+    {"level-0", "LEVEL 0 (no fetched values, no type numbers)", SessionKind::Reference, 0, 1, 1, 0},
+    {"bindings-off", "ShowBindings 0 (no column descriptions)", SessionKind::Reference, 3, 0, 1, 0},
+    {"timing-off", "TIMING 0 (no timing suffix)", SessionKind::Reference, 3, 1, 0, 0},
+    {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, 3, 1, 1, 1},
+    {"statement-only", "statement-only session (prepare, execute)", SessionKind::StatementOnly, 3, 1,
+     1, 0},
+};
+
+std::string ProgramFolder() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(0, path, sizeof path);
+  std::string folder(path, length);
+  return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+// JSON text of a string without quotes or control characters to escape.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string Number(double value) {
+  char text[64];
+  snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string SpreadJson(const Spread& spread, double divisor) {
+  return "{\"median\":" + Number(spread.median / divisor) + ",\"min\":" +
+         Number(spread.minimum / divisor) + ",\"max\":" + Number(spread.maximum / divisor) + "}";
+}
+
+// The process's committed private memory (its page-file usage).
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PagefileUsage;
+}
+
+// Puts the module's clock imports back on the system's own functions, so
+// that timed requests pay for the real clock and nothing else.
+void UseSystemClock(HMODULE module) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  const char* const names[] = {"QueryPerformanceFrequency", "QueryPerformanceCounter",
+                               "GetTickCount"};
+  for (const char* name : names) {
+    PatchImport(module, "kernel32.dll", name, reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+  }
+}
+
+RequestEntry EntryOf(HMODULE module, const char* name) {
+  return reinterpret_cast<RequestEntry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+std::string WorkloadJson(const WorkloadFigures& f) {
+  double n = f.requests;
+  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), untraced = SpreadOf(f.untraced);
+  Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
+  Spread coalesced = SpreadOf(f.coalescedFloor);
+  Spread ratios = SpreadOf(f.floorRatios);
+  std::string services = "{";
+  for (int s = 0; s < 10; ++s) {
+    if (s) services += ",";
+    services += Quoted(kHostServiceNames[s]) + ":" + Number(f.hostServiceCalls[s]);
+  }
+  services += "}";
+  return "{\"name\":" + Quoted(f.workload.name) + ",\"title\":" + Quoted(f.workload.title) +
+         ",\"requests\":" + Number(n) + ",\"rounds\":" + Number(f.traced.size()) +
+         ",\"us_per_request\":" + SpreadJson(traced, n) +
+         ",\"requests_per_second\":" + Number(n * 1e6 / traced.median) +
+         ",\"floor_us_per_request\":" + SpreadJson(floor, n) +
+         ",\"untraced_us_per_request\":" + SpreadJson(untraced, n) +
+         ",\"null_write_us_per_request\":" + SpreadJson(nullWrites, n) +
+         ",\"fragment_floor_us_per_request\":" + SpreadJson(fragments, n) +
+         ",\"coalesced_floor_us_per_request\":" + SpreadJson(coalesced, n) +
+         ",\"coalesced_writes_per_request\":" + Number(f.coalescedWrites / n) +
+         ",\"floor_ratio\":" + Number(traced.median / floor.median) +
+         ",\"floor_ratio_rounds\":" + SpreadJson(ratios, 1) +
+         ",\"untraced_ratio\":" + Number(traced.median / untraced.median) +
+         ",\"overhead_us_per_session\":" + Number(traced.median - untraced.median) +
+         ",\"writes_per_request\":" + Number(f.writes / n) +
+         ",\"bytes_per_request\":" + Number(f.bytes / n) + ",\"writes\":" + Number(f.writes) +
+         ",\"bytes\":" + Number(f.bytes) + ",\"fragment_writes_per_request\":" +
+         Number(f.fragmentWrites / n) + ",\"host_allocations\":" + Number(f.hostAllocations) +
+         ",\"count_line_requests\":" + Number(f.countLineRequests) +
+         ",\"heap_allocations\":" + Number(f.heapAllocations) +
+         ",\"outstanding_min\":" + Number(f.minimumOutstanding) +
+         ",\"outstanding_max\":" + Number(f.maximumOutstanding) +
+         ",\"outstanding_after\":" + Number(f.outstandingAfter) +
+         ",\"settings_reads\":" + Number(f.settingsReads) + ",\"host_calls\":" + services +
+         ",\"trace_matches_pieces\":" + (f.traceMatchesPieces ? "true" : "false") + "}";
+}
+
+void PrintWorkload(const WorkloadFigures& f) {
+  double n = f.requests;
+  const char* name = f.workload.name;
+  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), untraced = SpreadOf(f.untraced);
+  Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
+  Spread coalesced = SpreadOf(f.coalescedFloor);
+  Spread ratios = SpreadOf(f.floorRatios);
+  printf("%s: %s; %d requests per session, %d rounds\n", name, f.workload.title, f.requests,
+         static_cast<int>(f.traced.size()));
+  printf("%s: traced %.0f requests/s, %.3f us/request (min %.3f, max %.3f)\n", name,
+         n * 1e6 / traced.median, traced.median / n, traced.minimum / n, traced.maximum / n);
+  printf("%s: %.2f system writes and %.1f bytes per request (%llu writes, %llu bytes per session)%s\n",
+         name, f.writes / n, f.bytes / n, static_cast<unsigned long long>(f.writes),
+         static_cast<unsigned long long>(f.bytes),
+         f.traceMatchesPieces ? "" : "  [trace file differs from the recorded pieces]");
+  printf("%s: I/O floor %.3f us/request (min %.3f, max %.3f); traced / floor %.3f (rounds %.3f..%.3f)\n",
+         name, floor.median / n, floor.minimum / n, floor.maximum / n, traced.median / floor.median,
+         ratios.minimum, ratios.maximum);
+  printf("%s: untraced %.3f us/request; traced / untraced %.0f; overhead %.0f us per session\n", name,
+         untraced.median / n, traced.median / untraced.median, traced.median - untraced.median);
+  printf("%s: module work with writes answered unmade %.3f us/request (%.3f us above untraced)\n",
+         name, nullWrites.median / n, (nullWrites.median - untraced.median) / n);
+  printf("%s: fragment-per-write floor %.2f writes and %.3f us per request\n", name,
+         f.fragmentWrites / n, fragments.median / n);
+  printf("%s: floor with each request's post-call output as one write: %.2f writes and %.3f us per "
+         "request (%.3f us less)\n",
+         name, f.coalescedWrites / n, coalesced.median / n, (floor.median - coalesced.median) / n);
+  printf("%s: host allocator %d calls per session (%.4f per request), %d of them count lines; "
+         "other than the connection's 3 blocks and the count lines: %d\n",
+         name, f.hostAllocations, f.hostAllocations / n, f.countLineRequests,
+         f.hostAllocations - 3 - f.countLineRequests);
+  printf("%s: host blocks alive after each statement %d..%d, after shutdown %d; settings read %d "
+         "times; host heap blocks %d\n",
+         name, f.minimumOutstanding, f.maximumOutstanding, f.outstandingAfter, f.settingsReads,
+         f.heapAllocations);
+}
+
+int RunBenchmark(int rounds, const std::string& outputFolder) {
+  HMODULE module = LoadLibraryA((ProgramFolder() + "QXTRC90.dll").c_str());
+  if (module == 0) {
+    fprintf(stderr, "qxbench: QXTRC90.dll did not load\n");
+    return 1;
+  }
+  ModuleHooks::Install(module);  // message boxes answered at once, WIN.INI from a table
+  UseSystemClock(module);
+  if (!FileCalls::Install(module)) {
+    fprintf(stderr, "qxbench: QXTRC90.dll imports no WriteFile\n");
+    return 1;
+  }
+  BenchContext bench;
+  bench.module = module;
+  // The driver is loaded before the module binds it, as the host would
+  // have it; the untraced requests go to the same entry.
+  HMODULE driver = LoadLibraryA((ProgramFolder() + "QXBEN90.dll").c_str());
+  bench.traceEntry = EntryOf(module, "TraceMainDispatcher");
+  bench.driverEntry = driver != 0 ? EntryOf(driver, "DriverDispatcher") : 0;
+  bench.setDriverObserver = reinterpret_cast<void (*)(void (*)(void))>(
+      reinterpret_cast<void*>(GetProcAddress(driver, "BenchDriverSetObserver")));
+  if (bench.traceEntry == 0 || bench.driverEntry == 0 || bench.setDriverObserver == 0) {
+    fprintf(stderr, "qxbench: no TraceMainDispatcher or no bench driver\n");
+    return 1;
+  }
+  bench.tracePath = outputFolder + "trace.log";
+  bench.floorPath = outputFolder + "floor.log";
+  QxvmStubReset();
+  QxvmStubSetLogging(0);
+  QxvmStubSetSetting("database", "DBTraceFile", bench.tracePath.c_str());
+  BenchSession session;
+  bench.session = &session;
+
+  std::string imports;
+  for (const std::string& name : FileCalls::ImportedNames()) imports += (imports.empty() ? "" : ", ") + name;
+  printf("module: QXTRC90.dll file and lock imports: %s\n", imports.c_str());
+
+  std::vector<WorkloadFigures> all;
+  for (const Workload& workload : kWorkloads) {
+    all.push_back(MeasureWorkload(bench, workload, rounds));
+    PrintWorkload(all.back());
+    fflush(stdout);
+  }
+
+  // The reference session's bytes, for the report to count its pieces.
+  if (FILE* copy = fopen((outputFolder + "reference-trace.log").c_str(), "wb")) {
+    fwrite(bench.referenceLog.pieces.data(), 1, bench.referenceLog.pieces.size(), copy);
+    fclose(copy);
+  }
+
+  // Where the reference session's time goes.
+  std::string commandsJson = "[";
+  for (const CommandCost& cost : MeasureCommandCosts(bench, kWorkloads[0], rounds)) {
+    printf("command %d %s: %d per session; traced %.3f us, of which writes %.3f, module work %.3f, "
+           "driver and host %.3f\n",
+           cost.command, cost.name, cost.perSession, cost.tracedUs, cost.tracedUs - cost.nullWriteUs,
+           cost.nullWriteUs - cost.untracedUs, cost.untracedUs);
+    if (commandsJson.size() > 1) commandsJson += ",";
+    commandsJson += "{\"command\":" + Number(cost.command) + ",\"name\":" + Quoted(cost.name) +
+                    ",\"per_session\":" + Number(cost.perSession) +
+                    ",\"traced_us\":" + Number(cost.tracedUs) +
+                    ",\"null_write_us\":" + Number(cost.nullWriteUs) +
+                    ",\"untraced_us\":" + Number(cost.untracedUs) + "}";
+  }
+  commandsJson += "]";
+  fflush(stdout);
+
+  // Memory over a long run: many connections, one after the other.
+  ApplySettings(kWorkloads[0]);
+  HostBalance start;
+  QxvmStubGetBalance(&start);
+  size_t privateBefore = PrivateBytes();
+  const int longRun = 200;
+  int maximumOutstanding = 0;
+  size_t privateAfterFirst = 0;
+  for (int i = 0; i < longRun; ++i) {
+    DeleteFileA(bench.tracePath.c_str());
+    session.Play(bench.traceEntry, SessionKind::Reference);
+    HostBalance now;
+    QxvmStubGetBalance(&now);
+    if (now.outstanding - start.outstanding > maximumOutstanding) {
+      maximumOutstanding = now.outstanding - start.outstanding;
+    }
+    if (i == 9) privateAfterFirst = PrivateBytes();
+  }
+  HostBalance end;
+  QxvmStubGetBalance(&end);
+  size_t privateAfter = PrivateBytes();
+  printf("memory: %d reference sessions in a row: host blocks alive between sessions at most %d, "
+         "%d after; bad frees %d, overruns %d; private bytes %zu before, %zu after 10, %zu after %d\n",
+         longRun, maximumOutstanding, end.outstanding - start.outstanding,
+         end.badFrees - start.badFrees, end.overruns - start.overruns, privateBefore,
+         privateAfterFirst, privateAfter, longRun);
+
+  // The ways of appending, on the reference session's own pieces.
+  std::string methodsJson = "[";
+  const std::string methodPath = outputFolder + "append.log";
+  for (const AppendMethod& method : AppendMethods()) {
+    std::vector<double> samples;
+    for (int round = -1; round < rounds; ++round) {
+      double us = TimeAppendMethod(method, bench.referenceLog, methodPath);
+      if (round >= 0) samples.push_back(us);
+    }
+    Spread spread = SpreadOf(samples);
+    double writes = static_cast<double>(bench.referenceLog.Writes());
+    AppendCheck threads = CheckWithThreads(method, methodPath, 4, 3000);
+    AppendCheck processes = CheckWithProcesses(method, methodPath, 3, 2000);
+    printf("append %s: %s: %.3f us per write (min %.3f, max %.3f); 4 threads x 3000: %s (%d lost or "
+           "broken); 3 processes x 2000: %s (%d lost or broken)\n",
+           method.name, method.how, spread.median / writes, spread.minimum / writes,
+           spread.maximum / writes, threads.Holds() ? "holds" : "BROKEN", threads.lostOrBroken,
+           processes.Holds() ? "holds" : "BROKEN", processes.lostOrBroken);
+    fflush(stdout);
+    if (methodsJson.size() > 1) methodsJson += ",";
+    methodsJson += "{\"name\":" + Quoted(method.name) + ",\"how\":" + Quoted(method.how) +
+                   ",\"us_per_write\":" + SpreadJson(spread, writes) +
+                   ",\"threads_hold\":" + (threads.Holds() ? "true" : "false") +
+                   ",\"threads_lost\":" + Number(threads.lostOrBroken) +
+                   ",\"processes_hold\":" + (processes.Holds() ? "true" : "false") +
+                   ",\"processes_lost\":" + Number(processes.lostOrBroken) + "}";
+  }
+  methodsJson += "]";
+
+  std::string piecesJson = "[";
+  for (const PieceCost& cost : MeasurePieceCosts()) {
+    printf("piece: %s: %.1f ns\n", cost.name.c_str(), cost.nanoseconds);
+    if (piecesJson.size() > 1) piecesJson += ",";
+    piecesJson += "{\"key\":" + Quoted(cost.key) + ",\"name\":" + Quoted(cost.name) + ",\"ns\":" + Number(cost.nanoseconds) + "}";
+  }
+  piecesJson += "]";
+
+  std::string workloadsJson = "[";
+  for (const WorkloadFigures& f : all) {
+    if (workloadsJson.size() > 1) workloadsJson += ",";
+    workloadsJson += WorkloadJson(f);
+  }
+  workloadsJson += "]";
+  printf("summary {\"rounds\":%d,\"imports\":%s,\"workloads\":%s,\"memory\":{\"sessions\":%d,"
+         "\"outstanding_max\":%d,\"outstanding_after\":%d,\"bad_frees\":%d,\"overruns\":%d,"
+         "\"private_before\":%zu,\"private_after_10\":%zu,\"private_after\":%zu},"
+         "\"append_methods\":%s,\"pieces\":%s,\"commands\":%s}\n",
+         rounds, Quoted(imports).c_str(), workloadsJson.c_str(), longRun, maximumOutstanding,
+         end.outstanding - start.outstanding, end.badFrees - start.badFrees,
+         end.overruns - start.overruns, privateBefore, privateAfterFirst, privateAfter,
+         methodsJson.c_str(), piecesJson.c_str(), commandsJson.c_str());
+  DeleteFileA(methodPath.c_str());
+  DeleteFileA(bench.floorPath.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && strcmp(argv[1], "--append-worker") == 0) {
+    return RunAppendWorker(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
+  }
+  int rounds = 15;
+  std::string output = ProgramFolder();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);
+    if (strcmp(argv[i], "--output") == 0) {
+      output = argv[i + 1];
+      if (!output.empty() && output.back() != '\\' && output.back() != '/') output += "\\";
+    }
+  }
+  if (rounds < 1) rounds = 1;
+  return RunBenchmark(rounds, output);
+}

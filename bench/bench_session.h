@@ -1,0 +1,64 @@
+#pragma once
+// The host's side of the benchmark: one connection's request block with the
+// records it points to (connection texts, statement, a described result of
+// ten columns with twenty rows of values and indicators), and the request
+// sequences of the workloads. The host fills in every result itself, so the
+// driver has nothing to do.
+//
+// Used on one thread. The records live as long as the session object.
+
+#include <stdint.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+typedef int32_t(__stdcall* RequestEntry)(void* requestBlock);
+
+enum class SessionKind {
+  // Connect; 100 times prepare, describe 10 columns, fetch 20 rows, get
+  // affected rows, commit; disconnect; shut down.
+  Reference,
+  // Connect; 100 times prepare, execute; disconnect; shut down.
+  StatementOnly,
+};
+
+// Called after every statement of a session, with its number (0 first).
+typedef void (*StatementObserver)(int statement, void* context);
+
+class BenchSession {
+ public:
+  enum { kStatements = 100, kColumns = 10, kRows = 20 };
+
+  BenchSession();
+  BenchSession(const BenchSession&) = delete;
+  BenchSession& operator=(const BenchSession&) = delete;
+
+  // Sends every request of one session of `kind` to `entry`, in order.
+  // Returns the number of requests sent.
+  int Play(RequestEntry entry, SessionKind kind, StatementObserver observer = 0,
+           void* observerContext = 0);
+
+  // Returns the number of requests in a session of `kind`.
+  static int RequestCount(SessionKind kind);
+
+  // The request block, as the entry receives it.
+  unsigned char* Block() { return block_.data(); }
+
+ private:
+  int Send(RequestEntry entry, int32_t command);
+  void ShowRow(int row);
+  void BuildColumns();
+  void BuildRows();
+  const char* Keep(const std::string& text);
+  unsigned char* Record(size_t size);
+
+  std::vector<unsigned char> block_;
+  std::deque<std::vector<unsigned char>> records_;
+  std::deque<std::string> texts_;
+  std::vector<unsigned char*> columns_;
+  unsigned char* columnList_;
+  // Row r, column c: the value at cells_[r][c], its indicator at indicators_[r][c].
+  std::vector<std::vector<unsigned char*>> cells_;
+  std::vector<std::vector<int32_t*>> indicators_;
+};

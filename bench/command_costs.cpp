@@ -1,0 +1,83 @@
+#include "command_costs.h"
+
+#include <string.h>
+
+#include <map>
+
+namespace {
+
+struct Tally {
+  double microseconds;
+  int requests;
+};
+
+RequestEntry timedTarget = 0;
+std::map<int32_t, Tally>* tallies = 0;
+
+int32_t __stdcall TimedEntry(void* requestBlock) {
+  int32_t command;
+  memcpy(&command, static_cast<unsigned char*>(requestBlock) + 0x0FF, sizeof command);
+  double begin = NowMicroseconds();
+  timedTarget(requestBlock);
+  double elapsed = NowMicroseconds() - begin;
+  Tally& tally = (*tallies)[command];
+  tally.microseconds += elapsed;
+  ++tally.requests;
+  return 0;
+}
+
+std::map<int32_t, Tally> TimeEachRequest(BenchContext& bench, RequestEntry entry, SessionKind kind) {
+  std::map<int32_t, Tally> result;
+  tallies = &result;
+  timedTarget = entry;
+  DeleteFileA(bench.tracePath.c_str());
+  bench.session->Play(&TimedEntry, kind);
+  tallies = 0;
+  return result;
+}
+
+const char* CommandName(int32_t command) {
+  switch (command) {
+    case 1: return "COMMIT";
+    case 3: return "CONNECT (first request: context, file, banner)";
+    case 4: return "DISCONNECT";
+    case 5: return "EXECUTE";
+    case 21: return "PREPARE";
+    case 22: return "DESCRIBE (10 column lines)";
+    case 23: return "FETCH NEXT (row of 10 values)";
+    case 38: return "GET AFFECTED ROWS (count line)";
+    case 219: return "SHUTDOWN (context ends, file closed)";
+    default: return "other";
+  }
+}
+
+}  // namespace
+
+std::vector<CommandCost> MeasureCommandCosts(BenchContext& bench, const Workload& workload,
+                                             int rounds) {
+  ApplySettings(workload);
+  std::map<int32_t, std::vector<double>> traced, nullWrites, untraced;
+  std::map<int32_t, int> counts;
+  for (int round = -1; round < rounds; ++round) {
+    std::map<int32_t, Tally> t = TimeEachRequest(bench, bench.traceEntry, workload.kind);
+    FileCalls::SetMode(FileCalls::Mode::NullWrites);
+    std::map<int32_t, Tally> n = TimeEachRequest(bench, bench.traceEntry, workload.kind);
+    FileCalls::SetMode(FileCalls::Mode::Direct);
+    std::map<int32_t, Tally> u = TimeEachRequest(bench, bench.driverEntry, workload.kind);
+    if (round < 0) continue;
+    for (auto& entry : t) {
+      int32_t command = entry.first;
+      counts[command] = entry.second.requests;
+      traced[command].push_back(entry.second.microseconds / entry.second.requests);
+      nullWrites[command].push_back(n[command].microseconds / n[command].requests);
+      untraced[command].push_back(u[command].microseconds / u[command].requests);
+    }
+  }
+  std::vector<CommandCost> costs;
+  for (auto& entry : counts) {
+    int32_t command = entry.first;
+    costs.push_back({command, CommandName(command), entry.second, SpreadOf(traced[command]).median,
+                     SpreadOf(nullWrites[command]).median, SpreadOf(untraced[command]).median});
+  }
+  return costs;
+}

@@ -1,0 +1,164 @@
+#include "workload_figures.h"
+
+#include <stdio.h>
+
+#include "host_control.h"
+#include "io_floor.h"
+#include "module_hooks.h"
+
+const char* const kHostServiceNames[10] = {
+    "allocate", "free", "heap allocate", "heap free", "settings",
+    "banner texts", "driver module name", "driver entry", "float to decimal", "decimal to text"};
+
+namespace {
+
+const int kServices[10] = {kHostAllocate,   kHostFree,        kHostHeapAllocate,
+                           kHostHeapFree,   kHostReadSetting, kHostBannerTexts,
+                           kHostDriverModuleName, kHostDriverEntry, kHostFloatToDecimal,
+                           kHostDecimalToText};
+
+HostBalance Balance() {
+  HostBalance balance;
+  QxvmStubGetBalance(&balance);
+  return balance;
+}
+
+struct OutstandingWatch {
+  int minimum;
+  int maximum;
+};
+
+void WatchOutstanding(int, void* context) {
+  OutstandingWatch* watch = static_cast<OutstandingWatch*>(context);
+  int outstanding = Balance().outstanding;
+  if (outstanding < watch->minimum) watch->minimum = outstanding;
+  if (outstanding > watch->maximum) watch->maximum = outstanding;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == 0) return bytes;
+  char buffer[65536];
+  size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  fclose(file);
+  return bytes;
+}
+
+RequestEntry markedTarget = 0;
+
+// The module's entry, with the start of every request marked in the record.
+int32_t __stdcall MarkedEntry(void* requestBlock) {
+  FileCalls::Mark(FileCall::RequestStart);
+  return markedTarget(requestBlock);
+}
+
+void MarkDriverCall() { FileCalls::Mark(FileCall::DriverCall); }
+
+double TimeSession(BenchContext& bench, RequestEntry entry, SessionKind kind) {
+  DeleteFileA(bench.tracePath.c_str());
+  double begin = NowMicroseconds();
+  bench.session->Play(entry, kind);
+  return NowMicroseconds() - begin;
+}
+
+double TimeReplay(const FileCallLog& log, const std::string& path) {
+  DeleteFileA(path.c_str());
+  double begin = NowMicroseconds();
+  ReplayFileCalls(log, path);
+  return NowMicroseconds() - begin;
+}
+
+}  // namespace
+
+void ApplySettings(const Workload& workload) {
+  ModuleHooks::ClearProfile();
+  ModuleHooks::SetProfileInt("LEVEL", workload.level);
+  ModuleHooks::SetProfileInt("ShowBindings", workload.showBindings);
+  ModuleHooks::SetProfileInt("TIMING", workload.timing);
+  ModuleHooks::SetProfileInt("ShowDBINames", workload.showDbiNames);
+}
+
+WorkloadFigures MeasureWorkload(BenchContext& bench, const Workload& workload, int rounds) {
+  WorkloadFigures figures = {};
+  figures.workload = workload;
+  figures.requests = BenchSession::RequestCount(workload.kind);
+  ApplySettings(workload);
+
+  // Counting pass: every file call recorded, every host call logged.
+  FileCalls::SetMode(FileCalls::Mode::Record);
+  FileCalls::Take();
+  FileCalls::ResetCounts();
+  QxvmStubClearCalls();
+  QxvmStubSetLogging(1);
+  DeleteFileA(bench.tracePath.c_str());
+  HostBalance before = Balance();
+  OutstandingWatch watch = {1 << 30, -1};
+  markedTarget = bench.traceEntry;
+  bench.setDriverObserver(MarkDriverCall);
+  bench.session->Play(&MarkedEntry, workload.kind, WatchOutstanding, &watch);
+  bench.setDriverObserver(0);
+  HostBalance after = Balance();
+  QxvmStubSetLogging(0);
+  FileCalls::SetMode(FileCalls::Mode::Direct);
+  FileCallLog log = FileCalls::Take();
+
+  figures.writes = log.Writes();
+  figures.bytes = log.pieces.size();
+  figures.traceMatchesPieces = FileBytes(bench.tracePath) == log.pieces;
+  figures.hostAllocations = after.allocations - before.allocations;
+  figures.heapAllocations = after.heapAllocations - before.heapAllocations;
+  figures.countLineRequests = workload.kind == SessionKind::Reference ? BenchSession::kStatements : 0;
+  figures.minimumOutstanding = watch.minimum - before.outstanding;
+  figures.maximumOutstanding = watch.maximum - before.outstanding;
+  figures.outstandingAfter = after.outstanding - before.outstanding;
+  figures.settingsReads = static_cast<int>(ModuleHooks::ProfileReads().size());
+  int calls = QxvmStubCallCount();
+  for (int i = 0; i < calls; ++i) {
+    HostCall call;
+    if (!QxvmStubGetCall(i, &call)) continue;
+    for (int s = 0; s < 10; ++s) {
+      if (call.service == kServices[s]) ++figures.hostServiceCalls[s];
+    }
+  }
+  QxvmStubClearCalls();
+
+  FileCallLog fragments = SplitIntoFragments(log);
+  figures.fragmentWrites = fragments.Writes();
+  FileCallLog coalesced = CoalesceWritesAfterDriverCall(log);
+  figures.coalescedWrites = coalesced.Writes();
+  if (workload.kind == SessionKind::Reference && workload.level == 3 && workload.showBindings &&
+      workload.timing && !workload.showDbiNames) {
+    bench.referenceLog = log;
+  }
+
+  // One of each first, then the rounds; the kinds take turns within a
+  // round so that a slow moment of the machine falls on all of them.
+  for (int round = -1; round < rounds; ++round) {
+    double traced = 0, floor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0, coalescedFloor = 0;
+    for (int turn = 0; turn < 6; ++turn) {
+      switch ((turn + (round < 0 ? 0 : round)) % 6) {
+        case 0: traced = TimeSession(bench, bench.traceEntry, workload.kind); break;
+        case 1: floor = TimeReplay(log, bench.floorPath); break;
+        case 2: untraced = TimeSession(bench, bench.driverEntry, workload.kind); break;
+        case 3:
+          FileCalls::SetMode(FileCalls::Mode::NullWrites);
+          nullWrites = TimeSession(bench, bench.traceEntry, workload.kind);
+          FileCalls::SetMode(FileCalls::Mode::Direct);
+          break;
+        case 4: fragmentFloor = TimeReplay(fragments, bench.floorPath); break;
+        case 5: coalescedFloor = TimeReplay(coalesced, bench.floorPath); break;
+      }
+    }
+    if (round < 0) continue;
+    figures.traced.push_back(traced);
+    figures.floor.push_back(floor);
+    figures.untraced.push_back(untraced);
+    figures.nullWrites.push_back(nullWrites);
+    figures.fragmentFloor.push_back(fragmentFloor);
+    figures.coalescedFloor.push_back(coalescedFloor);
+    figures.floorRatios.push_back(traced / floor);
+  }
+  return figures;
+}

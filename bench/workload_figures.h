@@ -1,0 +1,67 @@
+#pragma once
+// Measures one workload: a counting pass that records the module's file
+// calls and its use of the host, then rounds in which the same session is
+// played traced, as the I/O floor, untraced, traced with writes answered
+// without being made, and as a fragment-per-write floor.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "bench_session.h"
+#include "file_calls.h"
+#include "statistics.h"
+
+struct Workload {
+  const char* name;
+  const char* title;
+  SessionKind kind;
+  int level;
+  int showBindings;
+  int timing;
+  int showDbiNames;
+};
+
+struct WorkloadFigures {
+  Workload workload;
+  int requests;
+  // Counting pass.
+  uint64_t writes;
+  uint64_t bytes;
+  size_t fragmentWrites;     // writes of the same bytes, one per fragment
+  size_t coalescedWrites;    // writes with each request's post-call output as one
+  int hostAllocations;       // host allocator calls in one session
+  int countLineRequests;     // requests whose count line may allocate
+  int heapAllocations;
+  int minimumOutstanding;    // host blocks alive after each statement
+  int maximumOutstanding;
+  int outstandingAfter;      // host blocks alive after the shutdown
+  int settingsReads;         // profile reads of one session
+  int hostServiceCalls[10];  // by service, in HostServiceNames order
+  bool traceMatchesPieces;   // the trace file holds exactly the recorded pieces
+  // Rounds: microseconds per session.
+  std::vector<double> traced, floor, untraced, nullWrites, fragmentFloor, coalescedFloor;
+  std::vector<double> floorRatios;  // traced / floor, round by round
+};
+
+// The names of the host services counted in hostServiceCalls.
+extern const char* const kHostServiceNames[10];
+
+struct BenchContext {
+  HMODULE module;
+  RequestEntry traceEntry;
+  RequestEntry driverEntry;
+  // Sets (or with 0 clears) the bench driver's observer of its calls.
+  void (*setDriverObserver)(void (*)(void));
+  std::string tracePath;   // where the module's trace goes
+  std::string floorPath;   // where the floor's replay goes
+  BenchSession* session;
+  // The file calls of the reference session, for the append methods.
+  FileCallLog referenceLog;
+};
+
+WorkloadFigures MeasureWorkload(BenchContext& bench, const Workload& workload, int rounds);
+
+// Sets the WIN.INI values that the next trace context reads.
+void ApplySettings(const Workload& workload);
