@@ -188,7 +188,7 @@ void TraceContext::WritePostCallDetails(int32_t command) {
     }
     case DBI_OUTERJOIN_SYNTAX:
       if (void* record = ReadPointer<void>(requestBlock, RequestField::FirstArgument)) {
-        const char* syntax = ReadPointer<char>(record, 16);
+        const char* syntax = ReadPointer<char>(record, OuterJoinField::Syntax);
         if (syntax == 0) syntax = ReadPointer<char>(requestBlock, RequestField::ResultSlot);
         LineBuilder line(this);
         line.OpenRequestLine();

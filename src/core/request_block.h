@@ -56,6 +56,11 @@ enum : unsigned {
 };
 }
 
+// The record that DBI_OUTERJOIN_SYNTAX points to at FirstArgument.
+namespace OuterJoinField {
+enum : unsigned { Syntax = 16 };  // pointer to the syntax text
+}
+
 // The host list: a linked list of descriptors with a cursor in its header.
 namespace HostListField {
 enum : unsigned { First = 0x00, Last = 0x04, Cursor = 0x08, Count = 0x14 };

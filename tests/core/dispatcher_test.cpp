@@ -331,6 +331,54 @@ TEST_F(DispatcherTest, LevelDecidesTheTitlesOfSelectDescriptions) {
   }
 }
 
+TEST_F(DispatcherTest, ResultDetailsFollowTheSettingsAndTheReturnCode) {
+  struct {
+    int32_t command;
+    const char* setting;
+    int value;
+    int32_t returnCode;
+    bool written;
+  } cases[] = {
+      {23, "LEVEL", 3, 0, true},           {23, "LEVEL", 3, 100, false},
+      {23, "LEVEL", 2, 0, false},          {56, "LEVEL", 1, 0, true},
+      {56, "LEVEL", 1, 100, false},        {56, "LEVEL", 6, 0, false},
+      {22, "ShowBindings", 1, 0, true},    {22, "ShowBindings", 1, 5, false},
+      {22, "ShowBindings", 0, 0, false},   {25, "ShowBindings", 1, 0, true},
+      {25, "ShowBindings", 1, 5, false},   {54, "ShowBindings", 1, 5, true},
+      {55, "ShowBindings", 1, 0, true},    {55, "ShowBindings", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ModuleHooks::SetProfileInt(c.setting, c.value);
+    RequestBuilder request;
+    Open(request);
+    // One LONG column with the value 7, described and in the select buffer.
+    int32_t value = 7;
+    unsigned char* column = request.Record(0x80);
+    PutPointer(column, 0x00, request.Keep("ID"));
+    PutInt(column, 0x18, 5);
+    PutPointer(column, 0x68, &value);
+    request.Pointer(0x1D7, request.HostList({column}));
+    unsigned char* entry = request.Record(68);
+    PutPointer(entry, 0x00, &value);
+    PutInt(entry, 0x0C, 5);
+    request.Int(0x1DB, 1).Pointer(0x1DF, entry);
+    DriverAnswer answer = {};
+    answer.command = c.command;
+    answer.returnCode = c.returnCode;
+    answer.skipDataSet = 1;
+    SampleDriverQueueAnswer(&answer);
+    Send(request, c.command);
+    std::string trace = SinceMark();
+    bool written = trace.find("ID=7") != std::string::npos || trace.find("COLUMN=7") != std::string::npos ||
+                   trace.find("name=ID") != std::string::npos ||
+                   trace.find("LONG Length=0") != std::string::npos;
+    EXPECT_EQ(c.written, written) << "command " << c.command << ", " << c.setting << " " << c.value
+                                  << ", return code " << c.returnCode << ": " << Escaped(trace);
+    Shutdown(request);
+  }
+}
+
 TEST_F(DispatcherTest, ShutdownWithoutADriverKeepsTheContext) {
   ModuleHooks::SetProfileInt("ShowDBINames", 1);
   QxvmStubSetDriverEntryName(nullptr);
