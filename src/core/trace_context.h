@@ -96,6 +96,9 @@ class TraceContext {
   void WritePostCallDetails(int32_t command);
   void WriteErrorLine();
   void WriteCountLine(const char* format, const char* sizeText, uint32_t extraRoom);
+  // The title line with its colon, then the text at the first argument on a
+  // line of its own: a statement or a procedure's text.
+  void WriteTitleAndText();
 };
 
 // Creates a trace context for `requestBlock`, hangs it on `contextSlot` and

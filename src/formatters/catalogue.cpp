@@ -156,16 +156,4 @@ void TraceContext::TraceProcedureParameter(const void* parameter) {
   line.Flush();
 }
 
-void TraceContext::TraceProcPrepare() {
-  LineBuilder line(this);
-  const char* title = OperationTitle(ReadInt32(requestBlock, RequestField::CommandCode));
-  if (title[0] != 0) {
-    line.OpenRequestLine();
-    line.Append(title);
-  }
-  line.Append(":");
-  line.Flush();
-  line.OpenRequestLine();
-  line.Append(ReadPointer<char>(requestBlock, RequestField::FirstArgument));
-  line.Flush();
-}
+void TraceContext::TraceProcPrepare() { WriteTitleAndText(); }

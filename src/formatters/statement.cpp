@@ -56,10 +56,9 @@ void AppendBindValue(LineBuilder& line, const void* parameter) {
 
 }  // namespace
 
-void TraceContext::TraceStatement() {
-  int32_t command = ReadInt32(requestBlock, RequestField::CommandCode);
+void TraceContext::WriteTitleAndText() {
   LineBuilder line(this);
-  const char* title = OperationTitle(command);
+  const char* title = OperationTitle(ReadInt32(requestBlock, RequestField::CommandCode));
   if (title[0] != 0) {
     line.OpenRequestLine();
     line.Append(title);
@@ -68,10 +67,15 @@ void TraceContext::TraceStatement() {
   line.Append(":");
   line.Flush();
 
+  // The text stands whole and unchanged on its own line, line breaks and all.
   line.OpenRequestLine();
   line.Append(ReadPointer<char>(requestBlock, RequestField::FirstArgument));
   line.Flush();
+}
 
+void TraceContext::TraceStatement() {
+  WriteTitleAndText();
+  int32_t command = ReadInt32(requestBlock, RequestField::CommandCode);
   if (command == DBI_PREPARE_WITHPARM && showBindings != 0) TraceBindValues();
 }
 
