@@ -126,7 +126,9 @@ std::string WorkloadJson(const WorkloadFigures& f) {
          ",\"outstanding_max\":" + Number(f.maximumOutstanding) +
          ",\"outstanding_after\":" + Number(f.outstandingAfter) +
          ",\"settings_reads\":" + Number(f.settingsReads) + ",\"host_calls\":" + services +
-         ",\"trace_matches_pieces\":" + (f.traceMatchesPieces ? "true" : "false") + "}";
+         ",\"trace_matches_pieces\":" + (f.traceMatchesPieces ? "true" : "false") +
+         ",\"replays_match\":" + (f.replaysMatch ? "true" : "false") +
+         ",\"forwarded_requests\":" + Number(f.forwardedRequests) + "}";
 }
 
 void PrintWorkload(const WorkloadFigures& f) {
@@ -140,10 +142,13 @@ void PrintWorkload(const WorkloadFigures& f) {
          static_cast<int>(f.traced.size()));
   printf("%s: traced %.0f requests/s, %.3f us/request (min %.3f, max %.3f)\n", name,
          n * 1e6 / traced.median, traced.median / n, traced.minimum / n, traced.maximum / n);
-  printf("%s: %.2f system writes and %.1f bytes per request (%llu writes, %llu bytes per session)%s\n",
+  printf("%s: %.2f system writes and %.1f bytes per request (%llu writes, %llu bytes per session)\n",
          name, f.writes / n, f.bytes / n, static_cast<unsigned long long>(f.writes),
-         static_cast<unsigned long long>(f.bytes),
-         f.traceMatchesPieces ? "" : "  [trace file differs from the recorded pieces]");
+         static_cast<unsigned long long>(f.bytes));
+  printf("%s: checks: trace file %s the recorded pieces; floor replays %s them; %d of %d requests "
+         "reached the driver\n",
+         name, f.traceMatchesPieces ? "holds exactly" : "DIFFERS FROM",
+         f.replaysMatch ? "write exactly" : "DO NOT WRITE", f.forwardedRequests, f.requests);
   printf("%s: I/O floor %.3f us/request (min %.3f, max %.3f); traced / floor %.3f (rounds %.3f..%.3f)\n",
          name, floor.median / n, floor.minimum / n, floor.maximum / n, traced.median / floor.median,
          ratios.minimum, ratios.maximum);
@@ -322,7 +327,7 @@ int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "--append-worker") == 0) {
     return RunAppendWorker(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
   }
-  int rounds = 15;
+  int rounds = 21;
   std::string output = ProgramFolder();
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);

@@ -103,6 +103,7 @@ WorkloadFigures MeasureWorkload(BenchContext& bench, const Workload& workload, i
   QxvmStubSetLogging(0);
   FileCalls::SetMode(FileCalls::Mode::Direct);
   FileCallLog log = FileCalls::Take();
+  for (const FileCall& call : log.calls) figures.forwardedRequests += call.kind == FileCall::DriverCall;
 
   figures.writes = log.Writes();
   figures.bytes = log.pieces.size();
@@ -128,6 +129,11 @@ WorkloadFigures MeasureWorkload(BenchContext& bench, const Workload& workload, i
   figures.fragmentWrites = fragments.Writes();
   FileCallLog coalesced = CoalesceWritesAfterDriverCall(log);
   figures.coalescedWrites = coalesced.Writes();
+  figures.replaysMatch = true;
+  for (const FileCallLog* replay : {&log, &fragments, &coalesced}) {
+    ReplayFileCalls(*replay, bench.floorPath);
+    figures.replaysMatch = figures.replaysMatch && FileBytes(bench.floorPath) == log.pieces;
+  }
   if (workload.kind == SessionKind::Reference && workload.level == 3 && workload.showBindings &&
       workload.timing && !workload.showDbiNames) {
     bench.referenceLog = log;

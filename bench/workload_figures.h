@@ -40,6 +40,8 @@ struct WorkloadFigures {
   int settingsReads;         // profile reads of one session
   int hostServiceCalls[10];  // by service, in HostServiceNames order
   bool traceMatchesPieces;   // the trace file holds exactly the recorded pieces
+  bool replaysMatch;         // the floor and its variants write those same bytes
+  int forwardedRequests;     // requests that reached the driver in the counting pass
   // Rounds: microseconds per session.
   std::vector<double> traced, floor, untraced, nullWrites, fragmentFloor, coalescedFloor;
   std::vector<double> floorRatios;  // traced / floor, round by round

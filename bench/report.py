@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md and docs/performance.svg from what the
+benchmark (qxbench.exe) and the peer (odbc_session) printed."""
+
+import argparse
+import json
+import re
+import statistics
+from pathlib import Path
+
+
+def load_summary(path):
+    for line in Path(path).read_text(errors="replace").splitlines():
+        if line.startswith("summary "):
+            return json.loads(line[len("summary "):])
+    raise SystemExit(f"report: no summary line in {path}")
+
+
+def load_peer(path):
+    sessions = {"on": [], "off": []}
+    pattern = re.compile(r"^peer (on|off) session \d+ us=([\d.]+) trace_bytes=(\d+)")
+    for line in Path(path).read_text().splitlines():
+        found = pattern.match(line)
+        if found:
+            sessions[found.group(1)].append((float(found.group(2)), int(found.group(3))))
+    return sessions
+
+
+def spread(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def piece_counts(trace):
+    """What the reference session's trace holds, piece kind by piece kind."""
+    return {
+        "prefix": len(re.findall(rb"\r\n\([0-9a-f]+\): ", trace)),
+        "suffix": trace.count(b" MilliSeconds)"),
+        "datetime": len(re.findall(rb"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d:\d{6}", trace)),
+        "numbers5": trace.count(b",qxt="),
+        "number": trace.count(b",objid=") + trace.count(b",len=")
+        + len(re.findall(rb"\t(?:ORDER_ID|QUANTITY|LINE_NO)=-?\d", trace)),
+        "decimal": len(re.findall(rb"\t(?:UNIT_PRICE|TOTAL)=-?\d", trace)),
+    }
+
+
+def yes(ok):
+    return "met" if ok else "**not met**"
+
+
+def ms(us):
+    return f"{us / 1000:.2f}"
+
+
+def chart(workloads, path):
+    """Microseconds per request, per workload: traced, module work alone,
+    the I/O floor and untraced."""
+    kinds = [("us_per_request", "traced", "#1f5f8b"),
+             ("null_write_us_per_request", "module work alone (writes not made)", "#7fb3d5"),
+             ("floor_us_per_request", "I/O floor (the same writes, no formatting)", "#e59866"),
+             ("untraced_us_per_request", "untraced (straight to the driver)", "#999999")]
+    top = max(w[key]["max"] for w in workloads for key, _, _ in kinds)
+    left, room = 290, 440
+    scale = room / top
+    bar, gap = 13, 18
+    height = 80 + len(workloads) * (len(kinds) * bar + gap)
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{left + room + 60}" height="{height}" '
+           f'font-family="sans-serif" font-size="11">',
+           '<rect width="100%" height="100%" fill="white"/>',
+           '<text x="10" y="18" font-size="14" font-weight="bold">QXTRC90.dll under Wine: '
+           'microseconds per request</text>',
+           '<text x="10" y="34" fill="#555">medians of the rounds; the thin lines run from the '
+           'minimum to the maximum</text>']
+    for i, (_, label, colour) in enumerate(kinds):
+        x, y = 10 + (i % 2) * 300, 46 + (i // 2) * 15
+        out.append(f'<rect x="{x}" y="{y}" width="10" height="10" fill="{colour}"/>')
+        out.append(f'<text x="{x + 14}" y="{y + 9}">{label}</text>')
+    y = 86
+    for w in workloads:
+        out.append(f'<text x="10" y="{y + 2 * bar - 2}" font-weight="bold">{w["name"]}</text>')
+        title = w["title"].replace("&", "&amp;")
+        out.append(f'<text x="10" y="{y + 3 * bar - 2}" fill="#555" font-size="10">{title}</text>')
+        for key, _, colour in kinds:
+            s = w[key]
+            width = max(1.0, s["median"] * scale)
+            out.append(f'<rect x="{left}" y="{y}" width="{width:.1f}" height="{bar - 2}" '
+                       f'fill="{colour}"/>')
+            lo, hi = left + s["min"] * scale, left + s["max"] * scale
+            mid = y + (bar - 2) / 2
+            out.append(f'<line x1="{lo:.1f}" y1="{mid}" x2="{hi:.1f}" y2="{mid}" stroke="#222"/>')
+            out.append(f'<text x="{max(hi, left + width) + 5:.1f}" y="{y + bar - 3}">'
+                       f'{s["median"]:.2f}</text>')
+            y += bar
+        y += gap
+    out.append("</svg>")
+    Path(path).write_text("\n".join(out) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("bench", "peer", "machine", "trace", "command", "docs"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+
+    summary = load_summary(args.bench)
+    peer = load_peer(args.peer)
+    machine = Path(args.machine).read_text().strip().splitlines()
+    trace = Path(args.trace).read_bytes()
+    workloads = summary["workloads"]
+    by_name = {w["name"]: w for w in workloads}
+    reference = by_name["reference"]
+    pieces = {p["key"]: p["ns"] for p in summary["pieces"]}
+    methods = summary["append_methods"]
+    commands = summary["commands"]
+    memory = summary["memory"]
+    docs = Path(args.docs)
+    docs.mkdir(parents=True, exist_ok=True)
+    chart(workloads, docs / "performance.svg")
+
+    n = reference["requests"]
+    traced = reference["us_per_request"]["median"]
+    floor = reference["floor_us_per_request"]["median"]
+    untraced = reference["untraced_us_per_request"]["median"]
+    null_writes = reference["null_write_us_per_request"]["median"]
+    module_overhead = reference["overhead_us_per_session"]
+    peer_on = spread([us for us, _ in peer["on"]])
+    peer_off = spread([us for us, _ in peer["off"]])
+    peer_bytes = statistics.median([b for _, b in peer["on"]])
+    peer_overhead = peer_on[0] - peer_off[0]
+    overhead_share = module_overhead / peer_overhead
+    count_lines = reference["count_line_requests"]
+    other_allocations = reference["host_allocations"] - 3 - count_lines
+    fragment_floor = reference["fragment_floor_us_per_request"]["median"]
+
+    # What cheaper formatting of the pieces the module formats on every line
+    # would save, from the counts in the reference trace and the measured
+    # cost of each piece both ways.
+    counts = piece_counts(trace)
+    savings = [
+        ("line prefix made once per connection and copied", counts["prefix"],
+         pieces["prefix.wsprintf"] - pieces["prefix.cached"]),
+        ("timing suffix formatted by hand", counts["suffix"],
+         pieces["suffix.wsprintf"] - pieces["suffix.hand"]),
+        ("fetched date-time values formatted by hand", counts["datetime"],
+         pieces["datetime.wsprintf"] - pieces["datetime.hand"]),
+        ("column-line five-number piece formatted by hand", counts["numbers5"],
+         pieces["numbers5.wsprintf"] - pieces["numbers5.hand"]),
+        ("single numbers (objid, len, LONG and INT values) by hand", counts["number"],
+         pieces["number.wsprintf"] - pieces["number.hand"]),
+    ]
+    format_gain = sum(count * ns for _, count, ns in savings) / 1000 / n
+    coalesced_floor = reference["coalesced_floor_us_per_request"]["median"]
+    coalesce_gain = floor - coalesced_floor
+    after_format = traced - format_gain
+    after_both = after_format - coalesce_gain
+    clock_cost = counts["suffix"] * 2 * pieces["qpc"] / 1000 / n
+    decimal_cost = counts["decimal"] * pieces["decimal.host"] / 1000 / n
+    lock_cost = reference["writes_per_request"] * pieces["srw"] / 1000
+    chosen = next(m for m in methods if m["name"] == "append-handle+srw")
+    seek = next(m for m in methods if m["name"] == "seek-write+srw")
+    cross = [m for m in methods if m["processes_hold"]]
+
+    lines = []
+    add = lines.append
+    add("# Performance of the trace")
+    add("")
+    add("What tracing costs a host per request, measured by the benchmark in `bench/` against the "
+        "writes the trace must make (the I/O floor), against the same requests sent straight to "
+        "the driver, and against the unixODBC driver-manager trace doing the same work. The "
+        "figures below come from one run of")
+    add("")
+    add("```")
+    add(args.command)
+    add("```")
+    add("")
+    add("on this machine:")
+    add("")
+    for line in machine:
+        add(f"- {line}")
+    add("")
+    add("The module (`QXTRC90.dll`) runs under Wine, driven through `TraceMainDispatcher` by "
+        "`qxbench.exe` with the stand-in host runtime `QXVM90.dll` (call log off) and a driver, "
+        "`QXBEN90.dll`, that answers every request at once; the benchmark's host builds the column "
+        f"list, the values and the indicators itself. Each figure is the median of "
+        f"{summary['rounds']} rounds, with the minimum and maximum; the kinds of run take turns "
+        "within a round, so that a slow moment of the machine falls on all of them. The peer is a "
+        "native program and runs without Wine.")
+    add("")
+    add("## The goals, on the reference session")
+    add("")
+    add("| Goal | Measured | |")
+    add("|---|---|---|")
+    ratio = reference["floor_ratio"]
+    rr = reference["floor_ratio_rounds"]
+    add(f"| traced cost / I/O floor at most 1.10 | {ratio:.3f} (rounds {rr['min']:.3f} to "
+        f"{rr['max']:.3f}) | {yes(ratio <= 1.10)} |")
+    add(f"| system writes per request at most 4 | {reference['writes_per_request']:.2f} | "
+        f"{yes(reference['writes_per_request'] <= 4)} |")
+    add(f"| module's overhead at most a fifth of the peer's | {ms(module_overhead)} ms against "
+        f"{ms(peer_overhead)} ms per session: {overhead_share:.3f} of it | "
+        f"{yes(overhead_share <= 0.2)} |")
+    add(f"| no host-allocator calls but the two count lines | {reference['host_allocations']} per "
+        f"session: 3 for the connection (context, writer, file name), {count_lines} count lines, "
+        f"{other_allocations} others | {yes(other_allocations == 0)} |")
+    flat = (reference["outstanding_min"] == reference["outstanding_max"]
+            and reference["outstanding_after"] == 0 and memory["outstanding_after"] == 0
+            and memory["private_after"] <= memory["private_after_10"])
+    add(f"| memory per connection flat | {reference['outstanding_min']} host blocks alive after "
+        f"every statement, {reference['outstanding_after']} after the shutdown; over "
+        f"{memory['sessions']} sessions in a row, private memory "
+        f"{memory['private_after_10'] / 1048576:.1f} MB after 10 and "
+        f"{memory['private_after'] / 1048576:.1f} MB after {memory['sessions']} | {yes(flat)} |")
+    add("")
+    add("## Every workload")
+    add("")
+    add("![microseconds per request for each workload and setting](performance.svg)")
+    add("")
+    add("| Workload | Requests/s | µs/request (min–max) | Writes/request | Bytes/request | "
+        "I/O floor µs/request | Traced / floor | Untraced µs/request | Traced / untraced | "
+        "Overhead ms/session |")
+    add("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for w in workloads:
+        s = w["us_per_request"]
+        add(f"| {w['name']}: {w['title']} | {w['requests_per_second']:.0f} | {s['median']:.2f} "
+            f"({s['min']:.2f}–{s['max']:.2f}) | {w['writes_per_request']:.2f} | "
+            f"{w['bytes_per_request']:.1f} | {w['floor_us_per_request']['median']:.2f} | "
+            f"{w['floor_ratio']:.3f} | {w['untraced_us_per_request']['median']:.3f} | "
+            f"{w['untraced_ratio']:.0f} | {ms(w['overhead_us_per_session'])} |")
+    add("")
+    add(f"A reference session is {n} requests: connect; 100 times prepare, describe 10 columns, "
+        "fetch 20 rows of those 10 columns (CHAR, VCHAR, LONG, INT, DECIMAL, DATETIME, with a NULL "
+        "here and there), get affected rows, commit; disconnect; shut down. The statement-only "
+        f"session is {by_name['statement-only']['requests']} requests. Every trace file the module "
+        "wrote held exactly the bytes the bench saw it write: "
+        f"{'yes' if all(w['trace_matches_pieces'] for w in workloads) else '**no**'}.")
+    add("")
+    add("## Side by side with the driver-manager trace")
+    add("")
+    add("The peer does the same work as ODBC calls against SQLite through the unixODBC driver "
+        "manager (connect; 100 times prepare, describe 10 columns, execute, fetch 20 rows of 10 "
+        "columns with SQLGetData, row count, commit; disconnect), with the manager's trace on and "
+        f"off through its own ODBCSYSINI folder. {len(peer['on'])} sessions each way.")
+    add("")
+    add("| Per session | Untraced ms | Traced ms (min–max) | Overhead ms | Bytes written |")
+    add("|---|---:|---:|---:|---:|")
+    mt = reference["us_per_request"]
+    add(f"| QXTRC90.dll, reference session | {ms(untraced * n)} | {ms(traced * n)} "
+        f"({ms(mt['min'] * n)}–{ms(mt['max'] * n)}) | {ms(module_overhead)} | "
+        f"{reference['bytes']:.0f} |")
+    add(f"| unixODBC trace, same work | {ms(peer_off[0])} | {ms(peer_on[0])} "
+        f"({ms(peer_on[1])}–{ms(peer_on[2])}) | {ms(peer_overhead)} | {peer_bytes:.0f} |")
+    add("")
+    add(f"The module's overhead is {overhead_share:.3f} of the peer's. A module that wrote every "
+        "fragment on its own would make "
+        f"{reference['fragment_writes_per_request']:.1f} writes per request instead of "
+        f"{reference['writes_per_request']:.2f}: replaying the same bytes that way costs "
+        f"{ms(fragment_floor * n)} ms per session in writes alone, "
+        f"{fragment_floor * n / peer_overhead:.2f} of the peer's whole overhead.")
+    add("")
+    add("## Where the time goes")
+    add("")
+    add(f"On the reference session a request costs {traced:.2f} µs traced: "
+        f"{floor:.2f} µs are the writes themselves (the floor), "
+        f"{null_writes - untraced:.2f} µs are the module's own work (the session traced with its "
+        f"writes answered without being made, less the untraced session), and {untraced:.3f} µs "
+        "the host and the driver. Request by request, each timed on its own:")
+    add("")
+    add("| Request | Per session | Traced µs | Writes µs | Module work µs | Host, driver, timer µs |")
+    add("|---|---:|---:|---:|---:|---:|")
+    for c in commands:
+        add(f"| {c['name']} | {c['per_session']} | {c['traced_us']:.2f} | "
+            f"{c['traced_us'] - c['null_write_us']:.2f} | {c['null_write_us'] - c['untraced_us']:.2f}"
+            f" | {c['untraced_us']:.2f} |")
+    add("")
+    add("The module's work is mostly formatting with the system's `wvnsprintfA`, which is slow "
+        "here, and the clock. Each step timed alone, in a loop:")
+    add("")
+    add("| Step | ns per call |")
+    add("|---|---:|")
+    for p in summary["pieces"]:
+        add(f"| {p['name']} | {p['ns']:.1f} |")
+    add("")
+    add(f"Per reference request that is {clock_cost:.3f} µs of performance-counter readings (two per "
+        f"timed request), {decimal_cost:.3f} µs in the host's decimal-to-text service and "
+        f"{lock_cost:.3f} µs in the write lock, none of which the trace can drop.")
+    add("")
+    budget = 0.10 * floor
+    add(f"The goal of 1.10 leaves {budget:.2f} µs per reference request for everything that is "
+        f"not a write; the two clock readings and the host's decimal service alone take "
+        f"{clock_cost + decimal_cost:.2f} µs of it here.")
+    add("")
+    add("## Keeping the file's promise")
+    add("")
+    add("Every piece must end up whole, in order, after what the file held, while connections of "
+        "several threads or processes append to one file, each through a handle of its own. Each "
+        "method below wrote the reference session's pieces (time per write), and was raced by 4 "
+        "threads writing 3000 tagged pieces each and by 3 processes writing 2000 each; a piece "
+        "counts only if its bytes are intact and it follows its writer's previous piece.")
+    add("")
+    add("| Method | µs per write (min–max) | 4 threads | 3 processes |")
+    add("|---|---:|---|---|")
+    for m in methods:
+        s = m["us_per_write"]
+        threads = "holds" if m["threads_hold"] else f"**broken**: {m['threads_lost']:.0f} pieces lost or cut"
+        processes = ("holds" if m["processes_hold"]
+                     else f"**broken**: {m['processes_lost']:.0f} pieces lost or cut")
+        add(f"| `{m['name']}`: {m['how']} | {s['median']:.3f} ({s['min']:.3f}–{s['max']:.3f}) | "
+            f"{threads} | {processes} |")
+    add("")
+    add(f"The module opens the file for appending only and writes each piece under an in-process "
+        f"SRW lock (`append-handle+srw`, imports: {summary['imports']}). It is the cheapest method "
+        f"that holds among threads: {chosen['us_per_write']['median']:.2f} µs per write, against "
+        f"{seek['us_per_write']['median']:.2f} µs for a seek and a write under the same lock, since "
+        "the seek is a system call of its own and an append-only handle needs none. On this "
+        "system an append-only handle alone does not keep concurrent writers apart (the system "
+        "finds the end and writes there in two steps), which is what the lock is for; where the "
+        "system appends each write of an append-only handle whole, as Windows file systems do, "
+        "the handle alone suffices and the lock costs only "
+        f"{pieces['srw']:.0f} ns per write uncontended. Across processes only a lock that the "
+        "system holds for all of them keeps the promise here ("
+        + ", ".join(f"`{m['name']}` at {m['us_per_write']['median']:.1f} µs per write" for m in cross)
+        + f"), which would make every traced request about "
+        f"{(min(m['us_per_write']['median'] for m in cross) - chosen['us_per_write']['median']) * reference['writes_per_request']:.0f}"
+        " µs dearer. The module does not pay that on every write; the price is that under this "
+        "system the traces of processes sharing one file can lose pieces.")
+    add("")
+    add("## What would make it faster")
+    add("")
+    add(f"Gains on the reference session, from the measured cost of each step and the number of "
+        f"times the reference trace makes it ({counts['prefix']} line prefixes, "
+        f"{counts['suffix']} timing suffixes, {counts['datetime']} date-times, "
+        f"{counts['numbers5']} five-number pieces, {counts['number']} single numbers per session):")
+    add("")
+    add("| Change | Per session | Saved per piece ns | Saved µs/request |")
+    add("|---|---:|---:|---:|")
+    for label, count, ns in savings:
+        add(f"| {label} | {count} | {ns:.0f} | {count * ns / 1000 / n:.3f} |")
+    add(f"| each request's post-call output (timing suffix, error line, result lines) as one "
+        f"write: {reference['writes_per_request']:.2f} → {reference['coalesced_writes_per_request']:.2f}"
+        f" writes per request, measured as a floor | | | {coalesce_gain:.3f} |")
+    add("")
+    add(f"The formatting changes together would take a reference request from {traced:.2f} to "
+        f"about {after_format:.2f} µs (traced / floor {after_format / floor:.3f}); with the post-call "
+        f"output in one write as well, to about {after_both:.2f} µs against a floor of "
+        f"{coalesced_floor:.2f} µs. The bytes in the file stay the same in every case. What "
+        "remains is the clock, the host's decimal service, the lock and the walk itself.")
+    add("")
+    add("## How it is measured")
+    add("")
+    add("- **Traced**: the whole session through `TraceMainDispatcher`, the trace file deleted "
+        "before each session, WIN.INI values set per workload through the module's imports "
+        "(`ModuleHooks`), message boxes answered at once, the real clock.")
+    add("- **I/O floor**: a first, recording pass patches the module's `CreateFileA`, `WriteFile`, "
+        "`CloseHandle` and write-lock imports and keeps every call with its arguments and bytes; "
+        "the floor replays exactly those calls, with the same flags on the same kind of handle and "
+        "the same bytes, without any formatting.")
+    add("- **Untraced**: the same requests, from the same host records, sent straight to the "
+        "driver's entry.")
+    add("- **Module work**: the traced session with the module's `WriteFile` answered as done "
+        "without writing; it is the floor's complement.")
+    add("- **Writes and bytes per request**: counted in the recording pass through the `WriteFile` "
+        "import; host-allocator calls and blocks alive from the stand-in host's balance "
+        "(`QxvmStubGetBalance`), its call log on only during that pass.")
+    add("- **Peer**: `bench/peer/odbc_session.c`, built natively against Debian's `unixodbc-dev` "
+        "with the `libsqliteodbc` driver; each run loads the libraries in a first session that is "
+        "left out, and runs with the trace on and off take turns.")
+    add("")
+    (docs / "performance.md").write_text("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
