@@ -3,7 +3,7 @@
 // once, and prints one result line per figure and a final machine-readable
 // summary line ("summary {...}").
 //
-//   qxbench.exe [--rounds N] [--output FOLDER]
+//   qxbench.exe [--rounds N] [--output FOLDER] [--only WORKLOAD]
 //   qxbench.exe --append-worker METHOD FILE WRITER PIECES   (used by itself)
 
 #include <windows.h>
@@ -171,7 +171,7 @@ void PrintWorkload(const WorkloadFigures& f) {
          f.heapAllocations);
 }
 
-int RunBenchmark(int rounds, const std::string& outputFolder) {
+int RunBenchmark(int rounds, const std::string& outputFolder, const std::string& only) {
   HMODULE module = LoadLibraryA((ProgramFolder() + "QXTRC90.dll").c_str());
   if (module == 0) {
     fprintf(stderr, "qxbench: QXTRC90.dll did not load\n");
@@ -210,10 +210,21 @@ int RunBenchmark(int rounds, const std::string& outputFolder) {
 
   std::vector<WorkloadFigures> all;
   for (const Workload& workload : kWorkloads) {
-    all.push_back(MeasureWorkload(bench, workload, rounds));
-    PrintWorkload(all.back());
-    fflush(stdout);
+    if (!only.empty() && only != workload.name && strcmp(workload.name, "reference") != 0) continue;
+    all.push_back(CountWorkload(bench, workload));
   }
+  // The rounds go over every workload in turn, so that a slow spell of the
+  // machine, which can last seconds, falls on all of them alike. One round
+  // first to warm up.
+  for (int round = -1; round < rounds; ++round) {
+    for (WorkloadFigures& figures : all) TimeWorkloadRound(bench, figures, round + 1, round >= 0);
+  }
+  for (WorkloadFigures& figures : all) {
+    PrintWorkload(figures);
+    figures.log = figures.fragments = figures.coalesced = FileCallLog();
+  }
+  fflush(stdout);
+  if (!only.empty()) return 0;
 
   // The reference session's bytes, for the report to count its pieces.
   if (FILE* copy = fopen((outputFolder + "reference-trace.log").c_str(), "wb")) {
@@ -265,16 +276,22 @@ int RunBenchmark(int rounds, const std::string& outputFolder) {
          end.badFrees - start.badFrees, end.overruns - start.overruns, privateBefore,
          privateAfterFirst, privateAfter, longRun);
 
-  // The ways of appending, on the reference session's own pieces.
+  // The ways of appending, on the reference session's own pieces; the
+  // methods take turns within each round.
   std::string methodsJson = "[";
   const std::string methodPath = outputFolder + "append.log";
-  for (const AppendMethod& method : AppendMethods()) {
-    std::vector<double> samples;
-    for (int round = -1; round < rounds; ++round) {
-      double us = TimeAppendMethod(method, bench.referenceLog, methodPath);
-      if (round >= 0) samples.push_back(us);
+  const std::vector<AppendMethod>& methods = AppendMethods();
+  std::vector<std::vector<double>> methodSamples(methods.size());
+  for (int round = -1; round < rounds; ++round) {
+    for (size_t i = 0; i < methods.size(); ++i) {
+      size_t m = (i + static_cast<size_t>(round + 1)) % methods.size();
+      double us = TimeAppendMethod(methods[m], bench.referenceLog, methodPath);
+      if (round >= 0) methodSamples[m].push_back(us);
     }
-    Spread spread = SpreadOf(samples);
+  }
+  for (size_t m = 0; m < methods.size(); ++m) {
+    const AppendMethod& method = methods[m];
+    Spread spread = SpreadOf(methodSamples[m]);
     double writes = static_cast<double>(bench.referenceLog.Writes());
     AppendCheck threads = CheckWithThreads(method, methodPath, 4, 3000);
     AppendCheck processes = CheckWithProcesses(method, methodPath, 3, 2000);
@@ -329,13 +346,15 @@ int main(int argc, char** argv) {
   }
   int rounds = 21;
   std::string output = ProgramFolder();
+  std::string only;  // one workload besides the reference, for a quick look
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);
+    if (strcmp(argv[i], "--only") == 0) only = argv[i + 1];
     if (strcmp(argv[i], "--output") == 0) {
       output = argv[i + 1];
       if (!output.empty() && output.back() != '\\' && output.back() != '/') output += "\\";
     }
   }
   if (rounds < 1) rounds = 1;
-  return RunBenchmark(rounds, output);
+  return RunBenchmark(rounds, output, only);
 }

@@ -229,9 +229,15 @@ def main():
     add(f"A reference session is {n} requests: connect; 100 times prepare, describe 10 columns, "
         "fetch 20 rows of those 10 columns (CHAR, VCHAR, LONG, INT, DECIMAL, DATETIME, with a NULL "
         "here and there), get affected rows, commit; disconnect; shut down. The statement-only "
-        f"session is {by_name['statement-only']['requests']} requests. Every trace file the module "
-        "wrote held exactly the bytes the bench saw it write: "
-        f"{'yes' if all(w['trace_matches_pieces'] for w in workloads) else '**no**'}.")
+        f"session is {by_name['statement-only']['requests']} requests. ")
+    add("")
+    ok = all(w["trace_matches_pieces"] for w in workloads)
+    replays = all(w["replays_match"] for w in workloads)
+    forwarded = all(w["forwarded_requests"] == w["requests"] for w in workloads)
+    add("Checks of the harness, for every workload: the trace file held exactly the bytes the "
+        f"bench saw the module write ({'yes' if ok else '**no**'}); every replay (the floor and its "
+        f"two variants below) wrote those same bytes ({'yes' if replays else '**no**'}); every "
+        f"request reached the driver ({'yes' if forwarded else '**no**'}).")
     add("")
     add("## Side by side with the driver-manager trace")
     add("")
@@ -342,7 +348,10 @@ def main():
         f"about {after_format:.2f} µs (traced / floor {after_format / floor:.3f}); with the post-call "
         f"output in one write as well, to about {after_both:.2f} µs against a floor of "
         f"{coalesced_floor:.2f} µs. The bytes in the file stay the same in every case. What "
-        "remains is the clock, the host's decimal service, the lock and the walk itself.")
+        "remains is the clock, the host's decimal service, the lock and the walk itself. Joining "
+        "the post-call output leaves the line written before the driver call as it is, so a "
+        "request that hangs still shows in the file; it lowers the floor by as much as the cost, "
+        "so it helps the time, not the ratio.")
     add("")
     add("## How it is measured")
     add("")

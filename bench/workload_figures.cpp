@@ -80,7 +80,7 @@ void ApplySettings(const Workload& workload) {
   ModuleHooks::SetProfileInt("ShowDBINames", workload.showDbiNames);
 }
 
-WorkloadFigures MeasureWorkload(BenchContext& bench, const Workload& workload, int rounds) {
+WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   WorkloadFigures figures = {};
   figures.workload = workload;
   figures.requests = BenchSession::RequestCount(workload.kind);
@@ -139,32 +139,38 @@ WorkloadFigures MeasureWorkload(BenchContext& bench, const Workload& workload, i
     bench.referenceLog = log;
   }
 
-  // One of each first, then the rounds; the kinds take turns within a
-  // round so that a slow moment of the machine falls on all of them.
-  for (int round = -1; round < rounds; ++round) {
-    double traced = 0, floor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0, coalescedFloor = 0;
-    for (int turn = 0; turn < 6; ++turn) {
-      switch ((turn + (round < 0 ? 0 : round)) % 6) {
-        case 0: traced = TimeSession(bench, bench.traceEntry, workload.kind); break;
-        case 1: floor = TimeReplay(log, bench.floorPath); break;
-        case 2: untraced = TimeSession(bench, bench.driverEntry, workload.kind); break;
-        case 3:
-          FileCalls::SetMode(FileCalls::Mode::NullWrites);
-          nullWrites = TimeSession(bench, bench.traceEntry, workload.kind);
-          FileCalls::SetMode(FileCalls::Mode::Direct);
-          break;
-        case 4: fragmentFloor = TimeReplay(fragments, bench.floorPath); break;
-        case 5: coalescedFloor = TimeReplay(coalesced, bench.floorPath); break;
-      }
-    }
-    if (round < 0) continue;
-    figures.traced.push_back(traced);
-    figures.floor.push_back(floor);
-    figures.untraced.push_back(untraced);
-    figures.nullWrites.push_back(nullWrites);
-    figures.fragmentFloor.push_back(fragmentFloor);
-    figures.coalescedFloor.push_back(coalescedFloor);
-    figures.floorRatios.push_back(traced / floor);
-  }
+  figures.log = log;
+  figures.fragments = fragments;
+  figures.coalesced = coalesced;
   return figures;
+}
+
+void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, bool keep) {
+  // The kinds take turns, starting at a different one each round, so that
+  // a slow moment of the machine falls on all of them.
+  const Workload& workload = figures.workload;
+  ApplySettings(workload);
+  double traced = 0, floor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0, coalescedFloor = 0;
+  for (int kind = 0; kind < 6; ++kind) {
+    switch ((kind + turn) % 6) {
+      case 0: traced = TimeSession(bench, bench.traceEntry, workload.kind); break;
+      case 1: floor = TimeReplay(figures.log, bench.floorPath); break;
+      case 2: untraced = TimeSession(bench, bench.driverEntry, workload.kind); break;
+      case 3:
+        FileCalls::SetMode(FileCalls::Mode::NullWrites);
+        nullWrites = TimeSession(bench, bench.traceEntry, workload.kind);
+        FileCalls::SetMode(FileCalls::Mode::Direct);
+        break;
+      case 4: fragmentFloor = TimeReplay(figures.fragments, bench.floorPath); break;
+      case 5: coalescedFloor = TimeReplay(figures.coalesced, bench.floorPath); break;
+    }
+  }
+  if (!keep) return;
+  figures.traced.push_back(traced);
+  figures.floor.push_back(floor);
+  figures.untraced.push_back(untraced);
+  figures.nullWrites.push_back(nullWrites);
+  figures.fragmentFloor.push_back(fragmentFloor);
+  figures.coalescedFloor.push_back(coalescedFloor);
+  figures.floorRatios.push_back(traced / floor);
 }

@@ -2,7 +2,7 @@
 // Measures one workload: a counting pass that records the module's file
 // calls and its use of the host, then rounds in which the same session is
 // played traced, as the I/O floor, untraced, traced with writes answered
-// without being made, and as a fragment-per-write floor.
+// without being made, and as two variants of the floor.
 
 #include <windows.h>
 
@@ -45,6 +45,8 @@ struct WorkloadFigures {
   // Rounds: microseconds per session.
   std::vector<double> traced, floor, untraced, nullWrites, fragmentFloor, coalescedFloor;
   std::vector<double> floorRatios;  // traced / floor, round by round
+  // What the rounds replay: the recorded calls and their two variants.
+  FileCallLog log, fragments, coalesced;
 };
 
 // The names of the host services counted in hostServiceCalls.
@@ -63,7 +65,12 @@ struct BenchContext {
   FileCallLog referenceLog;
 };
 
-WorkloadFigures MeasureWorkload(BenchContext& bench, const Workload& workload, int rounds);
+// The counting pass of `workload`; the figures it returns have no rounds yet.
+WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload);
+
+// Plays one round of every kind of session for the workload; `turn` picks
+// the kind that goes first. Keeps the timings when `keep` is set.
+void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, bool keep);
 
 // Sets the WIN.INI values that the next trace context reads.
 void ApplySettings(const Workload& workload);
