@@ -344,7 +344,7 @@ int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "--append-worker") == 0) {
     return RunAppendWorker(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
   }
-  int rounds = 21;
+  int rounds = 31;
   std::string output = ProgramFolder();
   std::string only;  // one workload besides the reference, for a quick look
   for (int i = 1; i + 1 < argc; i += 2) {

@@ -175,6 +175,12 @@ void BenchSession::ShowRow(int row) {
   }
 }
 
+void BenchSession::Prepare(int32_t command, int row) {
+  PutInt32(block_.data(), RequestField::CommandCode, command);
+  if (command == DBI_FETCHNEXT) ShowRow(row % kRows);
+  if (command == DBI_GET_AFFECTED_ROWS) PutInt32(block_.data(), RequestField::ResultSlot, kRows);
+}
+
 int BenchSession::Send(RequestEntry entry, int32_t command) {
   PutInt32(block_.data(), RequestField::CommandCode, command);
   entry(block_.data());

@@ -45,6 +45,10 @@ class BenchSession {
   // The request block, as the entry receives it.
   unsigned char* Block() { return block_.data(); }
 
+  // Puts `command` in the block and, for a fetch, shows row `row` (0 to 19)
+  // in the column descriptors; for GET AFFECTED ROWS the count of rows.
+  void Prepare(int32_t command, int row);
+
  private:
   int Send(RequestEntry entry, int32_t command);
   void ShowRow(int row);

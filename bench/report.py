@@ -16,6 +16,13 @@ def load_summary(path):
     raise SystemExit(f"report: no summary line in {path}")
 
 
+def load_module_pieces(path):
+    for line in Path(path).read_text(errors="replace").splitlines():
+        if line.startswith("pieces "):
+            return json.loads(line[len("pieces "):])
+    raise SystemExit(f"report: no pieces line in {path}")
+
+
 def load_peer(path):
     sessions = {"on": [], "off": []}
     pattern = re.compile(r"^peer (on|off) session \d+ us=([\d.]+) trace_bytes=(\d+)")
@@ -97,7 +104,7 @@ def chart(workloads, path):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("bench", "peer", "machine", "trace", "command", "docs"):
+    for name in ("bench", "pieces", "peer", "machine", "trace", "command", "docs"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
 
@@ -109,6 +116,8 @@ def main():
     by_name = {w["name"]: w for w in workloads}
     reference = by_name["reference"]
     pieces = {p["key"]: p["ns"] for p in summary["pieces"]}
+    module_pieces = load_module_pieces(args.pieces)
+    module_piece = {p["key"]: p for p in module_pieces}
     methods = summary["append_methods"]
     commands = summary["commands"]
     memory = summary["memory"]
@@ -189,10 +198,12 @@ def main():
     add("")
     add("| Goal | Measured | |")
     add("|---|---|---|")
-    ratio = reference["floor_ratio"]
     rr = reference["floor_ratio_rounds"]
-    add(f"| traced cost / I/O floor at most 1.10 | {ratio:.3f} (rounds {rr['min']:.3f} to "
-        f"{rr['max']:.3f}) | {yes(ratio <= 1.10)} |")
+    ratio = rr["median"]
+    add(f"| traced cost / I/O floor at most 1.10 | {ratio:.3f}: the median of the rounds' ratios "
+        f"(each round's traced and floor sessions run side by side), {rr['min']:.3f} to "
+        f"{rr['max']:.3f}; ratio of the medians {reference['floor_ratio']:.3f} | "
+        f"{yes(ratio <= 1.10)} |")
     add(f"| system writes per request at most 4 | {reference['writes_per_request']:.2f} | "
         f"{yes(reference['writes_per_request'] <= 4)} |")
     add(f"| module's overhead at most a fifth of the peer's | {ms(module_overhead)} ms against "
@@ -215,7 +226,7 @@ def main():
     add("![microseconds per request for each workload and setting](performance.svg)")
     add("")
     add("| Workload | Requests/s | µs/request (min–max) | Writes/request | Bytes/request | "
-        "I/O floor µs/request | Traced / floor | Untraced µs/request | Traced / untraced | "
+        "I/O floor µs/request | Traced / floor (rounds' median) | Untraced µs/request | Traced / untraced | "
         "Overhead ms/session |")
     add("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for w in workloads:
@@ -223,7 +234,7 @@ def main():
         add(f"| {w['name']}: {w['title']} | {w['requests_per_second']:.0f} | {s['median']:.2f} "
             f"({s['min']:.2f}–{s['max']:.2f}) | {w['writes_per_request']:.2f} | "
             f"{w['bytes_per_request']:.1f} | {w['floor_us_per_request']['median']:.2f} | "
-            f"{w['floor_ratio']:.3f} | {w['untraced_us_per_request']['median']:.3f} | "
+            f"{w['floor_ratio_rounds']['median']:.3f} | {w['untraced_us_per_request']['median']:.3f} | "
             f"{w['untraced_ratio']:.0f} | {ms(w['overhead_us_per_session'])} |")
     add("")
     add(f"A reference session is {n} requests: connect; 100 times prepare, describe 10 columns, "
@@ -276,6 +287,25 @@ def main():
         add(f"| {c['name']} | {c['per_session']} | {c['traced_us']:.2f} | "
             f"{c['traced_us'] - c['null_write_us']:.2f} | {c['null_write_us'] - c['untraced_us']:.2f}"
             f" | {c['untraced_us']:.2f} |")
+    add("")
+    add("The module's code alone, in process (`qxpieces.exe` links the module's sources, makes a "
+        "trace context on the same request block with the default settings and a writer that "
+        "only counts the texts it is given, and times each piece in a loop; no lock, no system "
+        "call):")
+    add("")
+    add("| Piece | ns per call | Texts written | Bytes |")
+    add("|---|---:|---:|---:|")
+    for p in module_pieces:
+        add(f"| {p['name']} | {p['ns']:.0f} | {p['writes']:.2f} | {p['bytes']:.0f} |")
+    add("")
+    row = module_piece["row"]["ns"]
+    row_known = (pieces["prefix.wsprintf"] + 2 * pieces["datetime.wsprintf"]
+                 + 3 * pieces["number.wsprintf"] + 2 * pieces["decimal.host"])
+    add(f"Of the {row:.0f} ns of a fetched row, the system's formatting of its prefix, two "
+        f"date-times and three numbers and the host's text of two decimals account for "
+        f"{row_known:.0f} ns (from the steps below); the other {row - row_known:.0f} ns are the walk "
+        "of the column list, the labels and the values appended to the line, and its write "
+        "through the writer.")
     add("")
     add("The module's work is mostly formatting with the system's `wvnsprintfA`, which is slow "
         "here, and the clock. Each step timed alone, in a loop:")
@@ -345,7 +375,8 @@ def main():
         f" writes per request, measured as a floor | | | {coalesce_gain:.3f} |")
     add("")
     add(f"The formatting changes together would take a reference request from {traced:.2f} to "
-        f"about {after_format:.2f} µs (traced / floor {after_format / floor:.3f}); with the post-call "
+        f"about {after_format:.2f} µs (traced / floor, as medians, from {traced / floor:.3f} to "
+        f"{after_format / floor:.3f}); with the post-call "
         f"output in one write as well, to about {after_both:.2f} µs against a floor of "
         f"{coalesced_floor:.2f} µs. The bytes in the file stay the same in every case. What "
         "remains is the clock, the host's decimal service, the lock and the walk itself. Joining "
@@ -369,6 +400,9 @@ def main():
     add("- **Writes and bytes per request**: counted in the recording pass through the `WriteFile` "
         "import; host-allocator calls and blocks alive from the stand-in host's balance "
         "(`QxvmStubGetBalance`), its call log on only during that pass.")
+    add("- **Rounds**: every round plays every workload in turn, and within a workload the kinds of "
+        "run take turns, each round starting with a different one, so that a slow spell of the "
+        "machine (it can last seconds) falls on all of them alike; one round before them warms up.")
     add("- **Peer**: `bench/peer/odbc_session.c`, built natively against Debian's `unixodbc-dev` "
         "with the `libsqliteodbc` driver; each run loads the libraries in a first session that is "
         "left out, and runs with the trace on and off take turns.")
