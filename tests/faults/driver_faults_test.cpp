@@ -1,0 +1,212 @@
+// A driver that fails: error codes with and without texts, texts that fill
+// the error text's whole room, and a driver that ends the process in the
+// middle of a request. Everything the module wrote before it called the
+// driver must then be in the file, which a parent process checks.
+//
+// The program is also its own child: with --die-at it plays the whole
+// session up to the step on which the driver ends the process.
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "faults/fault_figures.h"
+#include "faults/whole_session.h"
+#include "support/trace_test.h"
+
+namespace {
+
+const int kDeathExitCode = 41;
+
+std::string ErrorLines(const std::string& prefix, int32_t returnCode, int32_t dbmsCode,
+                       const std::string& text) {
+  std::string lines = "\r\n" + prefix + "\r\n Error " + std::to_string(returnCode) + " ";
+  if (dbmsCode != 0) lines += "(rc " + std::to_string(dbmsCode) + ")";
+  if (!text.empty()) lines += " : " + text;
+  return lines;
+}
+
+class DriverFaultTest : public TraceTest {
+ protected:
+  void SetUp() override {
+    TraceTest::SetUp();
+    ForgetFigures(FiguresName());
+  }
+  static std::string FiguresName() {
+    return std::string("30-driver-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+};
+
+TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
+  const std::string longest(254, 't');  // the longest text the driver copies with its terminator
+  const std::string fullRoom(255, 'f');  // all 255 bytes of the room, no terminator
+  struct Case {
+    const char* what;
+    int32_t returnCode;
+    int32_t dbmsCode;
+    const char* driverText;  // what the driver copies; 0 leaves the block's text
+    std::string blockText;   // the text in the block before the request
+    std::string traced;      // the error text the trace shows
+  } cases[] = {
+      {"code alone", -1, 0, nullptr, "", ""},
+      {"code with an empty text", 100, 0, "", "", ""},
+      {"code, DBMS code and text", 1, 1002, "table NOPE does not exist", "", "table NOPE does not exist"},
+      {"the 32-bit extremes", INT_MIN, INT_MAX, "x", "", "x"},
+      {"the 32-bit extremes the other way", INT_MAX, INT_MIN, nullptr, "", ""},
+      {"a text of 254 bytes", -1, -1, longest.c_str(), "", longest},
+      {"a text of 255 bytes without a terminator", -1, 7, nullptr, fullRoom, fullRoom},
+      {"a text with a line break and high bytes", -1, 0, "one\r\ntwo \xE9\xFF", "", "one\r\ntwo \xE9\xFF"},
+  };
+  HostBalance before = Balance();
+  RequestBuilder request;
+  Connect(request);
+  FigureRow row;
+  row.area = "Driver faults";
+  row.what = "driver error codes with and without texts, up to the full 255 bytes";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mark();
+    DriverAnswer answer = {1, c.returnCode, c.dbmsCode, c.driverText, 0, 0, 1, 0};
+    SampleDriverQueueAnswer(&answer);
+    request.HeldText(0x000, c.blockText);
+    Send(request, 1);  // the block's command follows a text that fills its room
+    std::string expected = "\r\n" + request.Prefix() + "COMMIT:" + kTimed +
+                           ErrorLines(request.Prefix(), c.returnCode, c.dbmsCode, c.traced);
+    std::string trace = SinceMark();
+    EXPECT_TRUE(SameBytes(expected, trace));
+    EXPECT_EQ(c.returnCode, request.ReadInt(0x103)) << "the host sees the driver's code";
+    ++row.times;
+    row.linesLost += CountLinesLost(expected, trace);
+  }
+
+  // A driver that fails the connect, the count of rows and the shutdown:
+  // the context stays until the shutdown, which ends it all the same.
+  RequestBuilder failing;
+  DriverAnswer connectFails = {3, -1, 1017, "login refused", 0, 0, 1, 0};
+  SampleDriverQueueAnswer(&connectFails);
+  Connect(failing);
+  EXPECT_NE(nullptr, ContextOf(failing));
+  DriverAnswer rowsFail = {38, -3, 0, nullptr, 1, 12, 1, 0};
+  SampleDriverQueueAnswer(&rowsFail);
+  failing.HeldText(0x000, "");  // the host clears what the last request left
+  Send(failing, 38);
+  DriverAnswer shutdownFails = {219, -1, 0, "busy", 0, 0, 1, 0};
+  SampleDriverQueueAnswer(&shutdownFails);
+  failing.HeldText(0x000, "");
+  Shutdown(failing);
+  EXPECT_EQ(nullptr, ContextOf(failing));
+  std::string prefix = failing.Prefix();
+  std::string trace = Trace();
+  std::string expected = "\r\n" + prefix + "GET AFFECTED ROWS:" + kTimed + ErrorLines(prefix, -3, 0, "") +
+                         "\r\n" + prefix + "^ 12 Rows Affected \r\n" + prefix +
+                         "SHUTDOWN DATABASE INTERFACE:" + kTimed + ErrorLines(prefix, -1, 0, "busy");
+  EXPECT_NE(std::string::npos, trace.find("CONNECT TO TRACE SAMPLE:" + std::string(kTimed) +
+                                          ErrorLines(prefix, -1, 1017, "login refused")));
+  ASSERT_GE(trace.size(), expected.size());
+  EXPECT_TRUE(SameBytes(expected, trace.substr(trace.size() - expected.size())));
+  row.times += 3;
+
+  Shutdown(request);
+  HostBalance after = Balance();
+  row.blocksLeaked = after.outstanding - before.outstanding;
+  row.badFrees = after.badFrees - before.badFrees + after.overruns - before.overruns;
+  EXPECT_EQ(0, row.blocksLeaked);
+  EXPECT_EQ(0, row.badFrees);
+  row.note = "8 answers on a commit, and a failed connect, row count and shutdown";
+  RecordFigures(FiguresName(), {row});
+}
+
+// --- The driver ends the process mid-request ------------------------------
+
+// Child: plays the whole session on the fixed block into `tracePath`, and
+// has the driver end the process with kDeathExitCode on step `dieAt`.
+int DieAtStep(int dieAt, const char* tracePath) {
+  unsigned char* block = FixedRequestBlock();
+  if (TraceMainDispatcherEntry() == nullptr || block == nullptr) return 2;
+  ModuleHooks::UseSteppingClock(1000000, 1000, 42, 5000, 0);
+  QxvmStubSetSetting("database", "DBTraceFile", tracePath);
+  WholeSession session(block);
+  for (int step = 0; step < WholeSession::StepCount(); ++step) {
+    if (step == dieAt) {
+      DriverAnswer death = {0, 0, 0, nullptr, 0, 0, 0, kDeathExitCode};
+      SampleDriverQueueAnswer(&death);
+    }
+    session.Send(step);
+  }
+  return 3;  // the driver never ended the process
+}
+
+DWORD RunChild(const std::string& arguments) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(0, self, sizeof self);
+  std::string command = "\"" + std::string(self) + "\" " + arguments;
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  STARTUPINFOA startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) return 0xFFFFFFFF;
+  WaitForSingleObject(process.hProcess, 120000);
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return code;
+}
+
+size_t FileSize(const std::string& path) { return ReadFileBytes(path).size(); }
+
+TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore) {
+  unsigned char* block = FixedRequestBlock();
+  ASSERT_NE(nullptr, block);
+  // The reference: the whole session in this process, with the size of the
+  // trace after each step.
+  std::vector<size_t> sizeAfter;
+  {
+    WholeSession session(block);
+    for (int step = 0; step < WholeSession::StepCount(); ++step) {
+      session.Send(step);
+      sizeAfter.push_back(FileSize(tracePath));
+    }
+  }
+  std::string reference = Trace();
+
+  // Steps on which the driver ends the process: the first request of each
+  // connection (banner and details before the call), a fetch, requests
+  // whose details run over several lines and writes, and the shutdown.
+  const int deaths[] = {0, 8, 15, 16, 26, 33, WholeSession::ReconnectStep()};
+  FigureRow row;
+  row.area = "Driver faults";
+  row.what = "driver ends the process mid-request (child processes, checked by the parent)";
+  for (int step : deaths) {
+    SCOPED_TRACE(std::string("the driver ends the process on step ") + WholeSession::Name(step));
+    std::string childTrace = TestFilePath("-died-" + std::to_string(step) + ".log");
+    DeleteFileA(childTrace.c_str());
+    DWORD code = RunChild("--die-at " + std::to_string(step) + " \"" + childTrace + "\"");
+    EXPECT_EQ(static_cast<DWORD>(kDeathExitCode), code);
+    // All of the step's output before the call: everything up to its
+    // timing suffix, which only the driver's return would have brought.
+    size_t start = step == 0 ? 0 : sizeAfter[step - 1];
+    size_t suffix = reference.find(kTimed, start);
+    ASSERT_LT(suffix, sizeAfter[step]);
+    std::string expected = reference.substr(0, suffix);
+    std::string trace = ReadFileBytes(childTrace);
+    EXPECT_TRUE(SameBytes(expected, trace));
+    ++row.times;
+    row.linesLost += CountLinesLost(expected, trace);
+    if (code != static_cast<DWORD>(kDeathExitCode)) ++row.crashes;
+  }
+  row.note = "7 steps, among them both connects, a fetch, binds, procedure parameters and the shutdown; the file held every byte written before the call";
+  RecordFigures(FiguresName(), {row});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "--die-at") == 0) return DieAtStep(atoi(argv[2]), argv[3]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
