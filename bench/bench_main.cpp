@@ -22,6 +22,7 @@
 #include "file_calls.h"
 #include "host_control.h"
 #include "import_patch.h"
+#include "module_pieces.h"
 #include "module_hooks.h"
 #include "piece_costs.h"
 #include "statistics.h"
@@ -213,18 +214,45 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
     if (!only.empty() && only != workload.name && strcmp(workload.name, "reference") != 0) continue;
     all.push_back(CountWorkload(bench, workload));
   }
-  // The rounds go over every workload in turn, so that a slow spell of the
-  // machine, which can last seconds, falls on all of them alike. One round
+  // What the rounds measure besides the workloads (only in a full run):
+  // the reference session request by request, the module's pieces in
+  // process, single steps, and the ways of appending.
+  bool full = only.empty();
+  CommandCosts commandCosts(kWorkloads[0]);
+  ModulePieces modulePieces(driver, reinterpret_cast<DriverDispatcher>(bench.driverEntry));
+  std::vector<PieceCost> pieceNames;
+  std::vector<std::vector<double>> pieceSamples;
+  const std::string methodPath = outputFolder + "append.log";
+  const std::vector<AppendMethod>& methods = AppendMethods();
+  std::vector<std::vector<double>> methodSamples(methods.size());
+
+  // Every round goes over everything in turn, so that a slow spell of the
+  // machine, which can last seconds, falls on all of it alike. One round
   // first to warm up.
   for (int round = -1; round < rounds; ++round) {
-    for (WorkloadFigures& figures : all) TimeWorkloadRound(bench, figures, round + 1, round >= 0);
+    bool keep = round >= 0;
+    for (WorkloadFigures& figures : all) TimeWorkloadRound(bench, figures, round + 1, keep);
+    if (!full) continue;
+    commandCosts.Round(bench, keep);
+    modulePieces.Round(keep);
+    std::vector<PieceCost> costs = MeasurePieceCosts();
+    if (pieceNames.empty()) {
+      pieceNames = costs;
+      pieceSamples.resize(costs.size());
+    }
+    for (size_t i = 0; keep && i < costs.size(); ++i) pieceSamples[i].push_back(costs[i].nanoseconds);
+    for (size_t i = 0; i < methods.size(); ++i) {
+      size_t m = (i + static_cast<size_t>(round + 1)) % methods.size();
+      double us = TimeAppendMethod(methods[m], bench.referenceLog, methodPath);
+      if (keep) methodSamples[m].push_back(us);
+    }
   }
   for (WorkloadFigures& figures : all) {
     PrintWorkload(figures);
     figures.log = figures.fragments = figures.coalesced = FileCallLog();
   }
   fflush(stdout);
-  if (!only.empty()) return 0;
+  if (!full) return 0;
 
   // The reference session's bytes, for the report to count its pieces.
   if (FILE* copy = fopen((outputFolder + "reference-trace.log").c_str(), "wb")) {
@@ -234,7 +262,7 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
 
   // Where the reference session's time goes.
   std::string commandsJson = "[";
-  for (const CommandCost& cost : MeasureCommandCosts(bench, kWorkloads[0], rounds)) {
+  for (const CommandCost& cost : commandCosts.Results()) {
     printf("command %d %s: %d per session; traced %.3f us, of which writes %.3f, module work %.3f, "
            "driver and host %.3f\n",
            cost.command, cost.name, cost.perSession, cost.tracedUs, cost.tracedUs - cost.nullWriteUs,
@@ -247,6 +275,16 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
                     ",\"untraced_us\":" + Number(cost.untracedUs) + "}";
   }
   commandsJson += "]";
+  std::string modulePiecesJson = "[";
+  for (const ModulePiece& piece : modulePieces.Results()) {
+    printf("module-piece %s: %s: %.1f ns, %.2f writes, %.1f bytes per call\n", piece.key.c_str(),
+           piece.name.c_str(), piece.nanoseconds, piece.writes, piece.bytes);
+    if (modulePiecesJson.size() > 1) modulePiecesJson += ",";
+    modulePiecesJson += "{\"key\":" + Quoted(piece.key) + ",\"name\":" + Quoted(piece.name) +
+                        ",\"ns\":" + Number(piece.nanoseconds) + ",\"writes\":" +
+                        Number(piece.writes) + ",\"bytes\":" + Number(piece.bytes) + "}";
+  }
+  modulePiecesJson += "]";
   fflush(stdout);
 
   // Memory over a long run: many connections, one after the other.
@@ -276,19 +314,8 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
          end.badFrees - start.badFrees, end.overruns - start.overruns, privateBefore,
          privateAfterFirst, privateAfter, longRun);
 
-  // The ways of appending, on the reference session's own pieces; the
-  // methods take turns within each round.
+  // The ways of appending: timed in the rounds, now raced.
   std::string methodsJson = "[";
-  const std::string methodPath = outputFolder + "append.log";
-  const std::vector<AppendMethod>& methods = AppendMethods();
-  std::vector<std::vector<double>> methodSamples(methods.size());
-  for (int round = -1; round < rounds; ++round) {
-    for (size_t i = 0; i < methods.size(); ++i) {
-      size_t m = (i + static_cast<size_t>(round + 1)) % methods.size();
-      double us = TimeAppendMethod(methods[m], bench.referenceLog, methodPath);
-      if (round >= 0) methodSamples[m].push_back(us);
-    }
-  }
   for (size_t m = 0; m < methods.size(); ++m) {
     const AppendMethod& method = methods[m];
     Spread spread = SpreadOf(methodSamples[m]);
@@ -312,10 +339,12 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   methodsJson += "]";
 
   std::string piecesJson = "[";
-  for (const PieceCost& cost : MeasurePieceCosts()) {
-    printf("piece: %s: %.1f ns\n", cost.name.c_str(), cost.nanoseconds);
+  for (size_t i = 0; i < pieceNames.size(); ++i) {
+    double ns = SpreadOf(pieceSamples[i]).median;
+    printf("piece: %s: %.1f ns\n", pieceNames[i].name.c_str(), ns);
     if (piecesJson.size() > 1) piecesJson += ",";
-    piecesJson += "{\"key\":" + Quoted(cost.key) + ",\"name\":" + Quoted(cost.name) + ",\"ns\":" + Number(cost.nanoseconds) + "}";
+    piecesJson += "{\"key\":" + Quoted(pieceNames[i].key) + ",\"name\":" +
+                  Quoted(pieceNames[i].name) + ",\"ns\":" + Number(ns) + "}";
   }
   piecesJson += "]";
 
@@ -328,11 +357,12 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   printf("summary {\"rounds\":%d,\"imports\":%s,\"workloads\":%s,\"memory\":{\"sessions\":%d,"
          "\"outstanding_max\":%d,\"outstanding_after\":%d,\"bad_frees\":%d,\"overruns\":%d,"
          "\"private_before\":%zu,\"private_after_10\":%zu,\"private_after\":%zu},"
-         "\"append_methods\":%s,\"pieces\":%s,\"commands\":%s}\n",
+         "\"append_methods\":%s,\"pieces\":%s,\"commands\":%s,\"module_pieces\":%s}\n",
          rounds, Quoted(imports).c_str(), workloadsJson.c_str(), longRun, maximumOutstanding,
          end.outstanding - start.outstanding, end.badFrees - start.badFrees,
          end.overruns - start.overruns, privateBefore, privateAfterFirst, privateAfter,
-         methodsJson.c_str(), piecesJson.c_str(), commandsJson.c_str());
+         methodsJson.c_str(), piecesJson.c_str(), commandsJson.c_str(),
+         modulePiecesJson.c_str());
   DeleteFileA(methodPath.c_str());
   DeleteFileA(bench.floorPath.c_str());
   return 0;

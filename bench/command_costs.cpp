@@ -53,31 +53,30 @@ const char* CommandName(int32_t command) {
 
 }  // namespace
 
-std::vector<CommandCost> MeasureCommandCosts(BenchContext& bench, const Workload& workload,
-                                             int rounds) {
-  ApplySettings(workload);
-  std::map<int32_t, std::vector<double>> traced, nullWrites, untraced;
-  std::map<int32_t, int> counts;
-  for (int round = -1; round < rounds; ++round) {
-    std::map<int32_t, Tally> t = TimeEachRequest(bench, bench.traceEntry, workload.kind);
-    FileCalls::SetMode(FileCalls::Mode::NullWrites);
-    std::map<int32_t, Tally> n = TimeEachRequest(bench, bench.traceEntry, workload.kind);
-    FileCalls::SetMode(FileCalls::Mode::Direct);
-    std::map<int32_t, Tally> u = TimeEachRequest(bench, bench.driverEntry, workload.kind);
-    if (round < 0) continue;
-    for (auto& entry : t) {
-      int32_t command = entry.first;
-      counts[command] = entry.second.requests;
-      traced[command].push_back(entry.second.microseconds / entry.second.requests);
-      nullWrites[command].push_back(n[command].microseconds / n[command].requests);
-      untraced[command].push_back(u[command].microseconds / u[command].requests);
-    }
-  }
-  std::vector<CommandCost> costs;
-  for (auto& entry : counts) {
+void CommandCosts::Round(BenchContext& bench, bool keep) {
+  ApplySettings(workload_);
+  std::map<int32_t, Tally> t = TimeEachRequest(bench, bench.traceEntry, workload_.kind);
+  FileCalls::SetMode(FileCalls::Mode::NullWrites);
+  std::map<int32_t, Tally> n = TimeEachRequest(bench, bench.traceEntry, workload_.kind);
+  FileCalls::SetMode(FileCalls::Mode::Direct);
+  std::map<int32_t, Tally> u = TimeEachRequest(bench, bench.driverEntry, workload_.kind);
+  if (!keep) return;
+  for (auto& entry : t) {
     int32_t command = entry.first;
-    costs.push_back({command, CommandName(command), entry.second, SpreadOf(traced[command]).median,
-                     SpreadOf(nullWrites[command]).median, SpreadOf(untraced[command]).median});
+    counts_[command] = entry.second.requests;
+    traced_[command].push_back(entry.second.microseconds / entry.second.requests);
+    nullWrites_[command].push_back(n[command].microseconds / n[command].requests);
+    untraced_[command].push_back(u[command].microseconds / u[command].requests);
+  }
+}
+
+std::vector<CommandCost> CommandCosts::Results() const {
+  std::vector<CommandCost> costs;
+  for (auto& entry : counts_) {
+    int32_t command = entry.first;
+    costs.push_back({command, CommandName(command), entry.second,
+                     SpreadOf(traced_.at(command)).median, SpreadOf(nullWrites_.at(command)).median,
+                     SpreadOf(untraced_.at(command)).median});
   }
   return costs;
 }

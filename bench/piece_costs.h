@@ -10,7 +10,8 @@
 struct PieceCost {
   std::string key;   // short and stable, for the report
   std::string name;
-  double nanoseconds;  // per call, median of several loops
+  double nanoseconds;  // per call, in one loop
 };
 
+// Times every step once; called once per round.
 std::vector<PieceCost> MeasurePieceCosts();

@@ -16,13 +16,6 @@ def load_summary(path):
     raise SystemExit(f"report: no summary line in {path}")
 
 
-def load_module_pieces(path):
-    for line in Path(path).read_text(errors="replace").splitlines():
-        if line.startswith("pieces "):
-            return json.loads(line[len("pieces "):])
-    raise SystemExit(f"report: no pieces line in {path}")
-
-
 def load_peer(path):
     sessions = {"on": [], "off": []}
     pattern = re.compile(r"^peer (on|off) session \d+ us=([\d.]+) trace_bytes=(\d+)")
@@ -104,7 +97,7 @@ def chart(workloads, path):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("bench", "pieces", "peer", "machine", "trace", "command", "docs"):
+    for name in ("bench", "peer", "machine", "trace", "command", "docs"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
 
@@ -116,7 +109,7 @@ def main():
     by_name = {w["name"]: w for w in workloads}
     reference = by_name["reference"]
     pieces = {p["key"]: p["ns"] for p in summary["pieces"]}
-    module_pieces = load_module_pieces(args.pieces)
+    module_pieces = summary["module_pieces"]
     module_piece = {p["key"]: p for p in module_pieces}
     methods = summary["append_methods"]
     commands = summary["commands"]
@@ -288,7 +281,7 @@ def main():
             f"{c['traced_us'] - c['null_write_us']:.2f} | {c['null_write_us'] - c['untraced_us']:.2f}"
             f" | {c['untraced_us']:.2f} |")
     add("")
-    add("The module's code alone, in process (`qxpieces.exe` links the module's sources, makes a "
+    add("The module's code alone, in process (the benchmark links the module's sources too, makes a "
         "trace context on the same request block with the default settings and a writer that "
         "only counts the texts it is given, and times each piece in a loop; no lock, no system "
         "call):")
@@ -402,7 +395,9 @@ def main():
         "(`QxvmStubGetBalance`), its call log on only during that pass.")
     add("- **Rounds**: every round plays every workload in turn, and within a workload the kinds of "
         "run take turns, each round starting with a different one, so that a slow spell of the "
-        "machine (it can last seconds) falls on all of them alike; one round before them warms up.")
+        "machine (it can last seconds) falls on all of them alike; the request-by-request timings, "
+        "the module's pieces, the single steps and the append methods are timed in the same "
+        "rounds. One round before them warms up.")
     add("- **Peer**: `bench/peer/odbc_session.c`, built natively against Debian's `unixodbc-dev` "
         "with the `libsqliteodbc` driver; each run loads the libraries in a first session that is "
         "left out, and runs with the trace on and off take turns.")

@@ -46,7 +46,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target qxbench qxpieces QXBEN90 QXTRC90 QXVM90 >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qxbench QXBEN90 QXTRC90 QXVM90 >/dev/null
 peer="$build/peer"
 mkdir -p "$peer"
 cc -O2 -Wall -o "$peer/odbc_session" "$root/bench/peer/odbc_session.c" -lodbc
@@ -62,8 +62,6 @@ echo "bench: running qxbench.exe ($rounds rounds)" >&2
 wine "$build/bin/qxbench.exe" --rounds "$rounds" --output "$(winepath -w "$out")" \
   >"$out/bench.txt" 2>"$out/wine-stderr.txt"
 grep -v '^summary ' "$out/bench.txt"
-(cd "$build/bin" && wine "$build/bin/qxpieces.exe" >"$out/pieces.txt" 2>>"$out/wine-stderr.txt")
-grep -v '^pieces ' "$out/pieces.txt"
 
 # --- the peer: the driver-manager trace, natively ----------------------------------
 # Two ODBCSYSINI folders of its own, the same but for the trace switch.
@@ -117,7 +115,7 @@ rm -f "$peer/peer-trace.log"
   changed="$(git -C "$root" status --porcelain -- src 2>/dev/null | wc -l)"
   echo "module sources changed since the commit: $changed files"
 } >"$out/machine.txt"
-python3 "$root/bench/report.py" --bench "$out/bench.txt" --pieces "$out/pieces.txt" --peer "$out/peer.txt" \
+python3 "$root/bench/report.py" --bench "$out/bench.txt" --peer "$out/peer.txt" \
   --machine "$out/machine.txt" --trace "$out/reference-trace.log" \
   --command "bench/run.sh --rounds $rounds --peer-runs $peer_runs" --docs "$root/docs"
 echo "bench: wrote docs/performance.md and docs/performance.svg" >&2

@@ -1,0 +1,58 @@
+#pragma once
+// The module's own code, timed piece by piece in process: the benchmark
+// links the module's sources the way the unit tests do, makes a trace
+// context on a request block of its own with the default settings and a
+// writer that only counts, and times each formatter and the dispatcher on
+// their own: what a request costs the module before any lock or system
+// write. One round at a time.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "bench_session.h"
+#include "core/trace_context.h"
+#include "output/trace_writer.h"
+
+struct ModulePiece {
+  std::string key;
+  std::string name;
+  double nanoseconds;  // per call, median over the rounds
+  double writes;       // texts handed to the writer per call
+  double bytes;
+};
+
+class ModulePieces {
+ public:
+  // Binds the context to the driver `driverEntry` of module `driver`.
+  ModulePieces(HMODULE driver, DriverDispatcher driverEntry);
+  ~ModulePieces();
+  ModulePieces(const ModulePieces&) = delete;
+  ModulePieces& operator=(const ModulePieces&) = delete;
+
+  void Round(bool keep);
+  std::vector<ModulePiece> Results() const;
+
+ private:
+  // Takes every text and keeps only its length.
+  class CountingWriter : public TraceWriter {
+   public:
+    int Open(int) override { return 1; }
+    int Write(const char* text) override;
+    int Close() override { return 1; }
+    unsigned long long writes = 0;
+    unsigned long long bytes = 0;
+  };
+
+  template <typename Step>
+  void Time(const char* key, const char* name, int32_t command, int calls, Step step);
+
+  BenchSession session_;
+  TraceContext context_;
+  CountingWriter writer_;
+  DriverDispatcher driverEntry_;
+  bool keep_;
+  std::vector<ModulePiece> results_;
+  std::vector<std::vector<double>> samples_;
+};
