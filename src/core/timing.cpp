@@ -1,9 +1,11 @@
 #include "core/timing.h"
 
+#include <string.h>
 #include <windows.h>
 
 #include "core/trace_context.h"
 #include "text/format_text.h"
+#include "text/number_text.h"
 
 TimingStart StartTiming(const TraceContext& context) {
   TimingStart start = {0, 0};
@@ -32,11 +34,23 @@ int FormatTimingSuffix(const TraceContext& context, const TimingStart& start, ch
   // does rather than being undefined.
   int64_t product = static_cast<int64_t>(static_cast<uint64_t>(counts) * 1000000u);
   int64_t microseconds = product / context.counterFrequency;
+  // " (0.%03I64u MilliSeconds)" below one millisecond (a negative time among
+  // them, printed unsigned), " (%lu.%03I64u MilliSeconds)" from there. Made
+  // by hand: every timed request has one.
+  // At most 2 + 20 + 1 + 20 + 14 bytes and the terminator.
+  if (size < 64) return 0;
+  size_t length = 0;
+  memcpy(buffer, " (", 2);
+  length += 2;
   if (microseconds < 1000) {
-    return FormatText(buffer, size, " (0.%03I64u MilliSeconds)",
-                      static_cast<uint64_t>(microseconds));
+    buffer[length++] = '0';
+    buffer[length++] = '.';
+    length += UnsignedText(buffer + length, static_cast<uint64_t>(microseconds), 3);
+  } else {
+    length += UnsignedText(buffer + length, static_cast<uint32_t>(microseconds / 1000), 1);
+    buffer[length++] = '.';
+    length += UnsignedText(buffer + length, static_cast<uint64_t>(microseconds % 1000), 3);
   }
-  return FormatText(buffer, size, " (%lu.%03I64u MilliSeconds)",
-                    static_cast<unsigned long>(static_cast<uint32_t>(microseconds / 1000)),
-                    static_cast<uint64_t>(microseconds % 1000));
+  memcpy(buffer + length, " MilliSeconds)", 15);
+  return static_cast<int>(length + 14);
 }

@@ -1,5 +1,6 @@
 #include "core/trace_context.h"
 
+#include "output/line_builder.h"
 #include "output/trace_file_writer.h"
 
 void* TraceContext::operator new(size_t size) noexcept {
@@ -21,6 +22,9 @@ TraceContext::TraceContext(HINSTANCE moduleInstance, RequestBlock* requestBlock)
       requestBlock(requestBlock),
       writer(0),
       counterFrequency(0) {
+  openLine_[0] = '\r';
+  openLine_[1] = '\n';
+  openLineLength_ = 2 + FormatLinePrefix(openLine_ + 2, requestBlock);
   // Read once per context: a change in WIN.INI reaches the next connection.
   level = GetProfileIntA("QXTRACE", "LEVEL", 3);
   showBindings = GetProfileIntA("QXTRACE", "ShowBindings", 1);

@@ -87,6 +87,13 @@ class TraceContext {
   TraceWriter* writer;
   int64_t counterFrequency;
 
+  // CR LF and the line prefix "(%x): " of `requestBlock`, with which every
+  // request line opens; `length` receives its length.
+  const char* OpenLineText(size_t* length) const {
+    *length = openLineLength_;
+    return openLine_;
+  }
+
  private:
   void WriteBanner();
   char* FindRealDbmsName();
@@ -99,6 +106,10 @@ class TraceContext {
   // The title line with its colon, then the text at the first argument on a
   // line of its own: a statement or a procedure's text.
   void WriteTitleAndText();
+
+  // Made once per connection: it opens several lines of every request.
+  char openLine_[24];
+  size_t openLineLength_;
 };
 
 // Creates a trace context for `requestBlock`, hangs it on `contextSlot` and

@@ -42,13 +42,17 @@ void TraceContext::TraceColumnDescriptions() {
       line.Append(name);
     }
     int32_t objectId = ReadInt32(column, ColumnDescriptorField::ObjectId);
-    if (objectId != 0) line.Format(",objid=%ld", static_cast<long>(objectId));
+    if (objectId != 0) {
+      line.Append(",objid=");  // ",objid=%ld"
+      line.AppendSigned(objectId);
+    }
     const char* dbmsTypeName = ReadPointer<char>(column, ColumnDescriptorField::TypeNameText);
     if (IsPresent(dbmsTypeName)) {
       line.Append(",dsntype=");
       line.Append(dbmsTypeName);
     }
-    line.Format(",len=%ld", static_cast<long>(ReadInt32(column, ColumnDescriptorField::Length)));
+    line.Append(",len=");  // ",len=%ld"
+    line.AppendSigned(ReadInt32(column, ColumnDescriptorField::Length));
     uint32_t hostType = ReadUInt32(column, ColumnDescriptorField::HostType);
     char typeName[20];
     TypeName(typeName, static_cast<int32_t>(hostType));
@@ -57,11 +61,17 @@ void TraceContext::TraceColumnDescriptions() {
       line.Append(typeName);
     }
     if (level & 2) {
-      line.Format(",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u", hostType,
-                  ReadUInt32(column, ColumnDescriptorField::DbmsType),
-                  ReadUInt32(column, ColumnDescriptorField::Further),
-                  ReadUInt32(column, ColumnDescriptorField::Precision),
-                  ReadUInt32(column, ColumnDescriptorField::Scale));
+      // ",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u"
+      line.Append(",qxt=");
+      line.AppendUnsigned(hostType);
+      line.Append(",dbt=");
+      line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::DbmsType));
+      line.Append(",ct=");
+      line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::Further));
+      line.Append(",prec=");
+      line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::Precision));
+      line.Append(",scale=");
+      line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::Scale));
     }
     line.Flush();
   }

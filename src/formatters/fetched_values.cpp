@@ -12,12 +12,21 @@ namespace {
 // terminator after the call whatever the service did.
 const size_t kDecimalTextRoom = 80;
 
+// "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu": month first, all seven fields.
 void AppendDateTime(LineBuilder& line, const void* value) {
-  line.Format("%02d-%02d-%04d %02d:%02d:%02d:%6.6lu",
-              ReadUInt8(value, DateTimeField::Month) + 1, ReadUInt8(value, DateTimeField::Day),
-              ReadInt16(value, DateTimeField::Year) + 1900, ReadUInt8(value, DateTimeField::Hour),
-              ReadUInt8(value, DateTimeField::Minute), ReadUInt8(value, DateTimeField::Second),
-              static_cast<unsigned long>(ReadUInt32(value, DateTimeField::Microseconds)));
+  line.AppendSigned(ReadUInt8(value, DateTimeField::Month) + 1, 2);
+  line.Append("-");
+  line.AppendSigned(ReadUInt8(value, DateTimeField::Day), 2);
+  line.Append("-");
+  line.AppendSigned(ReadInt16(value, DateTimeField::Year) + 1900, 4);
+  line.Append(" ");
+  line.AppendSigned(ReadUInt8(value, DateTimeField::Hour), 2);
+  line.Append(":");
+  line.AppendSigned(ReadUInt8(value, DateTimeField::Minute), 2);
+  line.Append(":");
+  line.AppendSigned(ReadUInt8(value, DateTimeField::Second), 2);
+  line.Append(":");
+  line.AppendUnsigned(ReadUInt32(value, DateTimeField::Microseconds), 6);
 }
 
 // Appends one column's value: NULL, the conversion failure, or the value in
@@ -54,11 +63,11 @@ void AppendFetchedValue(LineBuilder& line, const void* indicator, int32_t typeCo
     case kHostLongAlso:
       // ULONG values from 2^31 up read as negative numbers, as the host
       // traces them.
-      line.Format("%ld", static_cast<long>(ReadInt32(value, 0)));
+      line.AppendSigned(ReadInt32(value, 0));  // "%ld"
       return;
     case kHostInt:
     case kHostUint:
-      line.Format("%d", static_cast<int>(ReadInt16(value, 0)));
+      line.AppendSigned(ReadInt16(value, 0));  // "%d" of the 16 bits, widened with the sign
       return;
     case kHostDate:
     case kHostTime:

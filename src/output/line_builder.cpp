@@ -5,20 +5,38 @@
 
 #include "core/trace_context.h"
 #include "text/format_text.h"
+#include "text/number_text.h"
 
 LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0) {
   buffer_[0] = 0;
 }
 
 int FormatLinePrefix(char* buffer, const void* requestBlock) {
-  // Eight hexadecimal digits at most: the prefix takes 13 bytes with its zero.
-  return FormatText(buffer, 16, "(%x): ", reinterpret_cast<uintptr_t>(requestBlock));
+  // "(%x): "
+  size_t length = 0;
+  buffer[length++] = '(';
+  length += HexText(buffer + length, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(requestBlock)));
+  buffer[length++] = ')';
+  buffer[length++] = ':';
+  buffer[length++] = ' ';
+  buffer[length] = 0;
+  return static_cast<int>(length);
 }
 
 void LineBuilder::OpenRequestLine() {
-  char piece[24] = "\r\n";
-  FormatLinePrefix(piece + 2, context_->requestBlock);
-  Append(piece);
+  size_t length;
+  const char* text = context_->OpenLineText(&length);
+  AppendBytes(text, length);
+}
+
+void LineBuilder::AppendSigned(int32_t value, int width) {
+  char digits[kNumberTextRoom];
+  AppendBytes(digits, SignedText(digits, value, width));
+}
+
+void LineBuilder::AppendUnsigned(uint64_t value, int digits) {
+  char text[kNumberTextRoom];
+  AppendBytes(text, UnsignedText(text, value, digits));
 }
 
 void LineBuilder::Append(const char* text) {

@@ -32,6 +32,12 @@ class LineBuilder {
   // and fixed words, up to 127 bytes); host texts go through Append.
   void Format(const char* format, ...);
 
+  // Appends "%ld" of `value`, zero-filled to `width` characters ("%04d").
+  void AppendSigned(int32_t value, int width = 0);
+
+  // Appends at least `digits` decimal digits of `value` ("%lu", "%6.6lu").
+  void AppendUnsigned(uint64_t value, int digits = 1);
+
   // Writes what was built as one piece and starts a new one. Nothing is
   // written when nothing was built.
   void Flush();
@@ -45,6 +51,7 @@ class LineBuilder {
   char buffer_[kRoom];
 };
 
-// Formats the line prefix "(%x): " of `requestBlock` into `buffer` (room of at
-// least 16 bytes) and returns its length.
+// Writes the line prefix "(%x): " of `requestBlock` into `buffer` (room of at
+// least 16 bytes: eight digits at most, 13 bytes with the zero) and returns
+// its length.
 int FormatLinePrefix(char* buffer, const void* requestBlock);

@@ -1,0 +1,21 @@
+#pragma once
+// Decimal and hexadecimal digits of numbers, written by hand: the trace
+// writes several numbers on every line, and the system's formatter costs
+// several times more than these. The results are those of the wsprintf
+// formats named beside each function.
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum : size_t { kNumberTextRoom = 24 };  // the longest: 20 digits and a sign
+
+// "%0<width>ld" (and "%ld" with width 0): a minus sign for negative values,
+// zeros after it up to `width` characters in all. Returns the length.
+size_t SignedText(char* text, int32_t value, int width);
+
+// "%.<digits>I64u" (and "%lu", "%u" with digits 1): at least `digits`
+// digits, zeros in front. Returns the length.
+size_t UnsignedText(char* text, uint64_t value, int digits);
+
+// "%x": lower-case hexadecimal digits, no leading zeros. Returns the length.
+size_t HexText(char* text, uint32_t value);
