@@ -203,7 +203,7 @@ def main():
         f"{ms(peer_overhead)} ms per session: {overhead_share:.3f} of it | "
         f"{yes(overhead_share <= 0.2)} |")
     add(f"| no host-allocator calls but the two count lines | {reference['host_allocations']} per "
-        f"session: 3 for the connection (context, writer, file name), {count_lines} count lines, "
+        f"session ({reference['host_allocations'] / n:.4f} per request): 3 for the connection (context, writer, file name), {count_lines} count lines, "
         f"{other_allocations} others | {yes(other_allocations == 0)} |")
     flat = (reference["outstanding_min"] == reference["outstanding_max"]
             and reference["outstanding_after"] == 0 and memory["outstanding_after"] == 0
@@ -310,7 +310,7 @@ def main():
     add("")
     add(f"Per reference request that is {clock_cost:.3f} µs of performance-counter readings (two per "
         f"timed request), {decimal_cost:.3f} µs in the host's decimal-to-text service and "
-        f"{lock_cost:.3f} µs in the write lock, none of which the trace can drop.")
+        f"{lock_cost:.3f} µs in the write lock, none of which the trace can drop here.")
     add("")
     budget = 0.10 * floor
     add(f"The goal of 1.10 leaves {budget:.2f} µs per reference request for everything that is "
@@ -366,6 +366,13 @@ def main():
     add(f"| each request's post-call output (timing suffix, error line, result lines) as one "
         f"write: {reference['writes_per_request']:.2f} → {reference['coalesced_writes_per_request']:.2f}"
         f" writes per request, measured as a floor | | | {coalesce_gain:.3f} |")
+    add("")
+    append = module_piece["append"]["ns"] / 20
+    add(f"Not in the table, since its cheaper form was not measured: a fetched row appends about "
+        f"thirty texts (a TAB, the name and \"=\" for every column, then the value), at about "
+        f"{append:.0f} ns each here (20 appends and a write: "
+        f"{module_piece['append']['ns']:.0f} ns); the TAB and the \"=\" are single characters that "
+        "need no length.")
     add("")
     add(f"The formatting changes together would take a reference request from {traced:.2f} to "
         f"about {after_format:.2f} µs (traced / floor, as medians, from {traced / floor:.3f} to "
