@@ -230,11 +230,11 @@ std::string DifferenceFromBuilt(int index, const unsigned char* built, bool dbms
   return "";
 }
 
-unsigned char* FixedRequestBlock() {
+unsigned char* FixedRequestBlock(int index) {
   static unsigned char* region = static_cast<unsigned char*>(
       VirtualAlloc(reinterpret_cast<void*>(0x31410000), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  if (region == 0) return 0;
-  unsigned char* block = region + 0x2b40;
+  if (region == 0 || index < 0 || index > 15) return 0;
+  unsigned char* block = region + 0x2b40 + index * RequestBuilder::kSize;
   memset(block, 0, RequestBuilder::kSize);
   PutInt(block, host::kHostHeap, 0x5EED0001);
   return block;

@@ -69,8 +69,8 @@ std::string WithDriverPartUpperCased(const std::string& name);
 std::string DifferenceFromBuilt(int index, const unsigned char* built, bool dbmsNameTaken,
                                 const std::string& takenName);
 
-// A request block at a fixed address, the same in every process of a test
-// program, so that a parent and its children write the same line prefixes.
-// Zeroed but for the host heap handle on every call. 0 when that memory
-// cannot be had.
-unsigned char* FixedRequestBlock();
+// Request block `index` (0 to 15) at a fixed address, the same in every
+// process of a test program, so that a parent and its children write the
+// same line prefixes. Zeroed but for the host heap handle on every call. 0
+// when that memory cannot be had.
+unsigned char* FixedRequestBlock(int index = 0);

@@ -1,0 +1,399 @@
+// Load: eight threads with a connection each, and three processes where the
+// system appends atomically across processes, all tracing into one file at
+// once, each with tens of thousands of requests of every kind (statements,
+// binds, describes, fetches, errors with texts, counts, blob and procedure
+// requests, labels). Every piece must be in the file whole and exactly once,
+// and each connection's pieces in its own order.
+//
+// Each connection first plays its requests alone, with the module's writes
+// recorded piece by piece: that is what it must write under load too. A
+// clock of its own gives each connection's timings a value no other
+// connection writes.
+//
+// QX_LOAD_REQUESTS sets the requests per connection (20000 by default).
+// The program is also its own child: with --load-child or --append-probe it
+// plays one process of the cross-process part.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "faults/fault_figures.h"
+#include "faults/piece_interleaving.h"
+#include "faults/whole_session.h"
+#include "support/import_hook.h"
+#include "support/trace_test.h"
+
+namespace {
+
+const int kThreads = 8;
+const int kProcesses = 3;
+const int kProcessClockBase = 10;  // clock numbers of the processes' connections
+const int kProbeRecords = 20000;
+
+int RequestsPerConnection() {
+  const char* value = getenv("QX_LOAD_REQUESTS");
+  int requests = value != nullptr ? atoi(value) : 0;
+  return requests > 0 ? requests : 20000;
+}
+
+// --- A clock and a recorder of each thread's own ---------------------------
+
+// Each timed request of connection n takes 1000 + n microseconds.
+thread_local int clockNumber = 0;
+thread_local int64_t clockReading = 1000000;
+
+BOOL WINAPI ConnectionClock(LARGE_INTEGER* counter) {
+  counter->QuadPart = clockReading;
+  clockReading += 1000 + clockNumber;
+  return TRUE;
+}
+
+thread_local PieceSequence* recording = nullptr;
+
+BOOL WINAPI RecordingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                               LPOVERLAPPED overlapped) {
+  if (recording != nullptr) recording->Add(static_cast<const char*>(data), size);
+  return WriteFile(file, data, size, written, overlapped);
+}
+
+// --- One connection's requests ---------------------------------------------
+
+// A host list of up to two descriptors, laid out on the caller's stack.
+struct LocalList {
+  unsigned char header[0x18] = {};
+  unsigned char nodes[2][0x0C] = {};
+  void Hang(const std::vector<void*>& elements) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+      PutPointer(nodes[i], 0x08, elements[i]);
+      if (i > 0) PutPointer(nodes[i - 1], 0x04, nodes[i]);
+    }
+    PutPointer(header, 0x00, nodes[0]);
+    PutPointer(header, 0x04, nodes[elements.size() - 1]);
+    PutInt(header, 0x14, static_cast<int32_t>(elements.size()));
+  }
+};
+
+class Connection {
+ public:
+  Connection(unsigned char* block, int number) : block_(block), number_(number) {}
+
+  void Play(int requests) {
+    Clear();
+    memcpy(block_ + host::kDbmsName, "TRACE SAMPLE", 13);
+    std::string user = "user" + std::to_string(number_);
+    PutPointer(block_, 0x1AF, user.c_str());
+    Send(3);
+    for (int round = 0, sent = 0; sent < requests; ++round) sent += PlayRound(round, requests - sent);
+    Clear();
+    Send(219);
+  }
+
+ private:
+  void Clear() {
+    block_[host::kErrorText] = 0;
+    PutInt(block_, host::kReturnCode, 0);
+    PutInt(block_, host::kDbmsReturnCode, 0);
+    PutInt(block_, host::kResultSlot, 0);
+    for (unsigned field : {0x197u, 0x19Bu, 0x1A3u, 0x1A7u, 0x1AFu, 0x1B3u, 0x1B7u, 0x1BFu, 0x1C3u, 0x1C7u, 0x1E7u}) {
+      PutPointer(block_, field, 0);
+    }
+  }
+  void Send(int32_t command) {
+    PutInt(block_, host::kCommand, command);
+    TraceMainDispatcherEntry()(block_);
+  }
+  // Sends `command` with a text at `field`, the other arguments cleared.
+  void SendWithText(int32_t command, unsigned field, const std::string& text) {
+    Clear();
+    PutPointer(block_, field, text.c_str());
+    Send(command);
+  }
+
+  // One round of requests of every kind, at most `left` of them. Returns
+  // how many it sent.
+  int PlayRound(int round, int left) {
+    std::string tag = "c" + std::to_string(number_) + "r" + std::to_string(round);
+    int sent = 0;
+    auto next = [&]() { return sent++ < left; };
+
+    if (next()) SendWithText(21, 0x1A3, "SELECT * FROM EMP -- " + tag);
+    if (next()) { Clear(); Send(22); }
+    if (next()) { Clear(); Send(23); }
+    if (next()) { Clear(); Send(23); }
+    if (next()) { Clear(); Send(38); }
+    if (next()) {
+      std::string statement = "UPDATE EMP SET NAME = ? WHERE ID = 1 -- " + tag;
+      unsigned char name[0x18 + 3] = {}, id[0x18 + 3] = {};
+      int32_t one = 1;
+      PutPointer(name, 0x00, tag.c_str());
+      PutInt(name, 0x08, 20);
+      PutInt(name, 0x10, 2);
+      memcpy(name + 0x18, "P1", 3);
+      PutPointer(id, 0x00, &one);
+      PutInt(id, 0x08, 4);
+      PutInt(id, 0x10, 5);
+      memcpy(id + 0x18, "P2", 3);
+      LocalList binds;
+      binds.Hang({name, id});
+      Clear();
+      PutPointer(block_, 0x1A3, statement.c_str());
+      PutPointer(block_, 0x1BF, binds.header);
+      Send(224);
+    }
+    if (next()) { Clear(); Send(245); }
+    if (next()) SendWithText(241, 0x1BF, "checkpoint " + tag);
+    // A table that does not exist: an error line with a text of its own.
+    if (next()) SendWithText(21, 0x1A3, "SELECT * FROM NOPE_" + tag);
+    if (next()) { Clear(); Send(22); }
+    if (next()) { Clear(); Send(1); }
+    if (next()) {
+      Clear();
+      PutPointer(block_, 0x1C3, "C_BLOB");
+      PutPointer(block_, 0x1C7, "ALLTYPES");
+      PutPointer(block_, 0x1A3, "WHERE C_LONG = 42");
+      Send(120);
+    }
+    if (next()) {
+      std::string procedure = "P_" + tag;
+      unsigned char parameter[0x2C] = {};
+      PutInt(parameter, 0x10, 5);
+      PutInt16(parameter, 0x28, 1);
+      LocalList parameters;
+      parameters.Hang({parameter});
+      Clear();
+      PutPointer(block_, 0x1C3, procedure.c_str());
+      PutPointer(block_, 0x1BF, parameters.header);
+      Send(248);
+    }
+    return sent < left ? sent : left;
+  }
+
+  unsigned char* block_;
+  int number_;
+};
+
+// Plays connection `number` alone on `block` into `file`, with its pieces
+// recorded.
+void PlayAlone(unsigned char* block, int number, int requests, const std::string& file,
+               PieceSequence* pieces) {
+  QxvmStubSetSetting("database", "DBTraceFile", file.c_str());
+  ScopedImportHook write("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&RecordingWriteFile));
+  clockNumber = number;
+  clockReading = 1000000;
+  recording = pieces;
+  Connection(block, number).Play(requests);
+  recording = nullptr;
+  DeleteFileA(file.c_str());
+}
+
+class LoadTest : public TraceTest {
+ protected:
+  void SetUp() override {
+    TraceTest::SetUp();
+    ForgetFigures(FiguresName());
+    // Labels: pieces that every connection writes alike.
+    ModuleHooks::SetProfileInt("ShowDBINames", 1);
+    QxvmStubSetLogging(0);
+    SampleDriverSetRecording(0);
+  }
+  static std::string FiguresName() {
+    return std::string("40-load-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+};
+
+TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
+  const int requests = RequestsPerConnection();
+  ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&ConnectionClock));
+  std::vector<std::unique_ptr<RequestBuilder>> blocks;
+  std::vector<PieceSequence> pieces(kThreads);
+  for (int i = 0; i < kThreads; ++i) {
+    blocks.emplace_back(new RequestBuilder());
+    PlayAlone(blocks[i]->Block(), i, requests, TestFilePath("-alone.log"), &pieces[i]);
+  }
+
+  QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
+  HostBalance before = Balance();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      clockNumber = i;
+      Connection(blocks[i]->Block(), i).Play(requests);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  HostBalance after = Balance();
+
+  InterleavingResult result = CheckInterleaving(Trace(), pieces);
+  EXPECT_TRUE(result.whole) << result.problem;
+  FigureRow row;
+  row.area = "Load";
+  row.what = std::to_string(kThreads) + " threads with a connection each, " + std::to_string(requests) +
+             " requests each, into one file";
+  row.times = static_cast<long long>(kThreads) * requests;
+  row.linesLost = static_cast<long long>(result.piecesExpected - result.piecesFound);
+  row.blocksLeaked = after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
+  row.badFrees = after.badFrees - before.badFrees + after.overruns - before.overruns;
+  EXPECT_EQ(0, row.blocksLeaked);
+  EXPECT_EQ(0, row.badFrees);
+  row.note = std::to_string(result.piecesExpected) + " pieces, each whole, once and in its connection's order" +
+             (result.whole ? "" : "; " + result.problem.substr(0, 200));
+  RecordFigures(FiguresName(), {row});
+}
+
+// --- Processes -------------------------------------------------------------
+
+std::string EventName(DWORD parent, const char* what, int index) {
+  char name[64];
+  snprintf(name, sizeof name, "QxTraceLoad-%lu-%s-%d", parent, what, index);
+  return name;
+}
+
+// Starts `count` children of this program with `mode` and the arguments,
+// each told its index and this process's id, lets them all go at once when
+// they are ready, and waits. Returns the children's exit codes.
+std::vector<DWORD> RunChildren(const std::string& mode, const std::string& arguments, int count) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(0, self, sizeof self);
+  DWORD parent = GetCurrentProcessId();
+  HANDLE go = CreateEventA(0, TRUE, FALSE, EventName(parent, "go", 0).c_str());
+  std::vector<HANDLE> ready;
+  std::vector<PROCESS_INFORMATION> children;
+  std::vector<DWORD> codes;
+  for (int i = 0; i < count; ++i) {
+    ready.push_back(CreateEventA(0, TRUE, FALSE, EventName(parent, "ready", i).c_str()));
+    std::string command = "\"" + std::string(self) + "\" " + mode + " " + std::to_string(i) + " " +
+                          std::to_string(parent) + " " + arguments;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    STARTUPINFOA startup = {sizeof startup};
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) children.push_back(process);
+  }
+  WaitForMultipleObjects(static_cast<DWORD>(ready.size()), ready.data(), TRUE, 300000);
+  SetEvent(go);
+  for (PROCESS_INFORMATION& child : children) {
+    WaitForSingleObject(child.hProcess, 600000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(child.hProcess, &code);
+    codes.push_back(code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  }
+  codes.resize(count, 0xFFFFFFFF);  // a child that never started
+  for (HANDLE h : ready) CloseHandle(h);
+  CloseHandle(go);
+  return codes;
+}
+
+void SignalReadyAndWait(DWORD parent, int index) {
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, EventName(parent, "ready", index).c_str());
+  HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, EventName(parent, "go", 0).c_str());
+  SetEvent(ready);
+  WaitForSingleObject(go, 300000);
+  CloseHandle(ready);
+  CloseHandle(go);
+}
+
+// Whether the system itself puts the appends of several processes at the
+// end without losing any: children append fixed records through
+// append-only handles, with no lock of any kind.
+bool SystemAppendsAtomicallyAcrossProcesses(const std::string& file) {
+  DeleteFileA(file.c_str());
+  std::vector<DWORD> codes = RunChildren("--append-probe", "\"" + file + "\"", 2);
+  for (DWORD code : codes) {
+    if (code != 0) return false;
+  }
+  return ReadFileBytes(file).size() == static_cast<size_t>(2 * kProbeRecords * 32);
+}
+
+TEST_F(LoadTest, ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
+  const int requests = RequestsPerConnection();
+  FigureRow row;
+  row.area = "Load";
+  row.what = std::to_string(kProcesses) + " processes with a connection each, " + std::to_string(requests) +
+             " requests each, into one file";
+  bool atomic = SystemAppendsAtomicallyAcrossProcesses(TestFilePath("-probe.log"));
+  if (!atomic && getenv("QX_LOAD_IGNORE_PROBE") == nullptr) {
+    row.note = "skipped: this system does not append atomically across processes (its append-only "
+               "handles are emulated by a size query and a write at that offset)";
+    RecordFigures(FiguresName(), {row});
+    GTEST_SKIP() << row.note;
+  }
+  std::vector<std::string> pieceFiles;
+  std::string arguments = "\"" + tracePath + "\" " + std::to_string(requests);
+  std::vector<DWORD> codes = RunChildren("--load-child", arguments, kProcesses);
+  std::vector<PieceSequence> pieces(kProcesses);
+  for (int i = 0; i < kProcesses; ++i) {
+    EXPECT_EQ(0u, codes[i]) << "child " << i;
+    if (codes[i] != 0) ++row.crashes;
+    EXPECT_TRUE(PieceSequence::Parse(ReadFileBytes(tracePath + ".pieces" + std::to_string(i)), &pieces[i]));
+  }
+  InterleavingResult result = CheckInterleaving(Trace(), pieces);
+  EXPECT_TRUE(result.whole) << result.problem;
+  row.times = static_cast<long long>(kProcesses) * requests;
+  row.linesLost = static_cast<long long>(result.piecesExpected - result.piecesFound);
+  row.note = std::to_string(result.piecesExpected) + " pieces, each whole, once and in its connection's order" +
+             (result.whole ? "" : "; " + result.problem.substr(0, 200));
+  RecordFigures(FiguresName(), {row});
+}
+
+// Child: plays its connection alone first, hands its pieces to the parent,
+// then plays it again into the shared file with the other children.
+int LoadChild(int index, DWORD parent, const char* trace, int requests) {
+  // A block of its own in each child, so that their prefixes differ.
+  unsigned char* block = FixedRequestBlock(index);
+  if (TraceMainDispatcherEntry() == nullptr || block == nullptr) return 2;
+  ModuleHooks::UseSteppingClock(1000000, 1000, 42, 5000, 0);
+  ModuleHooks::SetProfileInt("ShowDBINames", 1);
+  QxvmStubSetLogging(0);
+  SampleDriverSetRecording(0);
+  PatchImport(TraceModuleHandle(), "kernel32.dll", "QueryPerformanceCounter",
+              reinterpret_cast<void*>(&ConnectionClock));
+  int number = kProcessClockBase + index;
+  PieceSequence pieces;
+  PlayAlone(block, number, requests, std::string(trace) + ".alone" + std::to_string(index), &pieces);
+  WriteFileBytes(std::string(trace) + ".pieces" + std::to_string(index), pieces.Serialised());
+
+  QxvmStubSetSetting("database", "DBTraceFile", trace);
+  SignalReadyAndWait(parent, index);
+  clockNumber = number;
+  clockReading = 1000000;
+  Connection(block, number).Play(requests);
+  HostBalance balance;
+  QxvmStubGetBalance(&balance);
+  return balance.outstanding == 0 && balance.badFrees == 0 && balance.overruns == 0 ? 0 : 4;
+}
+
+int ProbeChild(int index, DWORD parent, const char* file) {
+  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, 0);
+  if (handle == INVALID_HANDLE_VALUE) return 2;
+  SignalReadyAndWait(parent, index);
+  for (int i = 0; i < kProbeRecords; ++i) {
+    char record[33];
+    snprintf(record, sizeof record, "P%d-%026d\n", index, i);
+    DWORD written;
+    WriteFile(handle, record, 32, &written, 0);
+  }
+  CloseHandle(handle);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && strcmp(argv[1], "--append-probe") == 0) {
+    return ProbeChild(atoi(argv[2]), strtoul(argv[3], 0, 10), argv[4]);
+  }
+  if (argc == 6 && strcmp(argv[1], "--load-child") == 0) {
+    return LoadChild(atoi(argv[2]), strtoul(argv[3], 0, 10), argv[4], atoi(argv[5]));
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
