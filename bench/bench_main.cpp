@@ -47,12 +47,20 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
-// JSON text of a string without quotes or control characters to escape.
+// A JSON string.
 std::string Quoted(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
   }
   return quoted + "\"";
 }
@@ -103,6 +111,12 @@ std::string WorkloadJson(const WorkloadFigures& f) {
     services += Quoted(kHostServiceNames[s]) + ":" + Number(f.hostServiceCalls[s]);
   }
   services += "}";
+  std::string formats = "{";
+  for (const auto& entry : f.systemFormats) {
+    if (formats.size() > 1) formats += ",";
+    formats += Quoted(entry.first) + ":" + Number(entry.second);
+  }
+  formats += "}";
   return "{\"name\":" + Quoted(f.workload.name) + ",\"title\":" + Quoted(f.workload.title) +
          ",\"requests\":" + Number(n) + ",\"rounds\":" + Number(f.traced.size()) +
          ",\"us_per_request\":" + SpreadJson(traced, n) +
@@ -127,6 +141,7 @@ std::string WorkloadJson(const WorkloadFigures& f) {
          ",\"outstanding_max\":" + Number(f.maximumOutstanding) +
          ",\"outstanding_after\":" + Number(f.outstandingAfter) +
          ",\"settings_reads\":" + Number(f.settingsReads) + ",\"host_calls\":" + services +
+         ",\"system_formats\":" + formats +
          ",\"trace_matches_pieces\":" + (f.traceMatchesPieces ? "true" : "false") +
          ",\"replays_match\":" + (f.replaysMatch ? "true" : "false") +
          ",\"forwarded_requests\":" + Number(f.forwardedRequests) + "}";
@@ -166,6 +181,10 @@ void PrintWorkload(const WorkloadFigures& f) {
          "other than the connection's 3 blocks and the count lines: %d\n",
          name, f.hostAllocations, f.hostAllocations / n, f.countLineRequests,
          f.hostAllocations - 3 - f.countLineRequests);
+  int formatCalls = 0;
+  for (const auto& entry : f.systemFormats) formatCalls += entry.second;
+  printf("%s: system formatter (wvnsprintfA) %d calls per session, %d formats\n", name, formatCalls,
+         static_cast<int>(f.systemFormats.size()));
   printf("%s: host blocks alive after each statement %d..%d, after shutdown %d; settings read %d "
          "times; host heap blocks %d\n",
          name, f.minimumOutstanding, f.maximumOutstanding, f.outstandingAfter, f.settingsReads,
@@ -207,7 +226,7 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
 
   std::string imports;
   for (const std::string& name : FileCalls::ImportedNames()) imports += (imports.empty() ? "" : ", ") + name;
-  printf("module: QXTRC90.dll file and lock imports: %s\n", imports.c_str());
+  printf("module: QXTRC90.dll imports watched: %s\n", imports.c_str());
 
   std::vector<WorkloadFigures> all;
   for (const Workload& workload : kWorkloads) {

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <map>
+
 #include "import_patch.h"
 
 namespace {
@@ -15,6 +17,7 @@ typedef BOOL(WINAPI* LockFileExFunction)(HANDLE, DWORD, DWORD, DWORD, DWORD, LPO
 typedef BOOL(WINAPI* UnlockFileExFunction)(HANDLE, DWORD, DWORD, DWORD, LPOVERLAPPED);
 typedef void(WINAPI* SrwFunction)(PSRWLOCK);
 typedef BOOL(WINAPI* CloseHandleFunction)(HANDLE);
+typedef int(WINAPI* FormatFunction)(LPSTR, int, LPCSTR, va_list);
 
 struct Import {
   const char* dll;
@@ -28,13 +31,14 @@ HMODULE watched = 0;
 FileCalls::Mode mode = FileCalls::Mode::Direct;
 FileCallLog log;
 HANDLE traceFile = 0;
+std::map<std::string, int> formats;
 uint64_t writes = 0;
 uint64_t bytes = 0;
 
 // Positions in `imports`, so that a hook reaches its real function at once.
 enum ImportIndex {
   kCreateFile, kWriteFile, kSetFilePointer, kSetFilePointerEx, kLockFileEx, kUnlockFileEx,
-  kAcquireLock, kReleaseLock, kCloseHandle, kImportCount
+  kAcquireLock, kReleaseLock, kCloseHandle, kFormat, kImportCount
 };
 void* realFunctions[kImportCount];
 
@@ -138,6 +142,11 @@ BOOL WINAPI HookCloseHandle(HANDLE file) {
   return Real<CloseHandleFunction>(kCloseHandle)(file);
 }
 
+int WINAPI HookWvnsprintfA(LPSTR buffer, int size, LPCSTR format, va_list arguments) {
+  if (mode == FileCalls::Mode::Record) ++formats[format != 0 ? format : ""];
+  return Real<FormatFunction>(kFormat)(buffer, size, format, arguments);
+}
+
 Import imports[] = {
     {"kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&HookCreateFileA), 0, false},
     {"kernel32.dll", "WriteFile", reinterpret_cast<void*>(&HookWriteFile), 0, false},
@@ -150,6 +159,7 @@ Import imports[] = {
     {"kernel32.dll", "ReleaseSRWLockExclusive",
      reinterpret_cast<void*>(&HookReleaseSRWLockExclusive), 0, false},
     {"kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&HookCloseHandle), 0, false},
+    {"shlwapi.dll", "wvnsprintfA", reinterpret_cast<void*>(&HookWvnsprintfA), 0, false},
 };
 
 // Hooks every import (`all`), only WriteFile, or none.
@@ -176,11 +186,12 @@ namespace FileCalls {
 
 bool Install(HMODULE module) {
   watched = module;
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
   for (Import& import : imports) {
     // Patching with the system's own address finds the import and changes
     // nothing; what it replaced is the module's current target.
-    void* system = reinterpret_cast<void*>(GetProcAddress(kernel, import.name));
+    HMODULE dll = GetModuleHandleA(import.dll);
+    void* system = dll != 0 ? reinterpret_cast<void*>(GetProcAddress(dll, import.name)) : 0;
+    if (system == 0) continue;
     void* previous = PatchImport(module, import.dll, import.name, system);
     import.imported = previous != 0;
     import.real = system;
@@ -205,6 +216,12 @@ FileCallLog Take() {
   FileCallLog taken;
   taken.calls.swap(log.calls);
   taken.pieces.swap(log.pieces);
+  return taken;
+}
+
+std::map<std::string, int> TakeFormats() {
+  std::map<std::string, int> taken;
+  taken.swap(formats);
   return taken;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Watches the trace module's file calls through its import table: counts
+// Watches the trace module's file calls through its import table (and its
+// calls of the system's formatter, by format): counts
 // the system writes and their bytes, records every call on the trace file
 // so that the I/O floor can replay them, or answers the writes without
 // making them, so that the module's own work can be timed alone.
@@ -10,6 +11,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,10 @@ void Mark(FileCall::Kind kind);
 
 // What was recorded since the last Take, handed over and forgotten.
 FileCallLog Take();
+
+// The calls of the system's formatter (wvnsprintfA) recorded since the
+// last TakeFormats, by format, handed over and forgotten.
+std::map<std::string, int> TakeFormats();
 
 // Writes and bytes counted since the last reset, in Record and NullWrites.
 void ResetCounts();

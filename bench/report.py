@@ -43,6 +43,27 @@ def piece_counts(trace):
     }
 
 
+def format_key(text):
+    """The bench's measured piece that a system-formatter format stands for."""
+    if text == "(%x): ":
+        return "prefix"
+    if "MilliSeconds" in text and "I64u" in text:
+        return "suffix"
+    if text.startswith("%02d-%02d-%04d"):
+        return "datetime"
+    if text.startswith(",qxt="):
+        return "numbers5"
+    if text in ("%ld", "%d", "%u", ",objid=%ld", ",len=%ld"):
+        return "number"
+    if text.startswith("%s(%x): ^ %ld"):
+        return "countline"
+    return None
+
+
+def shown(text):
+    return text.replace("\r", "\\r").replace("\n", "\\n").replace("|", "\\|")
+
+
 def yes(ok):
     return "met" if ok else "**not met**"
 
@@ -133,27 +154,27 @@ def main():
     other_allocations = reference["host_allocations"] - 3 - count_lines
     fragment_floor = reference["fragment_floor_us_per_request"]["median"]
 
-    # What cheaper formatting of the pieces the module formats on every line
-    # would save, from the counts in the reference trace and the measured
-    # cost of each piece both ways.
+    # The system formatter calls the module still makes, by format, and what
+    # each would save made by hand where the bench measured both ways.
     counts = piece_counts(trace)
-    savings = [
-        ("line prefix made once per connection and copied", counts["prefix"],
-         pieces["prefix.wsprintf"] - pieces["prefix.cached"]),
-        ("timing suffix formatted by hand", counts["suffix"],
-         pieces["suffix.wsprintf"] - pieces["suffix.hand"]),
-        ("fetched date-time values formatted by hand", counts["datetime"],
-         pieces["datetime.wsprintf"] - pieces["datetime.hand"]),
-        ("column-line five-number piece formatted by hand", counts["numbers5"],
-         pieces["numbers5.wsprintf"] - pieces["numbers5.hand"]),
-        ("single numbers (objid, len, LONG and INT values) by hand", counts["number"],
-         pieces["number.wsprintf"] - pieces["number.hand"]),
-    ]
-    format_gain = sum(count * ns for _, count, ns in savings) / 1000 / n
+    formats = reference["system_formats"]
+    format_calls = sum(formats.values())
+    savings = []
+    for text, count in sorted(formats.items(), key=lambda item: -item[1]):
+        if count < 100:
+            continue  # once per connection: nothing a request pays for
+        key = format_key(text)
+        if key == "countline":
+            # The prefix and one number, by hand, into the same host block.
+            saved = (pieces["prefix.wsprintf"] + pieces["number.wsprintf"]
+                     - pieces["prefix.cached"] - pieces["number.hand"])
+        else:
+            saved = (pieces[key + ".wsprintf"] - pieces[key + ".hand"]) if key else None
+        savings.append((text, count, saved))
+    format_gain = sum(count * ns for _, count, ns in savings if ns is not None) / 1000 / n
     coalesced_floor = reference["coalesced_floor_us_per_request"]["median"]
     coalesce_gain = floor - coalesced_floor
-    after_format = traced - format_gain
-    after_both = after_format - coalesce_gain
+    after_both = traced - format_gain - coalesce_gain
     clock_cost = counts["suffix"] * 2 * pieces["qpc"] / 1000 / n
     decimal_cost = counts["decimal"] * pieces["decimal.host"] / 1000 / n
     lock_cost = reference["writes_per_request"] * pieces["srw"] / 1000
@@ -292,16 +313,23 @@ def main():
         add(f"| {p['name']} | {p['ns']:.0f} | {p['writes']:.2f} | {p['bytes']:.0f} |")
     add("")
     row = module_piece["row"]["ns"]
-    row_known = (pieces["prefix.wsprintf"] + 2 * pieces["datetime.wsprintf"]
-                 + 3 * pieces["number.wsprintf"] + 2 * pieces["decimal.host"])
-    add(f"Of the {row:.0f} ns of a fetched row, the system's formatting of its prefix, two "
-        f"date-times and three numbers and the host's text of two decimals account for "
-        f"{row_known:.0f} ns (from the steps below); the other {row - row_known:.0f} ns are the walk "
-        "of the column list, the labels and the values appended to the line, and its write "
-        "through the writer.")
+    decimals = 2 * pieces["decimal.host"]
+    add(f"Of the {row:.0f} ns of a fetched row, {decimals:.0f} ns are the host's text of its two "
+        f"decimals; the other {row - decimals:.0f} ns are the walk of the column list, the labels "
+        "and values appended to the line, their digits, and the line's write through the writer.")
     add("")
-    add("The module's work is mostly formatting with the system's `wvnsprintfA`, which is slow "
-        "here, and the clock. Each step timed alone, in a loop:")
+    if format_calls:
+        listed = "; ".join(f"`{shown(t)}` {c}" for t, c in
+                           sorted(formats.items(), key=lambda item: -item[1]))
+        add(f"The module calls the system's formatter (`wvnsprintfA`) {format_calls} times in a "
+            f"reference session ({format_calls / n:.3f} per request), counted through its import: "
+            f"{listed}.")
+    else:
+        add("The module does not call the system's formatter (`wvnsprintfA`) in a reference "
+            "session.")
+    add("")
+    add("Single steps, each timed alone in a loop (the system's formatter against the same bytes "
+        "made by hand; the clock; the lock; the host's services):")
     add("")
     add("| Step | ns per call |")
     add("|---|---:|")
@@ -336,7 +364,7 @@ def main():
             f"{threads} | {processes} |")
     add("")
     add(f"The module opens the file for appending only and writes each piece under an in-process "
-        f"SRW lock (`append-handle+srw`, imports: {summary['imports']}). It is the cheapest method "
+        f"SRW lock (`append-handle+srw`; the imports the bench watches: {summary['imports']}). It is the cheapest method "
         f"that holds among threads: {chosen['us_per_write']['median']:.2f} µs per write, against "
         f"{seek['us_per_write']['median']:.2f} µs for a seek and a write under the same lock, since "
         "the seek is a system call of its own and an append-only handle needs none. On this "
@@ -354,35 +382,39 @@ def main():
     add("")
     add("## What would make it faster")
     add("")
-    add(f"Gains on the reference session, from the measured cost of each step and the number of "
-        f"times the reference trace makes it ({counts['prefix']} line prefixes, "
-        f"{counts['suffix']} timing suffixes, {counts['datetime']} date-times, "
-        f"{counts['numbers5']} five-number pieces, {counts['number']} single numbers per session):")
+    add("Gains on the reference session, from the bench's measurements:")
     add("")
-    add("| Change | Per session | Saved per piece ns | Saved µs/request |")
+    add("| Change | Per session | Saved per call ns | Saved µs/request |")
     add("|---|---:|---:|---:|")
-    for label, count, ns in savings:
-        add(f"| {label} | {count} | {ns:.0f} | {count * ns / 1000 / n:.3f} |")
+    for text, count, ns in savings:
+        if ns is None:
+            add(f"| `{shown(text)}` made without the system's formatter (no measured alternative) "
+                f"| {count} | | |")
+        else:
+            add(f"| `{shown(text)}` made by hand (estimated from the steps it is made of) "
+                f"| {count} | {ns:.0f} | {count * ns / 1000 / n:.3f} |"
+                if format_key(text) == "countline" else
+                f"| `{shown(text)}` made by hand | {count} | {ns:.0f} | {count * ns / 1000 / n:.3f} |")
     add(f"| each request's post-call output (timing suffix, error line, result lines) as one "
         f"write: {reference['writes_per_request']:.2f} → {reference['coalesced_writes_per_request']:.2f}"
         f" writes per request, measured as a floor | | | {coalesce_gain:.3f} |")
+    add(f"| no write lock, where the system appends whole pieces by itself (not under Wine) | "
+        f"{reference['writes']:.0f} | {pieces['srw']:.0f} | {lock_cost:.3f} |")
     add("")
     append = module_piece["append"]["ns"] / 20
-    add(f"Not in the table, since its cheaper form was not measured: a fetched row appends about "
-        f"thirty texts (a TAB, the name and \"=\" for every column, then the value), at about "
-        f"{append:.0f} ns each here (20 appends and a write: "
-        f"{module_piece['append']['ns']:.0f} ns); the TAB and the \"=\" are single characters that "
-        "need no length.")
+    add(f"A fetched row appends some sixty texts and numbers to its line (a TAB, the name and "
+        f"\"=\" for every column, then the value, a date-time in thirteen parts), at about "
+        f"{append:.0f} ns each here (20 appends and a write: {module_piece['append']['ns']:.0f} ns); "
+        "single characters appended without a length, and the separators of a date-time copied "
+        "with its digits in one step, would cut that, though the bench did not measure it.")
     add("")
-    add(f"The formatting changes together would take a reference request from {traced:.2f} to "
-        f"about {after_format:.2f} µs (traced / floor, as medians, from {traced / floor:.3f} to "
-        f"{after_format / floor:.3f}); with the post-call "
-        f"output in one write as well, to about {after_both:.2f} µs against a floor of "
-        f"{coalesced_floor:.2f} µs. The bytes in the file stay the same in every case. What "
-        "remains is the clock, the host's decimal service, the lock and the walk itself. Joining "
-        "the post-call output leaves the line written before the driver call as it is, so a "
-        "request that hangs still shows in the file; it lowers the floor by as much as the cost, "
-        "so it helps the time, not the ratio.")
+    add(f"Together the changes in the table but the last would take a reference request from {traced:.2f} to "
+        f"about {after_both:.2f} µs against a floor of {coalesced_floor:.2f} µs. The bytes in the "
+        "file stay the same in every case. Joining the post-call output leaves the line written "
+        "before the driver call as it is, so a request that hangs still shows in the file; it "
+        "lowers the floor by as much as the cost, so it helps the time, not the ratio. What "
+        f"remains is the clock ({clock_cost:.2f} µs a request), the host's decimal service "
+        f"({decimal_cost:.2f} µs), the walk and the appends.")
     add("")
     add("## How it is measured")
     add("")

@@ -89,6 +89,7 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   // Counting pass: every file call recorded, every host call logged.
   FileCalls::SetMode(FileCalls::Mode::Record);
   FileCalls::Take();
+  FileCalls::TakeFormats();
   FileCalls::ResetCounts();
   QxvmStubClearCalls();
   QxvmStubSetLogging(1);
@@ -103,6 +104,7 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   QxvmStubSetLogging(0);
   FileCalls::SetMode(FileCalls::Mode::Direct);
   FileCallLog log = FileCalls::Take();
+  figures.systemFormats = FileCalls::TakeFormats();
   for (const FileCall& call : log.calls) figures.forwardedRequests += call.kind == FileCall::DriverCall;
 
   figures.writes = log.Writes();

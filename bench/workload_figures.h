@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct WorkloadFigures {
   bool traceMatchesPieces;   // the trace file holds exactly the recorded pieces
   bool replaysMatch;         // the floor and its variants write those same bytes
   int forwardedRequests;     // requests that reached the driver in the counting pass
+  std::map<std::string, int> systemFormats;  // wvnsprintfA calls of one session, by format
   // Rounds: microseconds per session.
   std::vector<double> traced, floor, untraced, nullWrites, fragmentFloor, coalescedFloor;
   std::vector<double> floorRatios;  // traced / floor, round by round
