@@ -19,6 +19,7 @@
 #include "append_methods.h"
 #include "bench_session.h"
 #include "command_costs.h"
+#include "figure_lines.h"
 #include "file_calls.h"
 #include "host_control.h"
 #include "import_patch.h"
@@ -47,35 +48,6 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
-// A JSON string.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
-std::string Number(double value) {
-  char text[64];
-  snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-std::string SpreadJson(const Spread& spread, double divisor) {
-  return "{\"median\":" + Number(spread.median / divisor) + ",\"min\":" +
-         Number(spread.minimum / divisor) + ",\"max\":" + Number(spread.maximum / divisor) + "}";
-}
-
 // The process's committed private memory (its page-file usage).
 size_t PrivateBytes() {
   PROCESS_MEMORY_COUNTERS counters = {};
@@ -97,98 +69,6 @@ void UseSystemClock(HMODULE module) {
 
 RequestEntry EntryOf(HMODULE module, const char* name) {
   return reinterpret_cast<RequestEntry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-std::string WorkloadJson(const WorkloadFigures& f) {
-  double n = f.requests;
-  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), untraced = SpreadOf(f.untraced);
-  Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
-  Spread coalesced = SpreadOf(f.coalescedFloor);
-  Spread ratios = SpreadOf(f.floorRatios);
-  std::string services = "{";
-  for (int s = 0; s < 10; ++s) {
-    if (s) services += ",";
-    services += Quoted(kHostServiceNames[s]) + ":" + Number(f.hostServiceCalls[s]);
-  }
-  services += "}";
-  std::string formats = "{";
-  for (const auto& entry : f.systemFormats) {
-    if (formats.size() > 1) formats += ",";
-    formats += Quoted(entry.first) + ":" + Number(entry.second);
-  }
-  formats += "}";
-  return "{\"name\":" + Quoted(f.workload.name) + ",\"title\":" + Quoted(f.workload.title) +
-         ",\"requests\":" + Number(n) + ",\"rounds\":" + Number(f.traced.size()) +
-         ",\"us_per_request\":" + SpreadJson(traced, n) +
-         ",\"requests_per_second\":" + Number(n * 1e6 / traced.median) +
-         ",\"floor_us_per_request\":" + SpreadJson(floor, n) +
-         ",\"untraced_us_per_request\":" + SpreadJson(untraced, n) +
-         ",\"null_write_us_per_request\":" + SpreadJson(nullWrites, n) +
-         ",\"fragment_floor_us_per_request\":" + SpreadJson(fragments, n) +
-         ",\"coalesced_floor_us_per_request\":" + SpreadJson(coalesced, n) +
-         ",\"coalesced_writes_per_request\":" + Number(f.coalescedWrites / n) +
-         ",\"floor_ratio\":" + Number(traced.median / floor.median) +
-         ",\"floor_ratio_rounds\":" + SpreadJson(ratios, 1) +
-         ",\"untraced_ratio\":" + Number(traced.median / untraced.median) +
-         ",\"overhead_us_per_session\":" + Number(traced.median - untraced.median) +
-         ",\"writes_per_request\":" + Number(f.writes / n) +
-         ",\"bytes_per_request\":" + Number(f.bytes / n) + ",\"writes\":" + Number(f.writes) +
-         ",\"bytes\":" + Number(f.bytes) + ",\"fragment_writes_per_request\":" +
-         Number(f.fragmentWrites / n) + ",\"host_allocations\":" + Number(f.hostAllocations) +
-         ",\"count_line_requests\":" + Number(f.countLineRequests) +
-         ",\"heap_allocations\":" + Number(f.heapAllocations) +
-         ",\"outstanding_min\":" + Number(f.minimumOutstanding) +
-         ",\"outstanding_max\":" + Number(f.maximumOutstanding) +
-         ",\"outstanding_after\":" + Number(f.outstandingAfter) +
-         ",\"settings_reads\":" + Number(f.settingsReads) + ",\"host_calls\":" + services +
-         ",\"system_formats\":" + formats +
-         ",\"trace_matches_pieces\":" + (f.traceMatchesPieces ? "true" : "false") +
-         ",\"replays_match\":" + (f.replaysMatch ? "true" : "false") +
-         ",\"forwarded_requests\":" + Number(f.forwardedRequests) + "}";
-}
-
-void PrintWorkload(const WorkloadFigures& f) {
-  double n = f.requests;
-  const char* name = f.workload.name;
-  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), untraced = SpreadOf(f.untraced);
-  Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
-  Spread coalesced = SpreadOf(f.coalescedFloor);
-  Spread ratios = SpreadOf(f.floorRatios);
-  printf("%s: %s; %d requests per session, %d rounds\n", name, f.workload.title, f.requests,
-         static_cast<int>(f.traced.size()));
-  printf("%s: traced %.0f requests/s, %.3f us/request (min %.3f, max %.3f)\n", name,
-         n * 1e6 / traced.median, traced.median / n, traced.minimum / n, traced.maximum / n);
-  printf("%s: %.2f system writes and %.1f bytes per request (%llu writes, %llu bytes per session)\n",
-         name, f.writes / n, f.bytes / n, static_cast<unsigned long long>(f.writes),
-         static_cast<unsigned long long>(f.bytes));
-  printf("%s: checks: trace file %s the recorded pieces; floor replays %s them; %d of %d requests "
-         "reached the driver\n",
-         name, f.traceMatchesPieces ? "holds exactly" : "DIFFERS FROM",
-         f.replaysMatch ? "write exactly" : "DO NOT WRITE", f.forwardedRequests, f.requests);
-  printf("%s: I/O floor %.3f us/request (min %.3f, max %.3f); traced / floor %.3f (rounds %.3f..%.3f)\n",
-         name, floor.median / n, floor.minimum / n, floor.maximum / n, traced.median / floor.median,
-         ratios.minimum, ratios.maximum);
-  printf("%s: untraced %.3f us/request; traced / untraced %.0f; overhead %.0f us per session\n", name,
-         untraced.median / n, traced.median / untraced.median, traced.median - untraced.median);
-  printf("%s: module work with writes answered unmade %.3f us/request (%.3f us above untraced)\n",
-         name, nullWrites.median / n, (nullWrites.median - untraced.median) / n);
-  printf("%s: fragment-per-write floor %.2f writes and %.3f us per request\n", name,
-         f.fragmentWrites / n, fragments.median / n);
-  printf("%s: floor with each request's post-call output as one write: %.2f writes and %.3f us per "
-         "request (%.3f us less)\n",
-         name, f.coalescedWrites / n, coalesced.median / n, (floor.median - coalesced.median) / n);
-  printf("%s: host allocator %d calls per session (%.4f per request), %d of them count lines; "
-         "other than the connection's 3 blocks and the count lines: %d\n",
-         name, f.hostAllocations, f.hostAllocations / n, f.countLineRequests,
-         f.hostAllocations - 3 - f.countLineRequests);
-  int formatCalls = 0;
-  for (const auto& entry : f.systemFormats) formatCalls += entry.second;
-  printf("%s: system formatter (wvnsprintfA) %d calls per session, %d formats\n", name, formatCalls,
-         static_cast<int>(f.systemFormats.size()));
-  printf("%s: host blocks alive after each statement %d..%d, after shutdown %d; settings read %d "
-         "times; host heap blocks %d\n",
-         name, f.minimumOutstanding, f.maximumOutstanding, f.outstandingAfter, f.settingsReads,
-         f.heapAllocations);
 }
 
 int RunBenchmark(int rounds, const std::string& outputFolder, const std::string& only) {
