@@ -25,7 +25,14 @@ const size_t kTypeNameRoom = 11;
 void TraceContext::TypeName(char* buffer, int32_t typeCode) const {
   // Unsigned after subtracting 1, so that 0 and negative codes fall outside.
   uint32_t index = static_cast<uint32_t>(typeCode) - 1;
-  CopyText(buffer, kTypeNameRoom, index < kNamedTypeCount ? kTypeNames[index] : "????");
+  // The names are short ASCII texts, so a plain copy is exact in every mode.
+  const char* name = index < kNamedTypeCount ? kTypeNames[index] : "????";
+  size_t length = 0;
+  while (name[length] != 0 && length < kTypeNameRoom - 1) {
+    buffer[length] = name[length];
+    ++length;
+  }
+  buffer[length] = 0;
 }
 
 void TraceContext::TraceColumnDescriptions() {

@@ -39,23 +39,22 @@ void LineBuilder::AppendUnsigned(uint64_t value, int digits) {
   AppendBytes(text, UnsignedText(text, value, digits));
 }
 
-void LineBuilder::Append(const char* text) {
-  if (text == 0) return;
+void LineBuilder::AppendAfterFlush(const char* text) {
+  // What was built goes first, then the text.
+  buffer_[length_] = 0;
+  Flush();
   size_t length = strlen(text);
-  if (length_ + length >= kRoom) {
-    Flush();
-    if (length >= kRoom) {
-      // Longer than the whole buffer: the text goes out on its own, unchanged.
-      context_->Write(text);
-      return;
-    }
+  if (length >= kRoom) {
+    // Longer than the whole buffer: the text goes out on its own, unchanged.
+    context_->Write(text);
+    return;
   }
-  memcpy(buffer_ + length_, text, length + 1);
-  length_ += length;
+  memcpy(buffer_, text, length + 1);
+  length_ = length;
 }
 
-void LineBuilder::AppendBytes(const char* text, size_t length) {
-  if (length_ + length >= kRoom) Flush();
+void LineBuilder::AppendInParts(const char* text, size_t length) {
+  Flush();
   while (length > 0) {
     if (length_ + 1 >= kRoom) Flush();
     size_t room = kRoom - 1 - length_;

@@ -23,10 +23,27 @@ class LineBuilder {
   void OpenRequestLine();
 
   // Appends a NUL-terminated text; a text pointer of 0 appends nothing.
-  void Append(const char* text);
+  void Append(const char* text) {
+    if (text == 0) return;
+    // Copied and measured in one pass: most pieces are a few bytes long, and
+    // a separate length and copy cost more than the bytes themselves.
+    char* out = buffer_ + length_;
+    char* const last = buffer_ + kRoom - 1;
+    const char* in = text;
+    while (out < last && *in != 0) *out++ = *in++;
+    if (*in != 0) return AppendAfterFlush(text);
+    *out = 0;
+    length_ = static_cast<size_t>(out - buffer_);
+  }
 
   // Appends the first `length` bytes of `text`.
-  void AppendBytes(const char* text, size_t length);
+  void AppendBytes(const char* text, size_t length) {
+    if (length_ + length >= kRoom) return AppendInParts(text, length);
+    char* out = buffer_ + length_;
+    for (size_t i = 0; i < length; ++i) out[i] = text[i];
+    length_ += length;
+    buffer_[length_] = 0;
+  }
 
   // Appends a formatted piece. Only for formats whose result is short (numbers
   // and fixed words, up to 127 bytes); host texts go through Append.
@@ -46,6 +63,11 @@ class LineBuilder {
   const char* Text() const { return buffer_; }
 
  private:
+  // The slow paths of Append and AppendBytes: the text does not fit in what
+  // is left of the buffer.
+  void AppendAfterFlush(const char* text);
+  void AppendInParts(const char* text, size_t length);
+
   TraceContext* context_;
   size_t length_;
   char buffer_[kRoom];

@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "stand_in.h"
 
 namespace {
@@ -31,6 +33,12 @@ bool MultiplyAdd(Magnitude& m, uint32_t digit) {
 
 // m = m / 10; returns the remainder.
 uint32_t DivideByTen(Magnitude& m) {
+  // Most values fit in 32 bits: one plain division then.
+  if ((m.word[1] | m.word[2]) == 0) {
+    uint32_t remainder = m.word[0] % 10;
+    m.word[0] /= 10;
+    return remainder;
+  }
   uint64_t remainder = 0;
   for (int i = 2; i >= 0; --i) {
     uint64_t value = (remainder << 32) | m.word[i];
@@ -40,7 +48,7 @@ uint32_t DivideByTen(Magnitude& m) {
   return static_cast<uint32_t>(remainder);
 }
 
-bool decimalTextSet = false;
+std::atomic<bool> decimalTextSet(false);
 char decimalText[80];
 
 // Writes the text of `decimal` into `text`, which has room for 40 bytes.
@@ -127,10 +135,11 @@ extern "C" void WINAPI StandInFloatToDecimal(void* decimal, const double* value)
 extern "C" void WINAPI StandInDecimalToText(char* text, const void* decimal) {
   char written[80];
   bool write = true;
-  bool overridden;
-  {
+  // The lock only when a test has set a text of its own.
+  bool overridden = decimalTextSet.load();
+  if (overridden) {
     StandInLock guard;
-    overridden = decimalTextSet;
+    overridden = decimalTextSet.load();
     if (overridden) {
       CopyBounded(written, sizeof written, decimalText);
       write = written[0] != 0;

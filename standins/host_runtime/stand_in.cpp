@@ -2,12 +2,15 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
 
 SRWLOCK lock = SRWLOCK_INIT;
-bool logging = true;
+// Read without the lock on every call, so that a host with its log off
+// pays nothing for it.
+std::atomic<bool> logging(true);
 std::vector<HostCall>* callLog = 0;  // made on first use, never destroyed
 const size_t kMaximumLoggedCalls = 100000;
 
@@ -26,8 +29,8 @@ void CopyBounded(char* destination, size_t size, const char* source) {
 
 void LogCall(int service, const uint32_t* args, int argCount, uint32_t result, const char* text0,
              const char* text1, const char* text2) {
+  if (!logging.load(std::memory_order_relaxed)) return;
   StandInLock guard;
-  if (!logging) return;
   if (callLog == 0) callLog = new std::vector<HostCall>();
   if (callLog->size() >= kMaximumLoggedCalls) return;
   HostCall call;
