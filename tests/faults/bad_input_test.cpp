@@ -1,0 +1,544 @@
+// Bad input: thousands of requests generated from a fixed seed. Every text
+// field the module reads gets texts of every length from 0 to 300, around a
+// trace line's room and up to 64 KiB (held texts up to their room, and one
+// byte over it without a terminator); in code page 932 half of them end in a
+// lone lead byte. Pointers are 0 wherever the module may meet 0, counts are
+// 0 and negative, list nodes have elements of 0, and every command code
+// from -10 to 300 and the 32-bit extremes is sent. The fields a command does
+// not read hold addresses that fault when touched.
+//
+// Every text and record ends where readable memory ends, so a read past a
+// terminator or a record faults. For each request: no crash, the driver got
+// the request as the host built it, the host's memory afterwards differs
+// only in the bytes the module may write (context slot, the upper-cased
+// driver part of the DBMS name, the cursors of the lists it walks, and 999,
+// -1 and the message when no driver can be bound), and every host text the
+// trace shows whole is in the trace whole.
+
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "faults/fault_figures.h"
+#include "faults/expected_pieces.h"
+#include "faults/guarded_memory.h"
+#include "faults/request_maker.h"
+#include "faults/text_rules_model.h"
+#include "faults/whole_session.h"
+#include "support/trace_test.h"
+
+namespace {
+
+const uint32_t kSeed = 0x5EED0932;
+
+bool Present(const char* text) { return text != nullptr && text[0] != 0; }
+
+bool DoubleByteCodePage() {
+  CPINFO info = {};
+  GetCPInfo(CP_ACP, &info);
+  return info.MaxCharSize > 1;
+}
+
+// --- The fields a text may stand in ---------------------------------------
+
+struct FocusInfo {
+  const char* name;
+  size_t heldRoom;  // a text held in its record: its room; 0 for a text reached by pointer
+  std::vector<int32_t> commands;
+};
+
+const FocusInfo kFocus[kFocusCount] = {
+    {"DBMS name", 128, {3, 1, 21, 52, 219}},
+    {"error text", 255, {1, 21, 23, 38, 219, 300}},
+    {"LOGID", 0, {3}},
+    {"SERVER", 0, {3}},
+    {"DATABASE", 0, {3}},
+    {"USERID", 0, {3, 61}},
+    {"LOCK", 0, {3}},
+    {"DBPARM", 0, {3}},
+    {"first argument text", 0, {2, 21, 76, 88, 224, 243, 8, 70, 9, 61, 75, 120, 121}},
+    {"debug message", 0, {241}},
+    {"object name", 0, {120, 121, 248}},
+    {"blob table name", 0, {120, 121}},
+    {"owner name", 0, {8, 70, 9, 61}},
+    {"dialog-connect texts", 0, {67}},
+    {"column record name", 0, {64, 111}},
+    {"table check record's table name", 258, {111}},
+    {"table check record's owner name", 0, {111}},
+    {"bind identifier", 0, {244, 224}},
+    {"bind text value", 0, {244, 224}},
+    {"column name", 0, {22, 25, 23}},
+    {"column type name text", 0, {22, 25}},
+    {"fetched text value", 0, {23, 56}},
+    {"outer-join syntax text", 0, {84}},
+};
+
+// Every length up to 300, around a trace line's room, and the powers of
+// two around 2 KiB to 64 KiB.
+std::vector<size_t> PointerTextLengths() {
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n = 1000; n <= 1050; ++n) lengths.push_back(n);
+  for (size_t power = 2048; power <= 65536; power *= 2) {
+    lengths.push_back(power - 1);
+    lengths.push_back(power);
+    if (power < 65536) lengths.push_back(power + 1);
+  }
+  return lengths;
+}
+
+// Block pointer fields; a command that does not read one finds an address
+// there that faults.
+const unsigned kPointerFields[] = {0x197, 0x19B, 0x1A3, 0x1A7, 0x1AF, 0x1B3, 0x1B7,
+                                   0x1BF, 0x1C3, 0x1C7, 0x1D7, 0x1DF, 0x1E7};
+
+// --- The run --------------------------------------------------------------
+
+std::string currentCase;  // shown when the program dies on a case
+
+LONG WINAPI TellTheCase(EXCEPTION_POINTERS* exception) {
+  fprintf(stderr, "\nthe program faulted (code 0x%08lx at %p) on %s\n",
+          static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode),
+          exception->ExceptionRecord->ExceptionAddress, currentCase.c_str());
+  fflush(stderr);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+size_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return data.nFileSizeLow;
+}
+
+std::string ReadFrom(const std::string& path, size_t offset) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING, 0, 0);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string bytes;
+  SetFilePointer(file, static_cast<LONG>(offset), 0, FILE_BEGIN);
+  char buffer[65536];
+  DWORD read;
+  while (ReadFile(file, buffer, sizeof buffer, &read, 0) && read > 0) bytes.append(buffer, read);
+  CloseHandle(file);
+  return bytes;
+}
+
+class BadInputTest : public TraceTest {
+ protected:
+  void SetUp() override {
+    TraceTest::SetUp();
+    doubleByte_ = DoubleByteCodePage();
+    figuresName_ = std::string("60-bad-input-cp") + std::to_string(GetACP());
+    ForgetFigures(figuresName_);
+    // The program runs once per code page, maybe at the same time.
+    tracePath = TestFilePath("-cp" + std::to_string(GetACP()) + ".log");
+    DeleteFileA(tracePath.c_str());
+    QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
+    QxvmStubSetLogging(0);
+    SetUnhandledExceptionFilter(&TellTheCase);
+    liveBlock_ = liveArena_.Take(host::kBlockSize);
+  }
+  void TearDown() override {
+    if (GetPointer(liveBlock_, 0x270) != nullptr) {
+      ResetBlock(liveBlock_, true);
+      SendPlainly(liveBlock_, 219);
+    }
+    TraceTest::TearDown();
+  }
+
+  // Zeroes the block; a live connection's keeps its context and DBMS name.
+  void ResetBlock(unsigned char* block, bool keepConnection) {
+    unsigned char slot[4];
+    unsigned char name[128];
+    memcpy(slot, block + 0x270, 4);
+    memcpy(name, block + 0x117, 128);
+    memset(block, 0, host::kBlockSize);
+    if (keepConnection) {
+      memcpy(block + 0x270, slot, 4);
+      memcpy(block + 0x117, name, 128);
+    }
+    PutInt(block, 0x1FB, 0x5EED0001);
+  }
+  // Sends a request that is not one of the cases, the driver answering it
+  // without a word.
+  void SendPlainly(unsigned char* block, int32_t command) {
+    DriverAnswer quiet = {0, 0, 0, nullptr, 0, 0, 1, 0};
+    SampleDriverQueueAnswer(&quiet);
+    PutInt(block, 0x0FF, command);
+    TraceMainDispatcherEntry()(block);
+    SampleDriverReset();
+  }
+  void OpenLiveConnection(Rng& rng) {
+    liveSettings_ = RandomSettings(rng, 70);
+    liveSettings_.Apply();
+    ResetBlock(liveBlock_, false);
+    memcpy(liveBlock_ + 0x117, "TRACE SAMPLE", 13);
+    SendPlainly(liveBlock_, 3);
+    ASSERT_NE(nullptr, GetPointer(liveBlock_, 0x270));
+  }
+  Settings RandomSettings(Rng& rng, int allOnPercent) {
+    Settings s;
+    if (rng.Chance(allOnPercent)) {
+      s.level = 7;
+      s.showBindings = s.timing = s.showDbiNames = 1;
+      return s;
+    }
+    s.level = rng.Pick<uint32_t>({0, 1, 2, 3, 4, 7, 0xFFFFFFFF});
+    s.showBindings = rng.Pick<uint32_t>({0, 1, 5});
+    s.timing = rng.Pick<uint32_t>({0, 1});
+    s.showDbiNames = rng.Pick<uint32_t>({0, 1});
+    return s;
+  }
+
+  // A DBMS name for a connection's first request, of `length` bytes (128
+  // for one that fills its room without a terminator), or of any length.
+  std::string DbmsName(Rng& rng, RequestMaker& maker, size_t length, bool anyLength) {
+    std::string name;
+    switch (rng.Below(8)) {
+      case 0: name = maker.RandomText(length); break;  // anything at all
+      case 1: name = "TRACE" + std::string(1 + rng.Below(3), ' ') + "SAMPLE" + std::string(rng.Below(3), ' '); break;
+      case 2: name = "trace " + maker.RandomText(rng.Below(20)); break;
+      case 3: name = " " + std::string("TRACE SAMPLE"); break;
+      case 4: name = "TRACE TRACE SAMPLE"; break;
+      case 5: name = "XYZ sam" + maker.RandomText(rng.Below(20)); break;
+      case 6: name = std::string(rng.Below(5), ' '); break;
+      default: name = maker.RandomText(rng.Below(6)) + " SAMPLE " + maker.RandomText(rng.Below(20)); break;
+    }
+    if (!anyLength) {
+      if (name.size() > length) name.resize(length);
+      while (name.size() < length) name += maker.RandomText(1);
+    }
+    return name;
+  }
+
+  // No module of this folder but the sample driver's may answer to a first
+  // request's DBMS name: QXLAT90, QXTRC90 and QXVM90 are other programs.
+  void AvoidOtherModules(char* name, size_t length) {
+    Binding b = ModelBinding(std::string(name, length), true, doubleByte_);
+    if (!b.nameTaken) return;
+    std::string real = b.takenText.substr(b.realStart);
+    if (real.compare(0, 3, "LAT") == 0 || real.compare(0, 3, "TRC") == 0 || real == "VM") name[b.realStart] = 'Q';
+  }
+
+  struct Outcome {
+    long long piecesMissing = 0;
+    long long outsideWrites = 0;
+    long long piecesChecked = 0;
+    long long firstRequests = 0;
+    long long bound = 0;
+    long long cursorsMoved = 0;
+  };
+
+  // Builds one request, sends it and checks everything that must hold.
+  void RunCase(Rng& rng, Focus focus, size_t focusLength, int32_t command, bool firstRequest,
+               bool forceError, Outcome* outcome) {
+    GuardedArena arena;
+    RequestMaker maker(rng, arena, doubleByte_, focus, focusLength);
+    unsigned char* block = firstRequest ? arena.Take(host::kBlockSize) : liveBlock_;
+    ResetBlock(block, !firstRequest);
+    Settings settings = liveSettings_;
+    if (firstRequest) {
+      settings = RandomSettings(rng, 40);
+      settings.Apply();
+    }
+
+    // The fields of every request.
+    PutInt(block, 0x0FF, command);
+    PutInt(block, 0x1FB, static_cast<int32_t>(rng.Next()));
+    PutInt(block, 0x228, static_cast<int32_t>(rng.Next()));
+    int32_t rc = forceError || focus == kErrorText || rng.Chance(25)
+                     ? rng.Pick<int32_t>({-1, 1, 100, 999, INT_MIN, INT_MAX, static_cast<int32_t>(rng.Next())})
+                     : 0;
+    if (rc == 0 && (forceError || focus == kErrorText)) rc = -1;
+    PutInt(block, 0x103, rc);
+    PutInt(block, 0x1F7, rng.Chance(50) ? 0 : rng.Pick<int32_t>({-1, 1002, INT_MIN, INT_MAX}));
+    maker.HeldText(block, 255, kErrorText);
+    PutInt(block, 0x10B, static_cast<int32_t>(rng.Next()));
+    PutInt(block, 0x1DB, static_cast<int32_t>(rng.Next()));
+    for (unsigned field : kPointerFields) PutPointer(block, field, reinterpret_cast<void*>(kPoison + field % 0x100));
+
+    // The DBMS name: on a first request the one the module binds by.
+    bool dialogNamed = false;
+    std::string dialogDbms;
+    if (firstRequest && command == 67 && rng.Chance(70)) {
+      dialogNamed = true;
+      dialogDbms = DbmsName(rng, maker, 0, true);
+      if (focus == kDialogText && rng.Chance(50)) dialogDbms = DbmsName(rng, maker, focusLength, false);
+    }
+    if (firstRequest || command == 3) {
+      if (focus == kDbmsName) {
+        std::string name = DbmsName(rng, maker, focusLength, false);
+        memcpy(block + 0x117, name.data(), name.size());
+        if (name.size() < 128) block[0x117 + name.size()] = 0;
+      } else if (firstRequest) {
+        std::string name = DbmsName(rng, maker, 0, true).substr(0, 127);
+        memcpy(block + 0x117, name.c_str(), name.size() + 1);
+      } else {
+        maker.HeldText(block + 0x117, 128, kDbmsName);
+      }
+    }
+
+    // The fields the command reads.
+    auto text = [&](unsigned field, Focus f) { PutPointer(block, field, maker.PointerText(f)); };
+    auto maybe = [&](unsigned field, void* record) { PutPointer(block, field, rng.Chance(10) ? nullptr : record); };
+    switch (command) {
+      case 2: case 21: case 76: case 88: case 243: case 75:
+        text(0x1A3, kFirstArgument);
+        break;
+      case 224:
+        text(0x1A3, kFirstArgument);
+        maybe(0x1BF, maker.BindList());
+        break;
+      case 244:
+        maybe(0x1BF, maker.BindList());
+        break;
+      case 3:
+        text(0x197, kLogId);
+        text(0x19B, kServer);
+        text(0x1A7, kDatabase);
+        text(0x1AF, kUserId);
+        text(0x1B3, kLock);
+        text(0x1B7, kDbParm);
+        break;
+      case 67:
+        if (dialogNamed || focus == kDialogText) {
+          PutPointer(block, 0x1BF, maker.DialogRecord(dialogNamed ? &dialogDbms : nullptr));
+        } else {
+          maybe(0x1BF, maker.DialogRecord(nullptr));
+        }
+        break;
+      case 8: case 70: case 9:
+        text(0x1A3, kFirstArgument);
+        text(0x1E7, kOwner);
+        break;
+      case 61:
+        text(0x1A3, kFirstArgument);
+        text(0x1E7, kOwner);
+        text(0x1AF, kUserId);
+        break;
+      case 64:
+        maybe(0x1BF, maker.ColumnRecord());
+        break;
+      case 111:
+        maybe(0x1A3, maker.ColumnRecord());
+        maybe(0x1BF, maker.CheckRecord());
+        break;
+      case 120: case 121:
+        text(0x1C3, kObjectName);
+        text(0x1C7, kBlobTable);
+        text(0x1A3, kFirstArgument);
+        if (command == 120) maybe(0x10B, maker.RandomRecord(4));
+        if (command == 121) maybe(0x1BF, maker.RandomRecord(4));
+        break;
+      case 248:
+        text(0x1C3, kObjectName);
+        maybe(0x1BF, maker.ProcedureList());
+        break;
+      case 241:
+        text(0x1BF, kDebugMessage);
+        break;
+      case 22: case 25: case 23:
+        maybe(0x1D7, maker.ColumnList());
+        break;
+      case 54: case 55: case 56:
+        maker.SelectBuffer(block);
+        break;
+      case 84:
+        maybe(0x1A3, maker.OuterJoinRecord());
+        PutPointer(block, 0x10B, maker.PointerText(kSyntaxText));
+        break;
+      default:
+        break;
+    }
+
+    if (firstRequest) {
+      char* held = reinterpret_cast<char*>(block + 0x117);
+      AvoidOtherModules(held, strnlen(held, 128));
+      if (command == 67 && GetPointer(block, 0x1BF) != nullptr && Present(maker.dialogName)) {
+        AvoidOtherModules(maker.dialogName, strlen(maker.dialogName));
+      }
+    }
+
+    // What the module will make of the connection's first request.
+    Binding binding;
+    bool nameFromBlock = false, nameFromDialog = false;
+    if (firstRequest) {
+      const char* held = reinterpret_cast<const char*>(block + 0x117);
+      bool terminated = strnlen(held, 128) < 128;
+      if (command == 67 && GetPointer(block, 0x1BF) != nullptr && Present(maker.dialogName)) {
+        nameFromDialog = true;
+        binding = ModelBinding(maker.dialogName, true, doubleByte_);
+      } else {
+        nameFromBlock = true;
+        binding = ModelBinding(terminated ? std::string(held) : std::string(held, 128), terminated, doubleByte_);
+      }
+    }
+    const bool reachesDriver = !firstRequest || binding.bound;
+    if (firstRequest) ++outcome->firstRequests;
+    if (firstRequest && binding.bound) ++outcome->bound;
+
+    char description[200];
+    snprintf(description, sizeof description, "command %ld, %s, %s of %u bytes", static_cast<long>(command),
+             firstRequest ? "a connection's first request" : "on an open connection",
+             focus == kNoFocus ? "no text in focus" : kFocus[focus].name, static_cast<unsigned>(focusLength));
+    currentCase = description;
+    SCOPED_TRACE(description);
+
+    RegionSnapshot before;
+    before.Take(arena.Regions());
+    if (!firstRequest) before.Take(GuardedArena::Region{liveBlock_, host::kBlockSize});
+    unsigned char built[host::kBlockSize];
+    memcpy(built, block, sizeof built);
+    SampleDriverReset();
+    // The driver answers without touching the block: it repeats the codes
+    // the block holds.
+    DriverAnswer answer = {0, rc, GetInt(block, 0x1F7), nullptr, 0, 0, 1, 0};
+    SampleDriverQueueAnswer(&answer);
+    size_t traceStart = FileSize(tracePath);
+
+    EXPECT_EQ(0, TraceMainDispatcherEntry()(block));
+
+    // The driver got the request as the host built it.
+    std::string expectedName;
+    if (nameFromBlock && binding.nameTaken) expectedName = binding.takenText;
+    EXPECT_EQ(reachesDriver ? 1 : 0, SampleDriverRequestCount());
+    if (reachesDriver && SampleDriverRequestCount() == 1) {
+      std::string difference = DifferenceFromBuilt(0, built, !expectedName.empty(), expectedName);
+      EXPECT_EQ("", difference);
+    }
+
+    // The host's memory holds only the module's own writes.
+    for (size_t r = 0; r < before.Count(); ++r) {
+      const GuardedArena::Region& region = before.RegionAt(r);
+      std::vector<unsigned char> expected = before.CopyAt(r);
+      const unsigned char* actual = region.start;
+      if (region.start == block) {
+        memcpy(&expected[0x270], actual + 0x270, 4);
+        if (!expectedName.empty()) memcpy(&expected[0x117], expectedName.c_str(), expectedName.size());
+        if (firstRequest && !binding.bound) {
+          PutInt(expected.data(), 0x103, 999);
+          PutInt(expected.data(), 0x1F7, -1);
+          memcpy(&expected[0], binding.message.c_str(), binding.message.size() + 1);
+        }
+      }
+      for (const ListInfo& list : maker.lists) {
+        if (region.start == list.header && GetPointer(actual, 0x08) == list.walkEnd) {
+          PutPointer(expected.data(), 0x08, list.walkEnd);
+          ++outcome->cursorsMoved;
+        }
+      }
+      if (nameFromDialog && binding.nameTaken && region.start == reinterpret_cast<unsigned char*>(maker.dialogName)) {
+        memcpy(expected.data(), binding.takenText.data(), binding.takenText.size());
+      }
+      for (size_t at = 0; at < region.size; ++at) {
+        if (expected[at] != actual[at]) {
+          ++outcome->outsideWrites;
+          ADD_FAILURE() << "host memory changed: region " << r << " (" << region.size << " bytes"
+                        << (region.start == block ? ", the request block" : "") << "), byte 0x" << std::hex << at
+                        << ": was 0x" << int(before.CopyAt(r)[at]) << ", expected 0x" << int(expected[at])
+                        << ", is 0x" << int(actual[at]);
+          break;
+        }
+      }
+    }
+
+    // Every host text the trace shows whole is there whole.
+    if (reachesDriver) {
+      std::string trace = ReadFrom(tracePath, traceStart);
+      for (const ExpectedPiece& piece : ExpectedPieces(block, settings)) {
+        ++outcome->piecesChecked;
+        if (!InTrace(trace, piece)) {
+          ++outcome->piecesMissing;
+          ADD_FAILURE() << "not in the trace" << (piece.followers.empty() ? "" : " with its end where it ends")
+                        << ": " << Escaped(piece.text.substr(0, 200)) << "\ntrace: " << Escaped(trace.substr(0, 600));
+        }
+      }
+    } else {
+      std::string trace = ReadFrom(tracePath, traceStart);
+      if (trace.find(binding.message) == std::string::npos) ++outcome->piecesMissing;
+      EXPECT_NE(std::string::npos, trace.find("\r\n" + binding.message)) << "the message of a failed binding";
+    }
+
+    // A first request's connection ends here; the live one goes on, or
+    // opens again after a shutdown.
+    if (firstRequest && GetPointer(block, 0x270) != nullptr) {
+      ResetBlock(block, true);
+      SendPlainly(block, 219);
+    }
+    if (!firstRequest) {
+      memcpy(liveBlock_ + 0x117, "TRACE SAMPLE", 13);
+      if (GetPointer(liveBlock_, 0x270) == nullptr) OpenLiveConnection(rng);
+    }
+    currentCase.clear();
+  }
+
+  bool doubleByte_ = false;
+  std::string figuresName_;
+  GuardedArena liveArena_;
+  unsigned char* liveBlock_ = nullptr;
+  Settings liveSettings_;
+};
+
+TEST_F(BadInputTest, GeneratedRequestsStayInsideTheirBuffersAndChangeOnlyWhatTheModuleOwns) {
+  Rng rng(kSeed ^ GetACP());
+  HostBalance before = Balance();
+  OpenLiveConnection(rng);
+  Outcome outcome;
+  long long cases = 0;
+  const std::vector<size_t> pointerLengths = PointerTextLengths();
+
+  // Each text field in turn, at every length.
+  for (int f = 0; f < kFocusCount; ++f) {
+    const FocusInfo& focus = kFocus[f];
+    std::vector<size_t> lengths;
+    if (focus.heldRoom != 0) {
+      for (size_t n = 0; n <= focus.heldRoom; ++n) lengths.push_back(n);
+    } else {
+      lengths = pointerLengths;
+    }
+    for (size_t length : lengths) {
+      int32_t command = focus.commands[rng.Below(static_cast<uint32_t>(focus.commands.size()))];
+      bool first = f == kDbmsName ? (command != 3 || rng.Chance(50)) : rng.Chance(20);
+      RunCase(rng, static_cast<Focus>(f), length, command, first, false, &outcome);
+      ++cases;
+      if (HasFatalFailure() || outcome.outsideWrites + outcome.piecesMissing > 20) return;
+    }
+  }
+  // Every command code, on an open connection, as a first request, and
+  // failing.
+  std::vector<int32_t> codes;
+  for (int32_t code = -10; code <= 300; ++code) codes.push_back(code);
+  for (int32_t code : {INT_MIN, INT_MIN + 1, -65536, 65536, INT_MAX - 1, INT_MAX}) codes.push_back(code);
+  for (int32_t code : codes) {
+    for (int variant = 0; variant < 3; ++variant) {
+      RunCase(rng, kNoFocus, 0, code, variant == 1, variant == 2, &outcome);
+      ++cases;
+      if (HasFatalFailure() || outcome.outsideWrites + outcome.piecesMissing > 20) return;
+    }
+  }
+
+  ResetBlock(liveBlock_, true);
+  SendPlainly(liveBlock_, 219);
+  HostBalance after = Balance();
+  FigureRow row;
+  row.area = "Bad input";
+  row.what = std::string("generated requests, code page ") + std::to_string(GetACP()) +
+             ": every text field at every length to 300, around 1 KiB and up to 64 KiB" +
+             (doubleByte_ ? " (half ending in a lone lead byte)" : "") +
+             "; 0 pointers, counts 0 and negative, elements of 0; every command -10 to 300 and the 32-bit extremes";
+  row.times = cases;
+  row.linesLost = outcome.piecesMissing;
+  row.blocksLeaked = after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
+  row.badFrees = after.badFrees - before.badFrees + after.overruns - before.overruns + outcome.outsideWrites;
+  EXPECT_EQ(0, row.blocksLeaked);
+  EXPECT_EQ(0, row.badFrees);
+  row.note = std::to_string(outcome.firstRequests) + " of them first requests (" + std::to_string(outcome.bound) +
+             " bound), " + std::to_string(outcome.piecesChecked) + " host texts found whole in the trace, " +
+             std::to_string(outcome.cursorsMoved) + " list walks; every text and record ended at unreadable "
+             "memory; host memory changed only where the module may write";
+  RecordFigures(figuresName_, {row});
+}
+
+}  // namespace
