@@ -16,6 +16,10 @@ const char kFileError[] = "Error creating/opening the specified trace file.";
 std::string windowsDirectory;
 std::vector<std::string> openedNames;
 std::string redirectTo;
+struct OpenArguments {
+  DWORD access, share, disposition, flags;
+  bool security, templateFile;
+} lastOpen;
 
 UINT WINAPI FixedWindowsDirectory(LPSTR buffer, UINT size) {
   if (windowsDirectory.size() + 1 > size) return static_cast<UINT>(windowsDirectory.size() + 1);
@@ -28,6 +32,7 @@ UINT WINAPI FixedWindowsDirectory(LPSTR buffer, UINT size) {
 HANDLE WINAPI RedirectedCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                     DWORD disposition, DWORD flags, HANDLE templateFile) {
   openedNames.push_back(name);
+  lastOpen = OpenArguments{access, share, disposition, flags, security != 0, templateFile != 0};
   return CreateFileA(redirectTo.c_str(), access, share, security, disposition, flags, templateFile);
 }
 
@@ -76,6 +81,21 @@ TEST_F(TraceFileTest, WithoutASettingTheTraceGoesToTheWindowsDirectory) {
     EXPECT_TRUE(SameBytes(ConnectBytes(request), Trace()));
     Shutdown(request);
   }
+}
+
+TEST_F(TraceFileTest, FileIsOpenedForAppendingOnlyAndShared) {
+  ScopedImportHook open("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&RedirectedCreateFileA));
+  RequestBuilder request;
+  Connect(request);
+  EXPECT_EQ(std::vector<std::string>{tracePath}, openedNames);
+  // Appending only, so that the system itself puts every write at the end.
+  EXPECT_EQ(static_cast<DWORD>(FILE_APPEND_DATA), lastOpen.access);
+  EXPECT_EQ(static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE), lastOpen.share);
+  EXPECT_EQ(static_cast<DWORD>(OPEN_ALWAYS), lastOpen.disposition);
+  EXPECT_EQ(0x08000080u, lastOpen.flags);
+  EXPECT_FALSE(lastOpen.security);
+  EXPECT_FALSE(lastOpen.templateFile);
+  Shutdown(request);
 }
 
 TEST_F(TraceFileTest, WindowsDirectoryTooLongForTheNameMeansNoTrace) {
