@@ -1,8 +1,8 @@
 // Load: eight threads with a connection each, and three processes where the
 // system appends atomically across processes, all tracing into one file at
 // once, each with tens of thousands of requests of every kind (statements,
-// binds, describes, fetches, errors with texts, counts, blob and procedure
-// requests, labels). Every piece must be in the file whole and exactly once,
+// some longer than a line's room, binds, describes, fetches, errors with
+// texts, counts, blob and procedure requests, labels). Every piece must be in the file whole and exactly once,
 // and each connection's pieces in its own order.
 //
 // Each connection first plays its requests alone, with the module's writes
@@ -122,7 +122,10 @@ class Connection {
     int sent = 0;
     auto next = [&]() { return sent++ < left; };
 
-    if (next()) SendWithText(21, 0x1A3, "SELECT * FROM EMP -- " + tag);
+    // Now and then a statement longer than a line's room: its line goes out
+    // in several writes.
+    std::string comment = round % 8 == 0 ? std::string(1500, 'x') : "";
+    if (next()) SendWithText(21, 0x1A3, "SELECT * FROM EMP -- " + tag + comment);
     if (next()) { Clear(); Send(22); }
     if (next()) { Clear(); Send(23); }
     if (next()) { Clear(); Send(23); }

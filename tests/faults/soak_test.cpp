@@ -105,6 +105,10 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   }
   ProcessFigures last = Measure();
   HostBalance after = Balance();
+  // The walk does see what the process holds.
+  HANDLE held = CreateEventA(0, TRUE, FALSE, 0);
+  EXPECT_EQ(last.walkedHandles + 1, Measure().walkedHandles);
+  CloseHandle(held);
 
   EXPECT_EQ(0, contextsLeft);
   EXPECT_EQ(0, after.outstanding - before.outstanding);

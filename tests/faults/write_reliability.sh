@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Turns the figures that the fault and load campaign's tests wrote into the
+# reliability page.
+#
+#   tests/faults/write_reliability.sh FIGURES_DIR PAGE
+#
+# FIGURES_DIR is bin/fault-figures of a build whose tests have run (ctest);
+# PAGE is the page to write, docs/reliability.md for the committed one. Ends
+# with 1 when a test left no figures (it did not run to its end) or when a
+# figure shows a line lost, a block leaked, a bad free or a crash.
+set -euo pipefail
+figures="${1:?figures folder}"
+page="${2:?page to write}"
+
+# Every test of the campaign, in the order of the page.
+expected=(
+  10-allocation-EveryCallOfTheHostAllocatorFailsInTurn
+  10-allocation-EveryCallOfTheHostHeapFailsInTurn
+  20-io-EveryWriteOfTheSessionRefusedInTurn
+  20-io-TraceFileThatCannotBeCreated
+  30-driver-ErrorCodesAndTextsReachTheTraceWhole
+  30-driver-DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore
+  40-load-EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder
+  40-load-ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder
+  50-soak
+)
+# Bad input runs once per code page: the default one and 932.
+bad_input=("$figures"/60-bad-input-cp*.tsv)
+
+status=0
+rows=""
+# Adds the rows of one figures file; a loss of any kind fails the page.
+add_rows() {
+  local area what times lost leaked bad crashes note
+  while IFS=$'\t' read -r area what times lost leaked bad crashes note; do
+    [ -n "$area" ] || continue
+    if [ "$lost" != 0 ] || [ "$leaked" != 0 ] || [ "$bad" != 0 ] || [ "$crashes" != 0 ]; then status=1; fi
+    rows+="| $area | ${what//|/\\|} | $times | $lost | $leaked | $bad | $crashes | ${note//|/\\|} |"$'\n'
+  done < "$1"
+}
+missing() {
+  rows+="| $1 | no figures: the test did not run to its end | | | | | | |"$'\n'
+  status=1
+}
+for name in "${expected[@]}"; do
+  if [ -s "$figures/$name.tsv" ]; then add_rows "$figures/$name.tsv"; else missing "$name"; fi
+done
+if [ -e "${bad_input[0]}" ] && [ "${#bad_input[@]}" -ge 2 ]; then
+  for file in "${bad_input[@]}"; do add_rows "$file"; done
+else
+  missing "60-bad-input, both code pages"
+fi
+
+wine_version="$(wine --version 2>/dev/null || echo "an unknown Wine")"
+{
+  cat <<'EOF'
+# Reliability
+
+What the module was put through, and what held. Every row is a test of the
+suite that `scripts/run-tests.sh` runs (`tests/faults/`); each test writes its
+figures to `bin/fault-figures/` in the build tree, and
+`tests/faults/write_reliability.sh` turns them into this page (a ctest step,
+`faults.reliability_page`, writes the same page as `reliability.md` in the
+build tree after every run).
+
+EOF
+  echo "Figures of a run on $(date -u +%Y-%m-%d) under ${wine_version}, code pages 1252 and 932."
+  cat <<'EOF'
+
+| Area | Fault or load | Times | Lines lost | Blocks leaked | Bad frees, overruns, stray writes | Crashes | Notes |
+|---|---|---:|---:|---:|---:|---:|---|
+EOF
+  printf '%s' "$rows"
+  cat <<'EOF'
+
+## What the columns count
+
+- **Times**: runs of the whole session, requests, cycles or generated
+  requests, as the row says.
+- **Lines lost**: lines (or, under load, pieces written with one system call)
+  that the trace should hold and does not. Where a fault costs pieces by
+  design (a refused write loses its own piece), only pieces lost beyond those
+  count.
+- **Blocks leaked**: blocks of the host allocator and the host heaps taken and
+  not given back (the stand-in host counts every block).
+- **Bad frees, overruns, stray writes**: frees of blocks that are unknown,
+  already freed or of another heap; writes past the end of a block (guard
+  bytes); and, for bad input, bytes of the host's memory changed where the
+  module may not write.
+- **Crashes**: processes that ended other than planned. A test that crashes
+  itself leaves no figures and shows above as "did not run to its end".
+
+## How it is measured
+
+- **Allocation faults**: the stand-in host fails the Nth call of its allocator
+  (or heap), for N from 1 until a play of the session meets no failure. The
+  trace expected after each failure is derived from the play without faults:
+  a context that cannot be had costs its request (held back, the request block
+  untouched), a writer that cannot be had costs its connection's trace, and
+  every other allocation has a fallback that leaves the same bytes.
+- **I/O faults**: the module's `WriteFile` and `CreateFileA` imports are
+  patched; the file's content after each play must be exactly the pieces not
+  refused, after what the file held before.
+- **Driver faults**: the sample driver's scripted answers; for the ending
+  process, a child process plays the session and the parent compares the file
+  with everything the session writes before the driver's call.
+- **Load**: each connection first plays its requests alone, with every write
+  recorded; under load the file must be an interleaving of those pieces. Each
+  connection has a clock of its own, so its timings are its own. The three
+  processes run only where the system appends atomically across processes; a
+  probe decides, and under Wine 8 it does not (append-only handles are
+  emulated by a size query and a write at that offset), so that row is
+  skipped with that reason.
+- **Soak**: handles are counted two ways. `GetProcessHandleCount` under
+  Wine 8 answers 0 whatever the process holds, so the test also walks the
+  handle values 4 to 0x4000 with `GetHandleInformation`, which counts what the
+  process holds (the test checks that the walk sees one more handle while it
+  holds an event open). Memory is the
+  committed private memory of a `VirtualQuery` walk; `GetProcessMemoryInfo`
+  under Wine 8 reports a working set and a pagefile usage but a private usage
+  of 0, so those are recorded beside it only. Both are taken after the first
+  1,000 cycles and at the end, and must be equal.
+- **Bad input**: every text and record is placed at the end of its own
+  committed pages, the next page reserved only, so that a read one byte past a
+  terminator or a record ends the program (it then names the request it was
+  on). Fields a command does not read hold addresses in the first 64 KiB,
+  which fault when touched. After each request the host's memory is compared
+  byte for byte with a copy taken before, allowing only the context slot, the
+  upper-cased driver part of the DBMS name on a connection's first request,
+  the cursors of the lists a walk leaves, and 999, -1 and the message when no
+  driver can be bound; the driver answers without touching the block, and what
+  it received is compared with what the host built. Host texts that the trace
+  shows whole must be in it whole; texts held inside a record must be followed
+  there by what may follow them, so that a read past their room shows.
+
+## Longer runs
+
+- `QX_SOAK_CYCLES=1000000` runs the soak for a million cycles (100,000 by
+  default).
+- `QX_LOAD_REQUESTS=200000` gives each connection of the load tests that many
+  requests (20,000 by default).
+- `QX_LOAD_IGNORE_PROBE=1` runs the three-process load even where the probe
+  says the system does not append atomically across processes; under Wine 8 it
+  then shows the pieces that the processes write over each other.
+
+For example: `cd build && QX_SOAK_CYCLES=1000000 ctest -R soak_tests`.
+EOF
+} > "$page"
+exit "$status"
