@@ -19,6 +19,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,30 +57,44 @@ const FocusInfo kFocus[kFocusCount] = {
     {"LOGID", 0, {3}},
     {"SERVER", 0, {3}},
     {"DATABASE", 0, {3}},
-    {"USERID", 0, {3, 61}},
+    {"USERID", 0, {3}},
     {"LOCK", 0, {3}},
     {"DBPARM", 0, {3}},
-    {"first argument text", 0, {2, 21, 76, 88, 224, 243, 8, 70, 9, 61, 75, 120, 121}},
-    {"debug message", 0, {241}},
-    {"object name", 0, {120, 121, 248}},
-    {"blob table name", 0, {120, 121}},
+    {"statement text", 0, {2, 21, 76, 88, 224, 243}},
+    {"table name", 0, {8, 70, 9, 61}},
     {"owner name", 0, {8, 70, 9, 61}},
-    {"dialog-connect texts", 0, {67}},
-    {"column record name", 0, {64, 111}},
+    {"unique key user", 0, {61}},
+    {"procedure text", 0, {75}},
+    {"blob column name", 0, {120, 121}},
+    {"blob table name", 0, {120, 121}},
+    {"blob clause", 0, {120, 121}},
+    {"remote procedure name", 0, {248}},
+    {"debug message", 0, {241}},
+    {"dialog DBMS name", 0, {67}},
+    {"dialog SERVER", 0, {67}},
+    {"dialog LOGID", 0, {67}},
+    {"dialog DATA", 0, {67}},
+    {"dialog USERID", 0, {67}},
+    {"dialog LOCK", 0, {67}},
+    {"dialog DBPARM", 0, {67}},
+    {"column info name", 0, {64}},
     {"table check record's table name", 258, {111}},
     {"table check record's owner name", 0, {111}},
+    {"table check column name", 0, {111}},
     {"bind identifier", 0, {244, 224}},
     {"bind text value", 0, {244, 224}},
     {"column name", 0, {22, 25, 23}},
     {"column type name text", 0, {22, 25}},
-    {"fetched text value", 0, {23, 56}},
+    {"fetched row text", 0, {23}},
+    {"fetched select buffer text", 0, {56}},
     {"outer-join syntax text", 0, {84}},
 };
 
-// Every length up to 300, around a trace line's room, and the powers of
-// two around 2 KiB to 64 KiB.
-std::vector<size_t> PointerTextLengths() {
+// Every length up to 300, around a trace line's room, the powers of two
+// around 2 KiB to 64 KiB, and a dozen lengths between, drawn from `rng`.
+std::vector<size_t> PointerTextLengths(Rng& rng) {
   std::vector<size_t> lengths;
+  for (int i = 0; i < 12; ++i) lengths.push_back(1051 + rng.Below(65536 - 1051));
   for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
   for (size_t n = 1000; n <= 1050; ++n) lengths.push_back(n);
   for (size_t power = 2048; power <= 65536; power *= 2) {
@@ -265,13 +280,18 @@ class BadInputTest : public TraceTest {
     if (firstRequest && command == 67 && rng.Chance(70)) {
       dialogNamed = true;
       dialogDbms = DbmsName(rng, maker, 0, true);
-      if (focus == kDialogText && rng.Chance(50)) dialogDbms = DbmsName(rng, maker, focusLength, false);
+    }
+    if (firstRequest && command == 67 && focus == kDialogDbmsName) {
+      dialogNamed = true;
+      dialogDbms = DbmsName(rng, maker, focusLength, false);
+      maker.FocusPlacedByCaller();
     }
     if (firstRequest || command == 3) {
       if (focus == kDbmsName) {
         std::string name = DbmsName(rng, maker, focusLength, false);
         memcpy(block + 0x117, name.data(), name.size());
         if (name.size() < 128) block[0x117 + name.size()] = 0;
+        maker.FocusPlacedByCaller();
       } else if (firstRequest) {
         std::string name = DbmsName(rng, maker, 0, true).substr(0, 127);
         memcpy(block + 0x117, name.c_str(), name.size() + 1);
@@ -282,17 +302,24 @@ class BadInputTest : public TraceTest {
 
     // The fields the command reads.
     auto text = [&](unsigned field, Focus f) { PutPointer(block, field, maker.PointerText(f)); };
-    auto maybe = [&](unsigned field, void* record) { PutPointer(block, field, rng.Chance(10) ? nullptr : record); };
+    // A record, or now and then 0 in its place; never 0 for the one that
+    // holds the text of the chosen length.
+    auto maybe = [&](unsigned field, const std::function<void*()>& make) {
+      bool placed = maker.FocusPlaced();
+      void* record = make();
+      bool holdsFocus = !placed && maker.FocusPlaced();
+      PutPointer(block, field, rng.Chance(10) && !holdsFocus ? nullptr : record);
+    };
     switch (command) {
       case 2: case 21: case 76: case 88: case 243: case 75:
-        text(0x1A3, kFirstArgument);
+        text(0x1A3, command == 75 ? kProcedureText : kStatementText);
         break;
       case 224:
-        text(0x1A3, kFirstArgument);
-        maybe(0x1BF, maker.BindList());
+        text(0x1A3, kStatementText);
+        maybe(0x1BF, [&] { return maker.BindList(); });
         break;
       case 244:
-        maybe(0x1BF, maker.BindList());
+        maybe(0x1BF, [&] { return maker.BindList(); });
         break;
       case 3:
         text(0x197, kLogId);
@@ -303,50 +330,52 @@ class BadInputTest : public TraceTest {
         text(0x1B7, kDbParm);
         break;
       case 67:
-        if (dialogNamed || focus == kDialogText) {
+        if (dialogNamed || (focus >= kDialogDbmsName && focus <= kDialogDbParm)) {
           PutPointer(block, 0x1BF, maker.DialogRecord(dialogNamed ? &dialogDbms : nullptr));
         } else {
-          maybe(0x1BF, maker.DialogRecord(nullptr));
+          maybe(0x1BF, [&] { return maker.DialogRecord(nullptr); });
         }
         break;
-      case 8: case 70: case 9:
-        text(0x1A3, kFirstArgument);
-        text(0x1E7, kOwner);
-        break;
-      case 61:
-        text(0x1A3, kFirstArgument);
-        text(0x1E7, kOwner);
-        text(0x1AF, kUserId);
+      case 8: case 70: case 9: case 61:
+        text(0x1A3, kTableName);
+        text(0x1E7, kOwnerName);
+        if (command == 61) text(0x1AF, kKeyUser);
         break;
       case 64:
-        maybe(0x1BF, maker.ColumnRecord());
+        maybe(0x1BF, [&] { return maker.ColumnRecord(kColumnInfoName); });
         break;
       case 111:
-        maybe(0x1A3, maker.ColumnRecord());
-        maybe(0x1BF, maker.CheckRecord());
+        // Without both records nothing of either is read.
+        if (focus == kCheckTableName || focus == kCheckOwner || focus == kCheckColumnName) {
+          PutPointer(block, 0x1A3, maker.ColumnRecord(kCheckColumnName));
+          PutPointer(block, 0x1BF, maker.CheckRecord());
+        } else {
+          maybe(0x1A3, [&] { return maker.ColumnRecord(kCheckColumnName); });
+          maybe(0x1BF, [&] { return maker.CheckRecord(); });
+        }
         break;
       case 120: case 121:
-        text(0x1C3, kObjectName);
+        text(0x1C3, kBlobColumn);
         text(0x1C7, kBlobTable);
-        text(0x1A3, kFirstArgument);
-        if (command == 120) maybe(0x10B, maker.RandomRecord(4));
-        if (command == 121) maybe(0x1BF, maker.RandomRecord(4));
+        text(0x1A3, kBlobClause);
+        if (command == 120) maybe(0x10B, [&] { return maker.RandomRecord(4); });
+        if (command == 121) maybe(0x1BF, [&] { return maker.RandomRecord(4); });
         break;
       case 248:
-        text(0x1C3, kObjectName);
-        maybe(0x1BF, maker.ProcedureList());
+        text(0x1C3, kProcedureName);
+        maybe(0x1BF, [&] { return maker.ProcedureList(); });
         break;
       case 241:
         text(0x1BF, kDebugMessage);
         break;
       case 22: case 25: case 23:
-        maybe(0x1D7, maker.ColumnList());
+        maybe(0x1D7, [&] { return maker.ColumnList(); });
         break;
       case 54: case 55: case 56:
         maker.SelectBuffer(block);
         break;
       case 84:
-        maybe(0x1A3, maker.OuterJoinRecord());
+        maybe(0x1A3, [&] { return maker.OuterJoinRecord(); });
         PutPointer(block, 0x10B, maker.PointerText(kSyntaxText));
         break;
       default:
@@ -360,6 +389,10 @@ class BadInputTest : public TraceTest {
         AvoidOtherModules(maker.dialogName, strlen(maker.dialogName));
       }
     }
+
+    // Every case holds its text of the chosen length somewhere the command
+    // reads.
+    EXPECT_TRUE(focus == kNoFocus || maker.FocusPlaced()) << kFocus[focus].name << " for command " << command;
 
     // What the module will make of the connection's first request.
     Binding binding;
@@ -487,7 +520,6 @@ TEST_F(BadInputTest, GeneratedRequestsStayInsideTheirBuffersAndChangeOnlyWhatThe
   OpenLiveConnection(rng);
   Outcome outcome;
   long long cases = 0;
-  const std::vector<size_t> pointerLengths = PointerTextLengths();
 
   // Each text field in turn, at every length.
   for (int f = 0; f < kFocusCount; ++f) {
@@ -496,7 +528,7 @@ TEST_F(BadInputTest, GeneratedRequestsStayInsideTheirBuffersAndChangeOnlyWhatThe
     if (focus.heldRoom != 0) {
       for (size_t n = 0; n <= focus.heldRoom; ++n) lengths.push_back(n);
     } else {
-      lengths = pointerLengths;
+      lengths = PointerTextLengths(rng);
     }
     for (size_t length : lengths) {
       int32_t command = focus.commands[rng.Below(static_cast<uint32_t>(focus.commands.size()))];

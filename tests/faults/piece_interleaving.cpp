@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -76,51 +77,108 @@ InterleavingResult CheckInterleaving(const std::string& file, const std::vector<
     }
   }
 
+  // A search with backtracking: where several connections' next pieces fit
+  // at a place, the one whose own piece is needed soonest is tried first,
+  // and the others when that leads nowhere.
+  struct ChoicePoint {
+    size_t pathLength;
+    std::vector<uint32_t> candidates;
+    size_t tried;
+  };
   std::vector<size_t> next(count, 0);
+  std::vector<uint32_t> path;  // the connection of each piece matched, in file order
+  std::vector<ChoicePoint> choices;
   std::string_view rest(file);
   size_t at = 0;
-  while (at < file.size()) {
-    size_t chosen = count;
-    size_t chosenSize = 0;
-    size_t chosenDeadline = 0;
+  size_t furthest = 0;
+  std::string furthestProblem;
+  long backtracks = 0;
+  const long kBacktrackBudget = 2000000;
+
+  auto take = [&](uint32_t c) {
+    at += sequences[c].Size(next[c]);
+    ++next[c];
+    path.push_back(c);
+  };
+  auto undoTo = [&](size_t length) {
+    while (path.size() > length) {
+      uint32_t c = path.back();
+      path.pop_back();
+      --next[c];
+      at -= sequences[c].Size(next[c]);
+    }
+  };
+  // Goes back to the last place with an untried choice; false when none is left.
+  auto backtrack = [&]() {
+    while (!choices.empty() && ++backtracks < kBacktrackBudget) {
+      ChoicePoint& point = choices.back();
+      undoTo(point.pathLength);
+      if (++point.tried < point.candidates.size()) {
+        take(point.candidates[point.tried]);
+        return true;
+      }
+      choices.pop_back();
+    }
+    return false;
+  };
+  auto describe = [&]() {
+    std::string problem = "at byte " + std::to_string(at) + " of " + std::to_string(file.size()) +
+                          ", no connection's next piece: " + Escaped(file.substr(at, 80));
     for (size_t c = 0; c < count; ++c) {
-      if (next[c] >= sequences[c].Count()) continue;
-      std::string_view piece = PieceView(sequences[c], next[c]);
-      if (rest.compare(at, piece.size(), piece) != 0) continue;
-      // The longest piece first; among alike ones, the soonest needed.
-      size_t deadline = std::string_view::npos;
-      size_t own = nextOwn[c][next[c] + 1];
-      if (own < sequences[c].Count()) deadline = rest.find(PieceView(sequences[c], own), at + piece.size());
-      if (chosen == count || piece.size() > chosenSize ||
-          (piece.size() == chosenSize && deadline < chosenDeadline)) {
-        chosen = c;
-        chosenSize = piece.size();
-        chosenDeadline = deadline;
+      if (next[c] < sequences[c].Count()) {
+        problem += "\n  connection " + std::to_string(c) + " expects piece " + std::to_string(next[c]) + ": " +
+                   Escaped(std::string(PieceView(sequences[c], next[c]).substr(0, 80)));
       }
     }
-    if (chosen == count) {
-      result.problem = "at byte " + std::to_string(at) + " of " + std::to_string(file.size()) +
-                       ", no connection's next piece: " + Escaped(file.substr(at, 80));
+    return problem;
+  };
+
+  for (;;) {
+    if (at == file.size()) {
+      bool all = true;
+      for (size_t c = 0; c < count; ++c) all = all && next[c] == sequences[c].Count();
+      if (all) break;
+    }
+    std::vector<std::pair<size_t, uint32_t>> fitting;  // (when needed, connection)
+    if (at < file.size()) {
       for (size_t c = 0; c < count; ++c) {
-        if (next[c] < sequences[c].Count()) {
-          result.problem += "\n  connection " + std::to_string(c) + " expects piece " + std::to_string(next[c]) +
-                            ": " + Escaped(std::string(PieceView(sequences[c], next[c]).substr(0, 80)));
-        }
+        if (next[c] >= sequences[c].Count()) continue;
+        std::string_view piece = PieceView(sequences[c], next[c]);
+        if (rest.compare(at, piece.size(), piece) == 0) fitting.push_back({0, static_cast<uint32_t>(c)});
       }
-      return result;
     }
-    at += chosenSize;
-    ++next[chosen];
-    ++result.piecesFound;
-  }
-  for (size_t c = 0; c < count; ++c) {
-    if (next[c] < sequences[c].Count()) {
-      result.problem = "the file ends, connection " + std::to_string(c) + " is missing " +
-                       std::to_string(sequences[c].Count() - next[c]) + " pieces from piece " +
-                       std::to_string(next[c]) + " on";
-      return result;
+    if (fitting.empty()) {
+      if (at >= furthest) {
+        furthest = at;
+        furthestProblem = at == file.size() ? "the file ends with pieces missing" : describe();
+        result.piecesFound = path.size();
+      }
+      if (!backtrack()) break;
+      continue;
     }
+    if (fitting.size() > 1) {
+      for (auto& f : fitting) {
+        uint32_t c = f.second;
+        size_t own = nextOwn[c][next[c]];
+        f.first = own == next[c] ? at
+                  : own < sequences[c].Count()
+                      ? rest.find(PieceView(sequences[c], own), at + sequences[c].Size(next[c]))
+                      : std::string_view::npos;
+      }
+      std::sort(fitting.begin(), fitting.end());
+      ChoicePoint point{path.size(), {}, 0};
+      for (const auto& f : fitting) point.candidates.push_back(f.second);
+      choices.push_back(point);
+    }
+    take(fitting.front().second);
   }
-  result.whole = true;
+
+  if (at == file.size() && path.size() == result.piecesExpected) {
+    result.whole = true;
+    result.piecesFound = path.size();
+    return result;
+  }
+  result.problem = furthestProblem;
+  if (backtracks >= kBacktrackBudget) result.problem += " (the search gave up)";
   return result;
 }

@@ -5,10 +5,11 @@
 // must be an interleaving of the connections' piece sequences.
 //
 // Pieces that several connections write alike (a label, "\r\n Error 100 ",
-// a banner line) cannot say whose they are. Where more than one connection
-// could own the next piece, it goes to the one that needs it soonest: the
-// one whose next piece of its own (written by no other connection) comes
-// first in the file.
+// a banner line) cannot say whose they are. Where more than one connection's
+// next piece fits, the check tries first the connection that needs it
+// soonest (whose next piece of its own, written by no other connection,
+// comes first in the file), and goes back to try the others when that
+// choice leads nowhere.
 
 #include <stddef.h>
 #include <stdint.h>

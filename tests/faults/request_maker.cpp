@@ -88,7 +88,8 @@ std::vector<void*> RequestMaker::Elements(const std::function<void*()>& make) {
   std::vector<void*> elements;
   int count = static_cast<int>(rng_.Below(5));
   if (IsFocus(focus_) && count == 0) count = 1;
-  for (int i = 0; i < count; ++i) elements.push_back(rng_.Chance(12) ? nullptr : make());
+  // Until the focus text is placed, every element is made.
+  for (int i = 0; i < count; ++i) elements.push_back(rng_.Chance(12) && focusPlaced_ ? nullptr : make());
   return elements;
 }
 
@@ -139,9 +140,11 @@ void* RequestMaker::BindList() {
   return HostList(Elements([&]() -> void* {
     size_t idLength = LengthFor(kBindIdentifier);
     unsigned char* d = Record(0x18 + idLength + 1);
-    int32_t type = rng_.Pick<int32_t>({2, 2, 2, 3, 4, 1, 5, 7, 30});
+    // The focus value is a text that is not NULL, so that the module reads it.
+    bool focusValue = IsFocus(kBindValue);
+    int32_t type = focusValue ? 2 : rng_.Pick<int32_t>({2, 2, 2, 3, 4, 1, 5, 7, 30});
     PutPointer(d, 0x00, Value(type, kBindValue));
-    PutInt(d, 0x04, rng_.Pick<int32_t>({0, 0, 0, -1, -5, 1, INT_MIN}));
+    PutInt(d, 0x04, focusValue ? 0 : rng_.Pick<int32_t>({0, 0, 0, -1, -5, 1, INT_MIN}));
     PutInt(d, 0x08, static_cast<int32_t>(rng_.Next()));
     PutInt(d, 0x10, type);
     std::string id = RandomText(idLength);
@@ -153,7 +156,8 @@ void* RequestMaker::BindList() {
 void* RequestMaker::ColumnList() {
   return HostList(Elements([&]() -> void* {
     unsigned char* d = Record(kColumnDescriptorSize);
-    int32_t type = TypeCode();
+    bool focusValue = IsFocus(kRowText);
+    int32_t type = focusValue ? 2 : TypeCode();
     PutPointer(d, 0x00, PointerText(kColumnName));
     PutInt(d, 0x04, rng_.Pick<int32_t>({0, 0, 7, -7, INT_MIN, INT_MAX}));
     PutPointer(d, 0x0C, PointerText(kColumnTypeName));
@@ -162,8 +166,8 @@ void* RequestMaker::ColumnList() {
     PutInt(d, 0x18, type);
     PutInt(d, 0x1C, static_cast<int32_t>(rng_.Next()));
     PutInt(d, 0x20, static_cast<int32_t>(rng_.Next()));
-    PutPointer(d, 0x68, Value(type, kFetchedText));
-    PutPointer(d, 0x6C, Indicator());
+    PutPointer(d, 0x68, Value(type, kRowText));
+    PutPointer(d, 0x6C, focusValue ? nullptr : Indicator());
     PutInt(d, 0x7A, static_cast<int32_t>(rng_.Next()));
     return d;
   }));
@@ -171,9 +175,9 @@ void* RequestMaker::ColumnList() {
 
 void RequestMaker::SelectBuffer(unsigned char* block) {
   int32_t count = rng_.Pick<int32_t>({0, -1, INT_MIN, 1, 2, 3, 4});
-  if (IsFocus(kFetchedText) && count < 1) count = 1;
+  if (IsFocus(kBufferText) && count < 1) count = 1;
   PutInt(block, 0x1DB, count);
-  if (rng_.Chance(10) && !IsFocus(kFetchedText)) {
+  if (rng_.Chance(10) && !IsFocus(kBufferText)) {
     PutPointer(block, 0x1DF, nullptr);
     return;
   }
@@ -181,9 +185,10 @@ void RequestMaker::SelectBuffer(unsigned char* block) {
   unsigned char* buffer = Record(entries * kSelectEntrySize);
   for (size_t i = 0; i < entries; ++i) {
     unsigned char* entry = buffer + i * kSelectEntrySize;
-    int32_t type = TypeCode();
-    PutPointer(entry, 0x00, Value(type, kFetchedText));
-    PutPointer(entry, 0x04, Indicator());
+    bool focusValue = IsFocus(kBufferText);
+    int32_t type = focusValue ? 2 : TypeCode();
+    PutPointer(entry, 0x00, Value(type, kBufferText));
+    PutPointer(entry, 0x04, focusValue ? nullptr : Indicator());
     PutInt(entry, 0x08, static_cast<int32_t>(rng_.Next()));
     PutInt(entry, 0x0C, type);
   }
@@ -202,19 +207,15 @@ void* RequestMaker::ProcedureList() {
 
 void* RequestMaker::DialogRecord(const std::string* dbmsName) {
   unsigned char* record = Record(0x32);
-  const unsigned offsets[] = {0x04, 0x08, 0x0C, 0x14, 0x18, 0x2A, 0x2E};
-  unsigned focusField = focus_ == kDialogText ? offsets[rng_.Below(7)] : 0;
-  for (unsigned offset : offsets) {
-    char* text;
-    if (offset == focusField) {
-      text = arena_.Text(RandomText(LengthFor(kDialogText)));
-    } else if (offset == 0x04 && dbmsName != nullptr) {
-      text = arena_.Text(*dbmsName);
-    } else {
-      text = rng_.Chance(20) ? nullptr : arena_.Text(RandomText(rng_.Below(30)));
-    }
-    PutPointer(record, offset, text);
-    if (offset == 0x04) dialogName = text;
+  const struct {
+    unsigned offset;
+    Focus field;
+  } texts[] = {{0x04, kDialogDbmsName}, {0x08, kDialogServer}, {0x0C, kDialogLogId}, {0x14, kDialogData},
+               {0x18, kDialogUserId},   {0x2A, kDialogLock},   {0x2E, kDialogDbParm}};
+  for (const auto& t : texts) {
+    char* text = t.offset == 0x04 && dbmsName != nullptr ? arena_.Text(*dbmsName) : PointerText(t.field);
+    PutPointer(record, t.offset, text);
+    if (t.offset == 0x04) dialogName = text;
   }
   // The fields between are not the module's to read.
   PutPointer(record, 0x00, reinterpret_cast<void*>(kPoison + 0x10));
@@ -222,9 +223,9 @@ void* RequestMaker::DialogRecord(const std::string* dbmsName) {
   return record;
 }
 
-void* RequestMaker::ColumnRecord() {
+void* RequestMaker::ColumnRecord(Focus nameField) {
   unsigned char* record = Record(4);
-  PutPointer(record, 0, PointerText(kColumnRecordName));
+  PutPointer(record, 0, PointerText(nameField));
   return record;
 }
 

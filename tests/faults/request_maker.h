@@ -44,9 +44,14 @@ class Rng {
 // The text fields of the host's records, any of which may hold the text of
 // the chosen length.
 enum Focus {
-  kDbmsName, kErrorText, kLogId, kServer, kDatabase, kUserId, kLock, kDbParm, kFirstArgument,
-  kDebugMessage, kObjectName, kBlobTable, kOwner, kDialogText, kColumnRecordName, kCheckTableName,
-  kCheckOwner, kBindIdentifier, kBindValue, kColumnName, kColumnTypeName, kFetchedText, kSyntaxText,
+  // In the request block.
+  kDbmsName, kErrorText, kLogId, kServer, kDatabase, kUserId, kLock, kDbParm, kStatementText,
+  kTableName, kOwnerName, kKeyUser, kProcedureText, kBlobColumn, kBlobTable, kBlobClause,
+  kProcedureName, kDebugMessage,
+  // In the records it points to.
+  kDialogDbmsName, kDialogServer, kDialogLogId, kDialogData, kDialogUserId, kDialogLock,
+  kDialogDbParm, kColumnInfoName, kCheckTableName, kCheckOwner, kCheckColumnName, kBindIdentifier,
+  kBindValue, kColumnName, kColumnTypeName, kRowText, kBufferText, kSyntaxText,
   kFocusCount, kNoFocus = kFocusCount
 };
 
@@ -85,9 +90,15 @@ class RequestMaker {
   void SelectBuffer(unsigned char* block);
   // The dialog-connect record, with `dbmsName` as its DBMS name if given.
   void* DialogRecord(const std::string* dbmsName);
-  void* ColumnRecord();
+  // A record whose first field points to a column name.
+  void* ColumnRecord(Focus nameField);
   void* CheckRecord();
   void* OuterJoinRecord();
+
+  // Whether the text of the chosen length has been placed yet; the caller
+  // that places it itself says so.
+  bool FocusPlaced() const { return focusPlaced_; }
+  void FocusPlacedByCaller() { focusPlaced_ = true; }
 
   // The lists made so far, and the dialog record's DBMS name.
   std::vector<ListInfo> lists;
