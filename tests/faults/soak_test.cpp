@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "faults/fault_figures.h"
 #include "support/trace_test.h"
@@ -63,10 +64,20 @@ std::string Describe(const ProcessFigures& f) {
          std::to_string(f.counters.PrivateUsage / 1024) + " KiB";
 }
 
-class SoakTest : public TraceTest {};
+class SoakTest : public TraceTest {
+ protected:
+  // The figures of both soaks go to one file, written after each test.
+  static void SetUpTestSuite() { ForgetFigures("50-soak"); }
+  void TearDown() override {
+    RecordFigures("50-soak", rows_);
+    TraceTest::TearDown();
+  }
+  static std::vector<FigureRow> rows_;
+};
+
+std::vector<FigureRow> SoakTest::rows_;
 
 TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
-  ForgetFigures("50-soak");
   const int cycles = Cycles();
   QxvmStubSetLogging(0);
   SampleDriverSetRecording(0);
@@ -128,7 +139,53 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   row.badFrees = after.badFrees + after.overruns + after.heapBadFrees + after.heapOverruns;
   row.note = "after " + std::to_string(kMeasureAfter) + " cycles: " + Describe(first) + "; at the end: " +
              Describe(last);
-  RecordFigures("50-soak", {row});
+  rows_.push_back(row);
+}
+
+// A connection whose driver cannot be bound ends on its first request: the
+// context, its writer and its file go at once, every time.
+TEST_F(SoakTest, ConnectionsWithoutADriverLeaveNothingBehind) {
+  // A failed module load is slow on this system: a fiftieth of the cycles.
+  const int cycles = Cycles() / 50;
+  QxvmStubSetLogging(0);
+  SampleDriverSetRecording(0);
+  RequestBuilder request;
+  HostBalance before = Balance();
+  ProcessFigures first;
+  long long contextsLeft = 0;
+  long long refusals = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    request.HeldText(0x000, "");
+    request.Int(0x103, 0);
+    Connect(request, "TRACE NOSUCH");
+    if (ContextOf(request) != nullptr) ++contextsLeft;
+    if (request.ReadInt(0x103) == 999) ++refusals;
+    if (cycle % kMeasureAfter == 0) {
+      ModuleHooks::ClearBoxes();
+      ModuleHooks::ClearProfile();
+      DeleteFileA(tracePath.c_str());
+    }
+    if (cycle == kMeasureAfter) first = Measure();
+  }
+  ProcessFigures last = Measure();
+  HostBalance after = Balance();
+  EXPECT_EQ(0, contextsLeft);
+  EXPECT_EQ(cycles, refusals);
+  EXPECT_EQ(0, SampleDriverRequestCount());
+  EXPECT_EQ(0, after.outstanding - before.outstanding);
+  EXPECT_EQ(0, after.badFrees + after.overruns);
+  EXPECT_EQ(first.walkedHandles, last.walkedHandles);
+  EXPECT_EQ(first.privateCommitted, last.privateCommitted) << "after " << kMeasureAfter << ": " << Describe(first)
+                                                           << "\nat the end: " << Describe(last);
+  FigureRow row;
+  row.area = "Soak";
+  row.what = "connections whose driver cannot be bound, " + std::to_string(cycles) + " in one process";
+  row.times = cycles;
+  row.blocksLeaked = after.outstanding - before.outstanding;
+  row.badFrees = after.badFrees + after.overruns;
+  row.note = "each refused with 999; after " + std::to_string(kMeasureAfter) + ": " + Describe(first) +
+             "; at the end: " + Describe(last);
+  rows_.push_back(row);
 }
 
 }  // namespace
