@@ -115,12 +115,18 @@ EOF
   Wine 8 answers 0 whatever the process holds, so the test also walks the
   handle values 4 to 0x4000 with `GetHandleInformation`, which counts what the
   process holds (the test checks that the walk sees one more handle while it
-  holds an event open). Memory is the
-  committed private memory of a `VirtualQuery` walk; `GetProcessMemoryInfo`
-  under Wine 8 reports a working set and a pagefile usage but a private usage
-  of 0, so those are recorded beside it only. Both are taken after the first
-  1,000 cycles and at the end, and must be equal.
-- **Bad input**: every text and record is placed at the end of its own
+  holds an event open). Memory is the committed private memory of a
+  `VirtualQuery` walk; `GetProcessMemoryInfo` under Wine 8 reports a working
+  set and a pagefile usage but a private usage of 0, so those are recorded
+  beside it only. Both are taken after the first 1,000 cycles and at the end,
+  and must be equal. Connections whose driver cannot be bound are soaked for a
+  fiftieth of the cycles, since a failed module load is slow under Wine.
+- **Bad input**: requests come from a fixed seed. Each text field in turn
+  gets every length from 0 to 300, from 1000 to 1050 (a trace line's room is
+  1024 bytes), each power of two from 2 KiB to 64 KiB and its neighbours, and
+  a dozen lengths between drawn from the seed; a text held inside a record
+  gets every length up to its room and one that fills the room without a
+  terminator. Every text and record is placed at the end of its own
   committed pages, the next page reserved only, so that a read one byte past a
   terminator or a record ends the program (it then names the request it was
   on). Fields a command does not read hold addresses in the first 64 KiB,
