@@ -73,7 +73,7 @@ TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
     DriverAnswer answer = {1, c.returnCode, c.dbmsCode, c.driverText, 0, 0, 1, 0};
     SampleDriverQueueAnswer(&answer);
     request.HeldText(0x000, c.blockText);
-    Send(request, 1);  // the block's command follows a text that fills its room
+    Send(request, 1);
     std::string expected = "\r\n" + request.Prefix() + "COMMIT:" + kTimed +
                            ErrorLines(request.Prefix(), c.returnCode, c.dbmsCode, c.traced);
     std::string trace = SinceMark();
