@@ -10,4 +10,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # A server may already run for this prefix (wineboot starts one): keep it up.
 wineserver -p 2>/dev/null || true
+# Start the prefix's own services now, with their output going nowhere: a
+# service started by the first test would inherit that test's output and keep
+# whoever reads it waiting.
+wineboot >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT

@@ -99,6 +99,9 @@ int TraceContext::BindDriver(const char* realDbmsName) {
   driverModule = GetModuleHandleA(moduleName);
   if (driverModule == 0) driverModule = LoadLibraryA(moduleName);
   if (reinterpret_cast<uintptr_t>(driverModule) < 32) return 0;
+  // A name that leads back to this module would have every request call
+  // itself until the stack runs out.
+  if (driverModule == moduleInstance) return 0;
   // Stored as it comes: a 0 entry leaves the connection traced but unforwarded.
   driverDispatcher = HostDriverEntry(moduleName, driverModule);
   return 1;

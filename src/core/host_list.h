@@ -1,8 +1,12 @@
 #pragma once
+
+#include <stdint.h>
 // Walks a host list the way the host expects it to be walked: the list's own
 // cursor field follows the walk and is left where the walk stops (0 after the
-// last node, or the node whose element is 0). Not thread-safe: the list
-// belongs to the request being handled.
+// last node, or the node whose element is 0). A list whose nodes run in a
+// circle that never reaches the last node ends the walk too, once the circle
+// is found, rather than holding the host's thread for ever. Not thread-safe:
+// the list belongs to the request being handled.
 //
 //   for (HostListWalk walk(list); void* element = walk.Element(); walk.Next())
 
@@ -19,6 +23,11 @@ class HostListWalk {
 
  private:
   void* list_;
+  // Finding a circle (Brent's way): a node kept aside, replaced after twice
+  // as many steps each time; meeting it again means the nodes run in a circle.
+  void* keptNode_;
+  uint32_t stepsSinceKept_;
+  uint32_t stepsBeforeNext_;
 };
 
 // Returns the list's element count.

@@ -147,6 +147,14 @@ TEST_F(DriverBindingTest, UnloadableDriverIsReportedWithTheRealName) {
   Shutdown(request);
 }
 
+TEST_F(DriverBindingTest, NameThatLeadsBackToTheTraceModuleIsNotBound) {
+  QxvmStubMapDbms("SAMPLE", "QXTRC90.dll");
+  QxvmStubSetDriverEntryName("TraceMainDispatcher");
+  RequestBuilder request;
+  Connect(request);
+  ExpectReport(request, UnsupportedMessage("SAMPLE"));
+}
+
 TEST_F(DriverBindingTest, ModuleNameServiceThatFillsNothingFailsTheBinding) {
   QxvmStubMapDbms("SAMPLE", "");
   RequestBuilder request;

@@ -143,10 +143,13 @@ bool RunChildren(const std::string& mode, const std::string& file, int count, in
   char self[MAX_PATH];
   GetModuleFileNameA(0, self, sizeof self);
   HANDLE go = CreateEventA(0, TRUE, FALSE, EventName("go", 0).c_str());
+  HANDLE finish = CreateEventA(0, TRUE, FALSE, EventName("finish", 0).c_str());
   std::vector<HANDLE> ready;
+  std::vector<HANDLE> done;
   std::vector<PROCESS_INFORMATION> children;
   for (int i = 0; i < count; ++i) {
     ready.push_back(CreateEventA(0, TRUE, FALSE, EventName("ready", i).c_str()));
+    done.push_back(CreateEventA(0, TRUE, FALSE, EventName("done", i).c_str()));
     char command[1024];
     snprintf(command, sizeof command, "\"%s\" %s \"%s\" %d %d %lu", self, mode.c_str(), file.c_str(), i,
              records, GetCurrentProcessId());
@@ -157,6 +160,10 @@ bool RunChildren(const std::string& mode, const std::string& file, int count, in
   }
   WaitForMultipleObjects(static_cast<DWORD>(ready.size()), ready.data(), TRUE, 60000);
   SetEvent(go);
+  // Every child says when its pieces are written, and ends only when all
+  // have: what a child writes at its end then follows every piece.
+  WaitForMultipleObjects(static_cast<DWORD>(done.size()), done.data(), TRUE, 300000);
+  SetEvent(finish);
   bool ok = true;
   for (PROCESS_INFORMATION& child : children) {
     WaitForSingleObject(child.hProcess, 300000);
@@ -167,7 +174,9 @@ bool RunChildren(const std::string& mode, const std::string& file, int count, in
     CloseHandle(child.hThread);
   }
   for (HANDLE h : ready) CloseHandle(h);
+  for (HANDLE h : done) CloseHandle(h);
   CloseHandle(go);
+  CloseHandle(finish);
   return ok;
 }
 
@@ -182,7 +191,11 @@ bool SystemAppendsAtomicallyAcrossProcesses(const std::string& file) {
 }
 
 TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
-  if (!SystemAppendsAtomicallyAcrossProcesses(TestFilePath("-probe.log"))) {
+  // QX_LOAD_IGNORE_PROBE=1 runs the processes all the same, to see what the
+  // system does to their pieces.
+  char ignore[8] = "";
+  GetEnvironmentVariableA("QX_LOAD_IGNORE_PROBE", ignore, sizeof ignore);
+  if (strcmp(ignore, "1") != 0 && !SystemAppendsAtomicallyAcrossProcesses(TestFilePath("-probe.log"))) {
     GTEST_SKIP() << "this system does not append atomically across processes (its append-only "
                     "handles are emulated by a size query and a write at that offset), so "
                     "processes sharing one trace file can overwrite each other here";
@@ -198,15 +211,30 @@ TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
   EXPECT_TRUE(AllPiecesWhole(trace.substr(start, end - start), kProcesses, kRequestsPerProcess));
 }
 
-int ProbeChild(const char* file, int index, int records, DWORD parent) {
-  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, 0);
-  if (handle == INVALID_HANDLE_VALUE) return 2;
+// Tells the parent this child is ready and waits for the start.
+void ReadyThenGo(int index, DWORD parent) {
   char name[64];
   snprintf(name, sizeof name, "QxTraceAppend-%lu-ready-%d", parent, index);
   SetEvent(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
   snprintf(name, sizeof name, "QxTraceAppend-%lu-go-0", parent);
   WaitForSingleObject(OpenEventA(SYNCHRONIZE, FALSE, name), 60000);
+}
+
+// Tells the parent this child's pieces are written and waits until every
+// child's are.
+void DoneThenFinish(int index, DWORD parent) {
+  char name[64];
+  snprintf(name, sizeof name, "QxTraceAppend-%lu-done-%d", parent, index);
+  SetEvent(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
+  snprintf(name, sizeof name, "QxTraceAppend-%lu-finish-0", parent);
+  WaitForSingleObject(OpenEventA(SYNCHRONIZE, FALSE, name), 300000);
+}
+
+int ProbeChild(const char* file, int index, int records, DWORD parent) {
+  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, 0);
+  if (handle == INVALID_HANDLE_VALUE) return 2;
+  ReadyThenGo(index, parent);
   for (int i = 0; i < records; ++i) {
     char record[33];
     snprintf(record, sizeof record, "P%d-%026d\n", index, i);
@@ -214,6 +242,7 @@ int ProbeChild(const char* file, int index, int records, DWORD parent) {
     WriteFile(handle, record, 32, &written, 0);
   }
   CloseHandle(handle);
+  DoneThenFinish(index, parent);
   return 0;
 }
 
@@ -226,14 +255,9 @@ int TraceChild(const char* file, int index, int requests, DWORD parent) {
   RequestBuilder request;
   request.HeldText(0x117, "TRACE SAMPLE").Command(3);
   TraceMainDispatcherEntry()(request.Block());
-  char name[64];
-  snprintf(name, sizeof name, "QxTraceAppend-%lu-ready-%d", parent, index);
-  SetEvent(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
-  snprintf(name, sizeof name, "QxTraceAppend-%lu-go-0", parent);
-  WaitForSingleObject(OpenEventA(SYNCHRONIZE, FALSE, name), 60000);
+  ReadyThenGo(index, parent);
   SendMessages(request, index, requests);
-  // The shutdowns come after every child's pieces.
-  Sleep(200);
+  DoneThenFinish(index, parent);
   request.Command(219);
   TraceMainDispatcherEntry()(request.Block());
   return 0;

@@ -1,0 +1,63 @@
+// The walk of a host list, on lists as the host builds them and on broken ones.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/host_list.h"
+#include "support/request_builder.h"
+
+namespace {
+
+// Walks `list` and returns the elements seen, in order.
+std::vector<void*> Walk(void* list) {
+  std::vector<void*> seen;
+  for (HostListWalk walk(list); void* element = walk.Element(); walk.Next()) {
+    seen.push_back(element);
+    if (seen.size() > 100) break;  // a walk that does not end fails below
+  }
+  return seen;
+}
+
+TEST(HostListWalk, VisitsEveryElementAndLeavesTheCursorAtZero) {
+  RequestBuilder records;
+  int a = 1, b = 2, c = 3;
+  unsigned char* list = records.HostList({&a, &b, &c});
+  EXPECT_EQ((std::vector<void*>{&a, &b, &c}), Walk(list));
+  EXPECT_EQ(nullptr, GetPointer(list, 0x08));
+}
+
+TEST(HostListWalk, NodeWithoutElementEndsTheWalkThere) {
+  RequestBuilder records;
+  int a = 1, c = 3;
+  unsigned char* list = records.HostList({&a, nullptr, &c});
+  EXPECT_EQ(std::vector<void*>{&a}, Walk(list));
+  unsigned char* first = static_cast<unsigned char*>(GetPointer(list, 0x00));
+  EXPECT_EQ(GetPointer(first, 0x04), GetPointer(list, 0x08)) << "the cursor stays on that node";
+}
+
+TEST(HostListWalk, NodesInACircleEndTheWalk) {
+  RequestBuilder records;
+  int values[5] = {};
+  std::vector<void*> elements;
+  for (int& v : values) elements.push_back(&v);
+  for (size_t circle = 1; circle <= elements.size(); ++circle) {
+    // The last node is never reached: the tail runs back into the list.
+    unsigned char* list = records.HostList(elements);
+    std::vector<unsigned char*> nodes;
+    for (unsigned char* node = static_cast<unsigned char*>(GetPointer(list, 0x00)); node != nullptr;
+         node = static_cast<unsigned char*>(GetPointer(node, 0x04))) {
+      nodes.push_back(node);
+    }
+    PutPointer(nodes.back(), 0x04, nodes[nodes.size() - circle]);
+    PutPointer(list, 0x04, records.Record(0x10));
+    // Every element once, then at most two more rounds before the circle is
+    // found.
+    std::vector<void*> seen = Walk(list);
+    ASSERT_LE(seen.size(), 3 * elements.size()) << "circle of " << circle;
+    EXPECT_EQ(elements, std::vector<void*>(seen.begin(), seen.begin() + elements.size()));
+    EXPECT_EQ(nullptr, GetPointer(list, 0x08));
+  }
+}
+
+}  // namespace
