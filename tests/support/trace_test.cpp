@@ -1,5 +1,7 @@
 #include "support/trace_test.h"
 
+#include "byte_text.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -32,13 +34,8 @@ TraceMainDispatcherFunction TraceMainDispatcherEntry() {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == 0) return "";
   std::string bytes;
-  char buffer[65536];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  fclose(file);
+  if (!ReadWholeFile(path, &bytes)) return "";
   return bytes;
 }
 
