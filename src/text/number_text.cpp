@@ -4,25 +4,54 @@
 
 namespace {
 
-// Writes the digits of `value`, at least `digits` of them, and returns how
-// many. `text` has room for 20.
+// "00" to "99": two digits for each step of division instead of one.
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+size_t DigitCount(uint32_t value) {
+  size_t count = 1;
+  for (uint32_t limit = 10; count < 10 && value >= limit; limit *= 10) ++count;
+  return count;
+}
+
+// Writes the digits of `value`, at least `digits` of them (at most 20), and
+// returns how many.
 size_t Digits(char* text, uint64_t value, int digits) {
-  char reversed[kNumberTextRoom];
-  size_t count = 0;
-  // 32-bit division where the value allows: 64-bit division is a library
-  // call on this processor.
-  while (value > 0xFFFFFFFFu) {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
+  if (value > 0xFFFFFFFFu) {
+    // Only a negative time read unsigned comes here: one digit at a time, as
+    // 64-bit division is a library call on this processor.
+    char reversed[kNumberTextRoom];
+    size_t count = 0;
+    while (value != 0) {
+      reversed[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    while (static_cast<int>(count) < digits && count < 20) reversed[count++] = '0';
+    for (size_t i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
+    return count;
   }
   uint32_t small = static_cast<uint32_t>(value);
-  do {
-    reversed[count++] = static_cast<char>('0' + small % 10);
-    small /= 10;
-  } while (small != 0);
-  while (static_cast<int>(count) < digits && count < 20) reversed[count++] = '0';
-  for (size_t i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
-  return count;
+  size_t count = DigitCount(small);
+  size_t zeros = 0;
+  if (static_cast<int>(count) < digits) zeros = static_cast<size_t>(digits < 20 ? digits : 20) - count;
+  for (size_t i = 0; i < zeros; ++i) text[i] = '0';
+  // From the last digit back, two at a time.
+  char* at = text + zeros + count;
+  while (small >= 100) {
+    uint32_t pair = (small % 100) * 2;
+    small /= 100;
+    *--at = kDigitPairs[pair + 1];
+    *--at = kDigitPairs[pair];
+  }
+  if (small >= 10) {
+    *--at = kDigitPairs[small * 2 + 1];
+    *--at = kDigitPairs[small * 2];
+  } else {
+    *--at = static_cast<char>('0' + small);
+  }
+  return zeros + count;
 }
 
 }  // namespace
