@@ -113,12 +113,9 @@ void TraceContext::WritePreCallDetails(int32_t command, int* timed) {
 }
 
 void TraceContext::WriteErrorLine() {
+  size_t length;
+  Write(OpenLineText(&length));
   char piece[80];
-  int length = 2;
-  piece[0] = '\r';
-  piece[1] = '\n';
-  FormatLinePrefix(piece + length, requestBlock);
-  Write(piece);
   FormatText(piece, sizeof piece, "\r\n Error %ld ",
              static_cast<long>(ReadInt32(requestBlock, RequestField::ReturnCode)));
   Write(piece);

@@ -1,6 +1,4 @@
 #pragma once
-
-#include <stdint.h>
 // Walks a host list the way the host expects it to be walked: the list's own
 // cursor field follows the walk and is left where the walk stops (0 after the
 // last node, or the node whose element is 0). A list whose nodes run in a
@@ -9,6 +7,8 @@
 // the list belongs to the request being handled.
 //
 //   for (HostListWalk walk(list); void* element = walk.Element(); walk.Next())
+
+#include <stdint.h>
 
 class HostListWalk {
  public:

@@ -26,6 +26,7 @@
 #include "faults/fault_figures.h"
 #include "faults/piece_interleaving.h"
 #include "faults/whole_session.h"
+#include "support/child_processes.h"
 #include "support/import_hook.h"
 #include "support/trace_test.h"
 
@@ -34,7 +35,6 @@ namespace {
 const int kThreads = 8;
 const int kProcesses = 3;
 const int kProcessClockBase = 10;  // clock numbers of the processes' connections
-const int kProbeRecords = 20000;
 
 int RequestsPerConnection() {
   const char* value = getenv("QX_LOAD_REQUESTS");
@@ -251,70 +251,6 @@ TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
 
 // --- Processes -------------------------------------------------------------
 
-std::string EventName(DWORD parent, const char* what, int index) {
-  char name[64];
-  snprintf(name, sizeof name, "QxTraceLoad-%lu-%s-%d", parent, what, index);
-  return name;
-}
-
-// Starts `count` children of this program with `mode` and the arguments,
-// each told its index and this process's id, lets them all go at once when
-// they are ready, and waits. Returns the children's exit codes.
-std::vector<DWORD> RunChildren(const std::string& mode, const std::string& arguments, int count) {
-  char self[MAX_PATH];
-  GetModuleFileNameA(0, self, sizeof self);
-  DWORD parent = GetCurrentProcessId();
-  HANDLE go = CreateEventA(0, TRUE, FALSE, EventName(parent, "go", 0).c_str());
-  std::vector<HANDLE> ready;
-  std::vector<PROCESS_INFORMATION> children;
-  std::vector<DWORD> codes;
-  for (int i = 0; i < count; ++i) {
-    ready.push_back(CreateEventA(0, TRUE, FALSE, EventName(parent, "ready", i).c_str()));
-    std::string command = "\"" + std::string(self) + "\" " + mode + " " + std::to_string(i) + " " +
-                          std::to_string(parent) + " " + arguments;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    STARTUPINFOA startup = {sizeof startup};
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) children.push_back(process);
-  }
-  WaitForMultipleObjects(static_cast<DWORD>(ready.size()), ready.data(), TRUE, 300000);
-  SetEvent(go);
-  for (PROCESS_INFORMATION& child : children) {
-    WaitForSingleObject(child.hProcess, 600000);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(child.hProcess, &code);
-    codes.push_back(code);
-    CloseHandle(child.hProcess);
-    CloseHandle(child.hThread);
-  }
-  codes.resize(count, 0xFFFFFFFF);  // a child that never started
-  for (HANDLE h : ready) CloseHandle(h);
-  CloseHandle(go);
-  return codes;
-}
-
-void SignalReadyAndWait(DWORD parent, int index) {
-  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, EventName(parent, "ready", index).c_str());
-  HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, EventName(parent, "go", 0).c_str());
-  SetEvent(ready);
-  WaitForSingleObject(go, 300000);
-  CloseHandle(ready);
-  CloseHandle(go);
-}
-
-// Whether the system itself puts the appends of several processes at the
-// end without losing any: children append fixed records through
-// append-only handles, with no lock of any kind.
-bool SystemAppendsAtomicallyAcrossProcesses(const std::string& file) {
-  DeleteFileA(file.c_str());
-  std::vector<DWORD> codes = RunChildren("--append-probe", "\"" + file + "\"", 2);
-  for (DWORD code : codes) {
-    if (code != 0) return false;
-  }
-  return ReadFileBytes(file).size() == static_cast<size_t>(2 * kProbeRecords * 32);
-}
-
 TEST_F(LoadTest, ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
   const int requests = RequestsPerConnection();
   FigureRow row;
@@ -364,7 +300,7 @@ int LoadChild(int index, DWORD parent, const char* trace, int requests) {
   WriteFileBytes(std::string(trace) + ".pieces" + std::to_string(index), pieces.Serialised());
 
   QxvmStubSetSetting("database", "DBTraceFile", trace);
-  SignalReadyAndWait(parent, index);
+  ChildReadyThenGo(parent, index);
   clockNumber = number;
   clockReading = 1000000;
   Connection(block, number).Play(requests);
@@ -373,26 +309,11 @@ int LoadChild(int index, DWORD parent, const char* trace, int requests) {
   return balance.outstanding == 0 && balance.badFrees == 0 && balance.overruns == 0 ? 0 : 4;
 }
 
-int ProbeChild(int index, DWORD parent, const char* file) {
-  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, 0);
-  if (handle == INVALID_HANDLE_VALUE) return 2;
-  SignalReadyAndWait(parent, index);
-  for (int i = 0; i < kProbeRecords; ++i) {
-    char record[33];
-    snprintf(record, sizeof record, "P%d-%026d\n", index, i);
-    DWORD written;
-    WriteFile(handle, record, 32, &written, 0);
-  }
-  CloseHandle(handle);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && strcmp(argv[1], "--append-probe") == 0) {
-    return ProbeChild(atoi(argv[2]), strtoul(argv[3], 0, 10), argv[4]);
+    return AppendProbeChild(strtoul(argv[3], 0, 10), atoi(argv[2]), argv[4]);
   }
   if (argc == 6 && strcmp(argv[1], "--load-child") == 0) {
     return LoadChild(atoi(argv[2]), strtoul(argv[3], 0, 10), argv[4], atoi(argv[5]));

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_processes.h"
 #include "support/trace_test.h"
 
 namespace {
@@ -22,7 +23,6 @@ const int kThreads = 8;
 const int kRequestsPerThread = 3000;
 const int kProcesses = 3;
 const int kRequestsPerProcess = 3000;
-const int kProbeRecords = 20000;
 
 std::string PieceText(int connection, int sequence) {
   char text[32];
@@ -130,66 +130,6 @@ TEST_F(ConcurrentAppendTest, ThreadsWithAConnectionEachKeepEveryPieceWhole) {
 
 // --- Children ------------------------------------------------------------
 
-std::string EventName(const char* what, int index) {
-  char name[64];
-  snprintf(name, sizeof name, "QxTraceAppend-%lu-%s-%d", GetCurrentProcessId(), what, index);
-  return name;
-}
-
-// Starts `count` children of this program with `arguments`, each told its
-// index and the parent's events, lets them all start at once, and waits.
-// Returns false when a child failed.
-bool RunChildren(const std::string& mode, const std::string& file, int count, int records) {
-  char self[MAX_PATH];
-  GetModuleFileNameA(0, self, sizeof self);
-  HANDLE go = CreateEventA(0, TRUE, FALSE, EventName("go", 0).c_str());
-  HANDLE finish = CreateEventA(0, TRUE, FALSE, EventName("finish", 0).c_str());
-  std::vector<HANDLE> ready;
-  std::vector<HANDLE> done;
-  std::vector<PROCESS_INFORMATION> children;
-  for (int i = 0; i < count; ++i) {
-    ready.push_back(CreateEventA(0, TRUE, FALSE, EventName("ready", i).c_str()));
-    done.push_back(CreateEventA(0, TRUE, FALSE, EventName("done", i).c_str()));
-    char command[1024];
-    snprintf(command, sizeof command, "\"%s\" %s \"%s\" %d %d %lu", self, mode.c_str(), file.c_str(), i,
-             records, GetCurrentProcessId());
-    STARTUPINFOA startup = {sizeof startup};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(0, command, 0, 0, FALSE, 0, 0, 0, &startup, &process)) return false;
-    children.push_back(process);
-  }
-  WaitForMultipleObjects(static_cast<DWORD>(ready.size()), ready.data(), TRUE, 60000);
-  SetEvent(go);
-  // Every child says when its pieces are written, and ends only when all
-  // have: what a child writes at its end then follows every piece.
-  WaitForMultipleObjects(static_cast<DWORD>(done.size()), done.data(), TRUE, 300000);
-  SetEvent(finish);
-  bool ok = true;
-  for (PROCESS_INFORMATION& child : children) {
-    WaitForSingleObject(child.hProcess, 300000);
-    DWORD code = 1;
-    GetExitCodeProcess(child.hProcess, &code);
-    ok = ok && code == 0;
-    CloseHandle(child.hProcess);
-    CloseHandle(child.hThread);
-  }
-  for (HANDLE h : ready) CloseHandle(h);
-  for (HANDLE h : done) CloseHandle(h);
-  CloseHandle(go);
-  CloseHandle(finish);
-  return ok;
-}
-
-// Whether the system itself puts concurrent appends of several processes at
-// the end without losing any: children append fixed records through
-// append-only handles, with no lock of any kind.
-bool SystemAppendsAtomicallyAcrossProcesses(const std::string& file) {
-  DeleteFileA(file.c_str());
-  if (!RunChildren("--append-probe", file, 2, kProbeRecords)) return false;
-  std::string bytes = ReadFileBytes(file);
-  return bytes.size() == static_cast<size_t>(2 * kProbeRecords * 32);
-}
-
 TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
   // QX_LOAD_IGNORE_PROBE=1 runs the processes all the same, to see what the
   // system does to their pieces.
@@ -202,7 +142,9 @@ TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
   }
   // Each child connects, waits for the others, then writes its pieces; the
   // region of the file between the connects and the shutdowns is checked.
-  ASSERT_TRUE(RunChildren("--trace-child", tracePath, kProcesses, kRequestsPerProcess));
+  std::vector<DWORD> codes = RunChildren(
+      "--trace-child", "\"" + tracePath + "\" " + std::to_string(kRequestsPerProcess), kProcesses);
+  for (DWORD code : codes) ASSERT_EQ(0u, code);
   std::string trace = Trace();
   size_t start = trace.find("\r\n(", trace.rfind("CONNECT TO TRACE SAMPLE:"));
   size_t end = trace.find("SHUTDOWN DATABASE INTERFACE:");
@@ -211,42 +153,7 @@ TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
   EXPECT_TRUE(AllPiecesWhole(trace.substr(start, end - start), kProcesses, kRequestsPerProcess));
 }
 
-// Tells the parent this child is ready and waits for the start.
-void ReadyThenGo(int index, DWORD parent) {
-  char name[64];
-  snprintf(name, sizeof name, "QxTraceAppend-%lu-ready-%d", parent, index);
-  SetEvent(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
-  snprintf(name, sizeof name, "QxTraceAppend-%lu-go-0", parent);
-  WaitForSingleObject(OpenEventA(SYNCHRONIZE, FALSE, name), 60000);
-}
-
-// Tells the parent this child's pieces are written and waits until every
-// child's are.
-void DoneThenFinish(int index, DWORD parent) {
-  char name[64];
-  snprintf(name, sizeof name, "QxTraceAppend-%lu-done-%d", parent, index);
-  SetEvent(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
-  snprintf(name, sizeof name, "QxTraceAppend-%lu-finish-0", parent);
-  WaitForSingleObject(OpenEventA(SYNCHRONIZE, FALSE, name), 300000);
-}
-
-int ProbeChild(const char* file, int index, int records, DWORD parent) {
-  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, 0);
-  if (handle == INVALID_HANDLE_VALUE) return 2;
-  ReadyThenGo(index, parent);
-  for (int i = 0; i < records; ++i) {
-    char record[33];
-    snprintf(record, sizeof record, "P%d-%026d\n", index, i);
-    DWORD written;
-    WriteFile(handle, record, 32, &written, 0);
-  }
-  CloseHandle(handle);
-  DoneThenFinish(index, parent);
-  return 0;
-}
-
-int TraceChild(const char* file, int index, int requests, DWORD parent) {
+int TraceChild(DWORD parent, int index, const char* file, int requests) {
   if (TraceMainDispatcherEntry() == nullptr) return 2;
   ModuleHooks::UseSteppingClock(1000000, 1000, 42, 0, 0);
   QxvmStubSetSetting("database", "DBTraceFile", file);
@@ -255,9 +162,9 @@ int TraceChild(const char* file, int index, int requests, DWORD parent) {
   RequestBuilder request;
   request.HeldText(0x117, "TRACE SAMPLE").Command(3);
   TraceMainDispatcherEntry()(request.Block());
-  ReadyThenGo(index, parent);
+  ChildReadyThenGo(parent, index);
   SendMessages(request, index, requests);
-  DoneThenFinish(index, parent);
+  ChildDoneThenFinish(parent, index);
   request.Command(219);
   TraceMainDispatcherEntry()(request.Block());
   return 0;
@@ -266,11 +173,11 @@ int TraceChild(const char* file, int index, int requests, DWORD parent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && strcmp(argv[1], "--append-probe") == 0) {
-    return ProbeChild(argv[2], atoi(argv[3]), atoi(argv[4]), strtoul(argv[5], 0, 10));
+  if (argc == 5 && strcmp(argv[1], "--append-probe") == 0) {
+    return AppendProbeChild(strtoul(argv[3], 0, 10), atoi(argv[2]), argv[4]);
   }
   if (argc == 6 && strcmp(argv[1], "--trace-child") == 0) {
-    return TraceChild(argv[2], atoi(argv[3]), atoi(argv[4]), strtoul(argv[5], 0, 10));
+    return TraceChild(strtoul(argv[3], 0, 10), atoi(argv[2]), argv[4], atoi(argv[5]));
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
