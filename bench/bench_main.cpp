@@ -3,7 +3,7 @@
 // once, and prints one result line per figure and a final machine-readable
 // summary line ("summary {...}").
 //
-//   qxbench.exe [--rounds N] [--output FOLDER] [--only WORKLOAD]
+//   qxbench.exe [--rounds N] [--output FOLDER] [--only WORKLOAD | --only pieces]
 //   qxbench.exe --append-worker METHOD FILE WRITER PIECES   (used by itself)
 
 #include <windows.h>
@@ -107,6 +107,17 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   std::string imports;
   for (const std::string& name : FileCalls::ImportedNames()) imports += (imports.empty() ? "" : ", ") + name;
   printf("module: QXTRC90.dll imports watched: %s\n", imports.c_str());
+
+  if (only == "pieces") {
+    // The module's pieces alone, for a quick look while working on them.
+    ModulePieces pieces(driver, reinterpret_cast<DriverDispatcher>(bench.driverEntry));
+    for (int round = -1; round < rounds; ++round) pieces.Round(round >= 0);
+    for (const ModulePiece& piece : pieces.Results()) {
+      printf("module-piece %s: %.1f ns, %.2f writes, %.1f bytes per call\n", piece.key.c_str(),
+             piece.nanoseconds, piece.writes, piece.bytes);
+    }
+    return 0;
+  }
 
   std::vector<WorkloadFigures> all;
   for (const Workload& workload : kWorkloads) {

@@ -4,6 +4,7 @@
 
 #include "core/timing.h"
 #include "output/line_builder.h"
+#include "text/text_length.h"
 #include "statistics.h"
 
 namespace {
@@ -15,7 +16,7 @@ volatile unsigned sink = 0;
 int ModulePieces::CountingWriter::Write(const char* text) {
   if (text == 0) return 0;
   ++writes;
-  bytes += strlen(text);
+  bytes += TextLength(text);  // measured the way the file writer does
   return 1;
 }
 
@@ -91,6 +92,11 @@ void ModulePieces::Round(bool keep) {
          for (int k = 0; k < 20; ++k) line.Append("ORDER_ID");
          line.Flush();
        });
+  Time("strlen", "TextLength of a 217-byte row", 1, 10000, [&](int) {
+    static char row[218] = {0};
+    if (row[0] == 0) memset(row, 'a', 217);
+    sink += TextLength(row);
+  });
   Time("prefix", "FormatLinePrefix", 1, 10000, [&](int) {
     char prefix[16];
     sink += FormatLinePrefix(prefix, block);

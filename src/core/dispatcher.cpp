@@ -105,7 +105,7 @@ void TraceContext::WritePreCallDetails(int32_t command, int* timed) {
       LineBuilder line(this);
       line.OpenRequestLine();
       line.Append(title);
-      line.Append(":");
+      line.AppendCharacter(':');
       line.Flush();
       return;
     }

@@ -8,25 +8,4 @@ HostListWalk::HostListWalk(void* list)
   WritePointer(list_, HostListField::Cursor, keptNode_);
 }
 
-void* HostListWalk::Element() const {
-  void* node = ReadPointer<void>(list_, HostListField::Cursor);
-  return node != 0 ? ReadPointer<void>(node, HostListNodeField::Element) : 0;
-}
-
-void HostListWalk::Next() {
-  void* node = ReadPointer<void>(list_, HostListField::Cursor);
-  void* next = 0;
-  if (node != 0 && node != ReadPointer<void>(list_, HostListField::Last)) {
-    next = ReadPointer<void>(node, HostListNodeField::Next);
-  }
-  if (next != 0 && next == keptNode_) {
-    next = 0;  // back at a node already walked: the nodes run in a circle
-  } else if (++stepsSinceKept_ == stepsBeforeNext_) {
-    keptNode_ = next;
-    stepsSinceKept_ = 0;
-    stepsBeforeNext_ *= 2;
-  }
-  WritePointer(list_, HostListField::Cursor, next);
-}
-
 int HostListCount(const void* list) { return ReadInt32(list, HostListField::Count); }

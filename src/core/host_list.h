@@ -10,16 +10,35 @@
 
 #include <stdint.h>
 
+#include "core/request_block.h"
+
 class HostListWalk {
  public:
   // Sets the list's cursor to its first node.
   explicit HostListWalk(void* list);
 
   // Returns the element of the cursor node, or 0 when the cursor is 0.
-  void* Element() const;
+  void* Element() const {
+    void* node = ReadPointer<void>(list_, HostListField::Cursor);
+    return node != 0 ? ReadPointer<void>(node, HostListNodeField::Element) : 0;
+  }
 
   // Moves the cursor to the next node, or to 0 after the last one.
-  void Next();
+  void Next() {
+    void* node = ReadPointer<void>(list_, HostListField::Cursor);
+    void* next = 0;
+    if (node != 0 && node != ReadPointer<void>(list_, HostListField::Last)) {
+      next = ReadPointer<void>(node, HostListNodeField::Next);
+    }
+    if (next != 0 && next == keptNode_) {
+      next = 0;  // back at a node already walked: the nodes run in a circle
+    } else if (++stepsSinceKept_ == stepsBeforeNext_) {
+      keptNode_ = next;
+      stepsSinceKept_ = 0;
+      stepsBeforeNext_ *= 2;
+    }
+    WritePointer(list_, HostListField::Cursor, next);
+  }
 
  private:
   void* list_;

@@ -45,39 +45,39 @@ void TraceContext::TraceColumnDescriptions() {
     line.OpenRequestLine();
     const char* name = ReadPointer<char>(column, ColumnDescriptorField::Name);
     if (IsPresent(name)) {
-      line.Append("name=");
+      line.AppendLiteral("name=");
       line.Append(name);
     }
     int32_t objectId = ReadInt32(column, ColumnDescriptorField::ObjectId);
     if (objectId != 0) {
-      line.Append(",objid=");  // ",objid=%ld"
+      line.AppendLiteral(",objid=");  // ",objid=%ld"
       line.AppendSigned(objectId);
     }
     const char* dbmsTypeName = ReadPointer<char>(column, ColumnDescriptorField::TypeNameText);
     if (IsPresent(dbmsTypeName)) {
-      line.Append(",dsntype=");
+      line.AppendLiteral(",dsntype=");
       line.Append(dbmsTypeName);
     }
-    line.Append(",len=");  // ",len=%ld"
+    line.AppendLiteral(",len=");  // ",len=%ld"
     line.AppendSigned(ReadInt32(column, ColumnDescriptorField::Length));
     uint32_t hostType = ReadUInt32(column, ColumnDescriptorField::HostType);
     char typeName[20];
     TypeName(typeName, static_cast<int32_t>(hostType));
     if (typeName[0] != 0) {
-      line.Append(",type=");
+      line.AppendLiteral(",type=");
       line.Append(typeName);
     }
     if (level & 2) {
       // ",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u"
-      line.Append(",qxt=");
+      line.AppendLiteral(",qxt=");
       line.AppendUnsigned(hostType);
-      line.Append(",dbt=");
+      line.AppendLiteral(",dbt=");
       line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::DbmsType));
-      line.Append(",ct=");
+      line.AppendLiteral(",ct=");
       line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::Further));
-      line.Append(",prec=");
+      line.AppendLiteral(",prec=");
       line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::Precision));
-      line.Append(",scale=");
+      line.AppendLiteral(",scale=");
       line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::Scale));
     }
     line.Flush();

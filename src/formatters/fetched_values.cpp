@@ -12,21 +12,13 @@ namespace {
 // terminator after the call whatever the service did.
 const size_t kDecimalTextRoom = 80;
 
-// "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu": month first, all seven fields.
+// Month first, all seven fields.
 void AppendDateTime(LineBuilder& line, const void* value) {
-  line.AppendSigned(ReadUInt8(value, DateTimeField::Month) + 1, 2);
-  line.Append("-");
-  line.AppendSigned(ReadUInt8(value, DateTimeField::Day), 2);
-  line.Append("-");
-  line.AppendSigned(ReadInt16(value, DateTimeField::Year) + 1900, 4);
-  line.Append(" ");
-  line.AppendSigned(ReadUInt8(value, DateTimeField::Hour), 2);
-  line.Append(":");
-  line.AppendSigned(ReadUInt8(value, DateTimeField::Minute), 2);
-  line.Append(":");
-  line.AppendSigned(ReadUInt8(value, DateTimeField::Second), 2);
-  line.Append(":");
-  line.AppendUnsigned(ReadUInt32(value, DateTimeField::Microseconds), 6);
+  line.AppendDateTime(ReadUInt8(value, DateTimeField::Month) + 1, ReadUInt8(value, DateTimeField::Day),
+                      ReadInt16(value, DateTimeField::Year) + 1900,
+                      ReadUInt8(value, DateTimeField::Hour), ReadUInt8(value, DateTimeField::Minute),
+                      ReadUInt8(value, DateTimeField::Second),
+                      ReadUInt32(value, DateTimeField::Microseconds));
 }
 
 // Appends one column's value: NULL, the conversion failure, or the value in
@@ -36,11 +28,11 @@ void AppendFetchedValue(LineBuilder& line, const void* indicator, int32_t typeCo
   // Without an indicator the value is there.
   int32_t state = indicator != 0 ? ReadInt32(indicator, 0) : 0;
   if (state == kIndicatorNull) {
-    line.Append("NULL");
+    line.AppendLiteral("NULL");
     return;
   }
   if (state == kIndicatorBadConversion) {
-    line.Append("BAD CONVERSION");
+    line.AppendLiteral("BAD CONVERSION");
     return;
   }
   if (value == 0) return;
@@ -89,11 +81,11 @@ void TraceContext::TraceFetchedRow() {
     for (HostListWalk walk(columns); const void* column = walk.Element(); walk.Next()) {
       const char* name = ReadPointer<char>(column, ColumnDescriptorField::Name);
       if (name != 0) {
-        line.Append("\t");
+        line.AppendCharacter('\t');
         line.Append(name);
-        line.Append("=");
+        line.AppendCharacter('=');
       } else {
-        line.Append("\tCOLUMN=");
+        line.AppendLiteral("\tCOLUMN=");
       }
       AppendFetchedValue(line, ReadPointer<void>(column, ColumnDescriptorField::Indicator),
                          static_cast<int32_t>(ReadUInt32(column, ColumnDescriptorField::HostType)),
@@ -113,7 +105,7 @@ void TraceContext::TraceFetchedBuffer() {
     for (int64_t column = 1; column <= ReadInt32(requestBlock, RequestField::SelectCount);
          ++column) {
       const unsigned char* entry = entries + kSelectEntrySize * (column - 1);
-      line.Append("\tCOLUMN=");
+      line.AppendLiteral("\tCOLUMN=");
       AppendFetchedValue(line, ReadPointer<void>(entry, SelectEntryField::Indicator),
                          ReadInt32(entry, SelectEntryField::TypeCode),
                          ReadPointer<void>(entry, SelectEntryField::Value));

@@ -6,6 +6,7 @@
 #include "core/trace_context.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
+#include "text/text_length.h"
 
 LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0) {
   buffer_[0] = 0;
@@ -23,6 +24,37 @@ int FormatLinePrefix(char* buffer, const void* requestBlock) {
   return static_cast<int>(length);
 }
 
+void LineBuilder::Append(const char* text) {
+  if (text == 0) return;
+  // Copied and measured in one pass. The text is read a word at a time from
+  // its first word boundary on: an aligned word never reaches into a page
+  // that holds no byte of the text.
+  char* out = buffer_ + length_;
+  char* const last = buffer_ + kRoom - 1;
+  const char* in = text;
+  while ((reinterpret_cast<uintptr_t>(in) & 3) != 0) {
+    if (*in == 0) {
+      length_ = static_cast<size_t>(out - buffer_);
+      return;
+    }
+    if (out == last) return AppendAfterFlush(text);
+    *out++ = *in++;
+  }
+  while (last - out >= 4) {
+    uint32_t word;
+    memcpy(&word, in, sizeof word);
+    if (WordHasZeroByte(word) != 0) break;
+    memcpy(out, &word, sizeof word);
+    out += 4;
+    in += 4;
+  }
+  while (*in != 0) {
+    if (out == last) return AppendAfterFlush(text);
+    *out++ = *in++;
+  }
+  length_ = static_cast<size_t>(out - buffer_);
+}
+
 void LineBuilder::OpenRequestLine() {
   size_t length;
   const char* text = context_->OpenLineText(&length);
@@ -30,18 +62,77 @@ void LineBuilder::OpenRequestLine() {
 }
 
 void LineBuilder::AppendSigned(int32_t value, int width) {
+  // Straight into the line when the longest number fits; a number that
+  // would not goes the way of any other text, so that lines break alike.
+  if (width < 12 && length_ + kNumberTextRoom < kRoom) {
+    length_ += SignedText(buffer_ + length_, value, width);
+    return;
+  }
   char digits[kNumberTextRoom];
   AppendBytes(digits, SignedText(digits, value, width));
 }
 
 void LineBuilder::AppendUnsigned(uint64_t value, int digits) {
+  if (digits < 21 && length_ + kNumberTextRoom < kRoom) {
+    length_ += UnsignedText(buffer_ + length_, value, digits);
+    return;
+  }
   char text[kNumberTextRoom];
   AppendBytes(text, UnsignedText(text, value, digits));
 }
 
+void LineBuilder::AppendDateTime(int32_t month, int32_t day, int32_t year, int32_t hour,
+                                 int32_t minute, int32_t second, uint32_t microseconds) {
+  // "MM-DD-YYYY HH:MM:SS:UUUUUU" in one step when every field fits its width,
+  // as a stored date-time does; other values field by field.
+  enum { kLength = 26 };
+  if (static_cast<uint32_t>(month) < 100 && static_cast<uint32_t>(day) < 100 &&
+      static_cast<uint32_t>(year - 1000) < 9000 && static_cast<uint32_t>(hour) < 100 &&
+      static_cast<uint32_t>(minute) < 100 && static_cast<uint32_t>(second) < 100 &&
+      microseconds < 1000000) {
+    char local[kLength];
+    bool inPlace = length_ + kLength < kRoom;
+    char* out = inPlace ? buffer_ + length_ : local;
+    PutTwoDigits(out, static_cast<uint32_t>(month));
+    out[2] = '-';
+    PutTwoDigits(out + 3, static_cast<uint32_t>(day));
+    out[5] = '-';
+    PutTwoDigits(out + 6, static_cast<uint32_t>(year) / 100);
+    PutTwoDigits(out + 8, static_cast<uint32_t>(year) % 100);
+    out[10] = ' ';
+    PutTwoDigits(out + 11, static_cast<uint32_t>(hour));
+    out[13] = ':';
+    PutTwoDigits(out + 14, static_cast<uint32_t>(minute));
+    out[16] = ':';
+    PutTwoDigits(out + 17, static_cast<uint32_t>(second));
+    out[19] = ':';
+    PutTwoDigits(out + 20, microseconds / 10000);
+    PutTwoDigits(out + 22, microseconds / 100 % 100);
+    PutTwoDigits(out + 24, microseconds % 100);
+    if (inPlace) {
+      length_ += kLength;
+    } else {
+      AppendBytes(local, kLength);
+    }
+    return;
+  }
+  AppendSigned(month, 2);
+  AppendCharacter('-');
+  AppendSigned(day, 2);
+  AppendCharacter('-');
+  AppendSigned(year, 4);
+  AppendCharacter(' ');
+  AppendSigned(hour, 2);
+  AppendCharacter(':');
+  AppendSigned(minute, 2);
+  AppendCharacter(':');
+  AppendSigned(second, 2);
+  AppendCharacter(':');
+  AppendUnsigned(microseconds, 6);
+}
+
 void LineBuilder::AppendAfterFlush(const char* text) {
   // What was built goes first, then the text.
-  buffer_[length_] = 0;
   Flush();
   size_t length = strlen(text);
   if (length >= kRoom) {
@@ -49,7 +140,7 @@ void LineBuilder::AppendAfterFlush(const char* text) {
     context_->Write(text);
     return;
   }
-  memcpy(buffer_, text, length + 1);
+  memcpy(buffer_, text, length);
   length_ = length;
 }
 
@@ -61,7 +152,6 @@ void LineBuilder::AppendInParts(const char* text, size_t length) {
     size_t part = length < room ? length : room;
     memcpy(buffer_ + length_, text, part);
     length_ += part;
-    buffer_[length_] = 0;
     text += part;
     length -= part;
   }
@@ -78,7 +168,7 @@ void LineBuilder::Format(const char* format, ...) {
 
 void LineBuilder::Flush() {
   if (length_ == 0) return;
+  buffer_[length_] = 0;
   context_->Write(buffer_);
   length_ = 0;
-  buffer_[0] = 0;
 }

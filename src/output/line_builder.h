@@ -10,6 +10,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 class TraceContext;
 
@@ -23,26 +24,26 @@ class LineBuilder {
   void OpenRequestLine();
 
   // Appends a NUL-terminated text; a text pointer of 0 appends nothing.
-  void Append(const char* text) {
-    if (text == 0) return;
-    // Copied and measured in one pass: most pieces are a few bytes long, and
-    // a separate length and copy cost more than the bytes themselves.
-    char* out = buffer_ + length_;
-    char* const last = buffer_ + kRoom - 1;
-    const char* in = text;
-    while (out < last && *in != 0) *out++ = *in++;
-    if (*in != 0) return AppendAfterFlush(text);
-    *out = 0;
-    length_ = static_cast<size_t>(out - buffer_);
+  void Append(const char* text);
+
+  // Appends a text whose length the compiler knows: a fixed word of the
+  // trace ("=", ",len=").
+  template <size_t kSize>
+  void AppendLiteral(const char (&text)[kSize]) {
+    AppendBytes(text, kSize - 1);
+  }
+
+  // Appends one character.
+  void AppendCharacter(char character) {
+    if (length_ + 1 >= kRoom) Flush();
+    buffer_[length_++] = character;
   }
 
   // Appends the first `length` bytes of `text`.
   void AppendBytes(const char* text, size_t length) {
     if (length_ + length >= kRoom) return AppendInParts(text, length);
-    char* out = buffer_ + length_;
-    for (size_t i = 0; i < length; ++i) out[i] = text[i];
+    memcpy(buffer_ + length_, text, length);
     length_ += length;
-    buffer_[length_] = 0;
   }
 
   // Appends a formatted piece. Only for formats whose result is short (numbers
@@ -55,12 +56,15 @@ class LineBuilder {
   // Appends at least `digits` decimal digits of `value` ("%lu", "%6.6lu").
   void AppendUnsigned(uint64_t value, int digits = 1);
 
+  // Appends the seven fields of a host date-time the way the host shows
+  // them: "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu" of the month, day, year,
+  // hour, minute, second and microseconds.
+  void AppendDateTime(int32_t month, int32_t day, int32_t year, int32_t hour, int32_t minute,
+                      int32_t second, uint32_t microseconds);
+
   // Writes what was built as one piece and starts a new one. Nothing is
   // written when nothing was built.
   void Flush();
-
-  // The text built so far, NUL-terminated.
-  const char* Text() const { return buffer_; }
 
  private:
   // The slow paths of Append and AppendBytes: the text does not fit in what
@@ -69,6 +73,8 @@ class LineBuilder {
   void AppendInParts(const char* text, size_t length);
 
   TraceContext* context_;
+  // Bytes built so far. The buffer holds a terminator only when the line is
+  // written: one byte of it is always kept free for it.
   size_t length_;
   char buffer_[kRoom];
 };

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "resources/resource_ids.h"
+#include "text/text_length.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -104,7 +105,7 @@ int TraceFileWriter::Open(int showNotice) {
 
 int TraceFileWriter::Write(const char* text) {
   if (fileHandle == 0 || text == 0) return 0;
-  DWORD length = static_cast<DWORD>(strlen(text));
+  DWORD length = static_cast<DWORD>(TextLength(text));
   DWORD written = 0;
   AcquireSRWLockExclusive(&writeLock);
   BOOL result = WriteFile(fileHandle, text, length, &written, 0);

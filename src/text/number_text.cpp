@@ -2,13 +2,13 @@
 
 #include <string.h>
 
-namespace {
-
-// "00" to "99": two digits for each step of division instead of one.
-const char kDigitPairs[] =
+// Two digits for each step of division instead of one.
+extern const char kDigitPairs[201] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+namespace {
 
 size_t DigitCount(uint32_t value) {
   size_t count = 1;

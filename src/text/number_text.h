@@ -9,6 +9,15 @@
 
 enum : size_t { kNumberTextRoom = 24 };  // the longest: 20 digits and a sign
 
+// "00" to "99", two characters each.
+extern const char kDigitPairs[201];
+
+// Writes the two digits of `value` (below 100) at `text`, no terminator.
+inline void PutTwoDigits(char* text, uint32_t value) {
+  text[0] = kDigitPairs[value * 2];
+  text[1] = kDigitPairs[value * 2 + 1];
+}
+
 // "%0<width>ld" (and "%ld" with width 0): a minus sign for negative values,
 // zeros after it up to `width` characters in all. Returns the length.
 size_t SignedText(char* text, int32_t value, int width);

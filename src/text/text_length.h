@@ -1,0 +1,17 @@
+#pragma once
+// The length of a NUL-terminated text, four bytes at a step. Every line of
+// the trace is measured once more when it is written, and a byte at a time
+// that costs about as much as building the line's texts.
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Returns the bytes before the terminator of `text`, as strlen does. Reads
+// whole aligned words only, so it never touches a page that holds no byte
+// of the text.
+size_t TextLength(const char* text);
+
+// Non-zero when one of the four bytes of `word` is 0.
+inline uint32_t WordHasZeroByte(uint32_t word) {
+  return (word - 0x01010101u) & ~word & 0x80808080u;
+}

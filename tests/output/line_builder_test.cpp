@@ -1,0 +1,174 @@
+// The line builder and the text length read host texts a word at a time:
+// these cases put texts at every alignment and right against memory that
+// cannot be read, and check the bytes and the pieces that come out.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/trace_context.h"
+#include "output/line_builder.h"
+#include "output/trace_writer.h"
+#include "text/format_text.h"
+#include "text/text_length.h"
+
+namespace {
+
+// Keeps every text it is given, as one piece each.
+class RecordingWriter : public TraceWriter {
+ public:
+  int Open(int) override { return 1; }
+  int Write(const char* text) override {
+    pieces.push_back(text);
+    return 1;
+  }
+  int Close() override { return 1; }
+  std::vector<std::string> pieces;
+};
+
+class LineBuilderTest : public ::testing::Test {
+ protected:
+  LineBuilderTest() : block_(0x400, 0), context_(GetModuleHandleA(0), block_.data()) {
+    context_.writer = &writer_;
+  }
+  ~LineBuilderTest() override { context_.writer = 0; }
+
+  std::vector<unsigned char> block_;
+  TraceContext context_;
+  RecordingWriter writer_;
+};
+
+// Two pages, the second one unreadable: a text placed to end on the first
+// page's last byte has nothing readable after its terminator.
+class GuardedPage {
+ public:
+  GuardedPage() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    pageSize_ = info.dwPageSize;
+    base_ = static_cast<char*>(VirtualAlloc(0, 2 * pageSize_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD old;
+    VirtualProtect(base_ + pageSize_, pageSize_, PAGE_NOACCESS, &old);
+  }
+  ~GuardedPage() { VirtualFree(base_, 0, MEM_RELEASE); }
+
+  // `text` copied so that its terminator is the last readable byte.
+  const char* AtEnd(const std::string& text) {
+    char* at = base_ + pageSize_ - text.size() - 1;
+    memcpy(at, text.c_str(), text.size() + 1);
+    return at;
+  }
+
+ private:
+  char* base_;
+  size_t pageSize_;
+};
+
+TEST(TextLength, MeasuresAtEveryAlignmentAndStopsAtUnreadableMemory) {
+  char buffer[64];
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t length = 0; length < 40; ++length) {
+      memset(buffer, 'x', sizeof buffer);
+      buffer[offset + length] = 0;
+      EXPECT_EQ(length, TextLength(buffer + offset)) << offset << " " << length;
+    }
+  }
+  // Bytes with the high bit set are not mistaken for terminators.
+  const char highBytes[] = "\x80\x81\xFF\x7F\x01\x80\xFE";
+  EXPECT_EQ(strlen(highBytes), TextLength(highBytes));
+  GuardedPage page;
+  for (size_t length = 0; length < 12; ++length) {
+    std::string text(length, 'a');
+    EXPECT_EQ(length, TextLength(page.AtEnd(text)));
+  }
+}
+
+TEST_F(LineBuilderTest, HostTextsKeepTheirBytesAtEveryAlignment) {
+  GuardedPage page;
+  char buffer[64];
+  for (size_t offset = 0; offset < 4; ++offset) {
+    for (size_t length = 0; length < 20; ++length) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i);
+      memcpy(buffer + offset, text.c_str(), length + 1);
+      LineBuilder line(&context_);
+      line.AppendCharacter('[');
+      line.Append(buffer + offset);
+      line.Append(page.AtEnd(text));
+      line.AppendLiteral("]");
+      line.Flush();
+      ASSERT_EQ(1u, writer_.pieces.size());
+      EXPECT_EQ("[" + text + text + "]", writer_.pieces[0]);
+      writer_.pieces.clear();
+    }
+  }
+}
+
+// A text that does not fit in what is left of the line goes after what was
+// built, whole; one longer than the whole buffer is a piece of its own. The
+// fit is tried at every alignment of the text and around the last word.
+TEST_F(LineBuilderTest, ATextThatDoesNotFitFollowsWhatWasBuilt) {
+  const size_t room = LineBuilder::kRoom - 1;
+  std::vector<char> storage(3000);
+  for (size_t built : {room - 9, room - 5, room - 4, room - 1, room}) {
+    for (size_t offset = 0; offset < 4; ++offset) {
+      for (size_t length : {3u, 4u, 5u, 8u, 9u, 1023u, 1024u, 2000u}) {
+        std::string text(length, 't');
+        memcpy(storage.data() + offset, text.c_str(), length + 1);
+        std::string before(built, 'b');
+        LineBuilder line(&context_);
+        line.AppendBytes(before.data(), before.size());
+        line.Append(storage.data() + offset);
+        line.Flush();
+        std::vector<std::string> expected;
+        if (built + length <= room) {
+          expected = {before + text};
+        } else {
+          expected = {before, text};
+        }
+        EXPECT_EQ(expected, writer_.pieces) << built << " " << offset << " " << length;
+        writer_.pieces.clear();
+      }
+    }
+  }
+}
+
+// Date-times made in one step read as the system formats them, and so do
+// fields too wide for their places, which go field by field.
+TEST_F(LineBuilderTest, DateTimesReadAsTheSystemFormatsThem) {
+  struct Fields {
+    int32_t month, day, year, hour, minute, second;
+    uint32_t microseconds;
+  } cases[] = {
+      {1, 1, 2000, 0, 0, 0, 0},         {12, 31, 9999, 23, 59, 59, 999999},
+      {99, 99, 1000, 99, 99, 99, 1},    {1, 2, 999, 3, 4, 5, 6},
+      {1, 2, 10000, 3, 4, 5, 6},        {100, 2, 2004, 3, 4, 5, 6},
+      {1, 100, 2004, 3, 4, 5, 6},       {1, 2, 2004, 100, 4, 5, 6},
+      {1, 2, 2004, 3, 100, 5, 6},       {1, 2, 2004, 3, 4, 100, 6},
+      {1, 2, 2004, 3, 4, 5, 1000000},   {1, 2, -30868, 3, 4, 5, 4294967295u},
+      {256, 255, 34667, 255, 255, 255, 250}, {0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Fields& f : cases) {
+    char expected[128];
+    FormatText(expected, sizeof expected, "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu", f.month, f.day,
+               f.year, f.hour, f.minute, f.second, static_cast<unsigned long>(f.microseconds));
+    // Also at the end of a line, where only part of it would fit.
+    for (size_t built : {0u, LineBuilder::kRoom - 20u}) {
+      LineBuilder line(&context_);
+      std::string before(built, 'b');
+      line.AppendBytes(before.data(), before.size());
+      line.AppendDateTime(f.month, f.day, f.year, f.hour, f.minute, f.second, f.microseconds);
+      line.Flush();
+      std::string all;
+      for (const std::string& piece : writer_.pieces) all += piece;
+      EXPECT_EQ(before + expected, all) << expected;
+      writer_.pieces.clear();
+    }
+  }
+}
+
+}  // namespace
