@@ -8,6 +8,8 @@
 #include "host/host_runtime.h"
 #include "output/line_builder.h"
 #include "text/format_text.h"
+#include "text/number_text.h"
+#include "text/text_ops.h"
 #include "vocabulary/dbi_commands.h"
 
 int TraceContext::Dispatch() {
@@ -135,20 +137,31 @@ void TraceContext::WriteErrorLine() {
   }
 }
 
-void TraceContext::WriteCountLine(const char* format, const char* sizeText, uint32_t extraRoom) {
-  // The block is sized from a shorter text than the format; the room it adds
+void TraceContext::WriteCountLine(const char* countWords, const char* sizeText,
+                                  uint32_t extraRoom) {
+  // The block is sized from a shorter text than the line; the room it adds
   // still holds the longest line (43 bytes).
   uint32_t size = static_cast<uint32_t>(strlen("\r\n") + strlen(sizeText)) + extraRoom;
   char* buffer = static_cast<char*>(HostAllocate(size));
-  // Without a block the same line is made in a local buffer, large enough for
-  // any count.
-  char localBuffer[64];
-  char* text = buffer != 0 ? buffer : localBuffer;
-  FormatText(text, buffer != 0 ? size : sizeof localBuffer, format, "\r\n",
-             reinterpret_cast<uintptr_t>(requestBlock),
-             static_cast<long>(ReadInt32(requestBlock, RequestField::ResultSlot)));
-  Write(text);
-  if (buffer != 0) HostFree(buffer);
+  // "%s(%x): ^ %ld<countWords>" with "\r\n", made by hand as the other lines
+  // are, then copied into the block, bounded by its size. Without a block
+  // the line is written from the local one.
+  char line[64];
+  size_t length;
+  const char* opening = OpenLineText(&length);
+  memcpy(line, opening, length);
+  line[length++] = '^';
+  line[length++] = ' ';
+  length += SignedText(line + length, ReadInt32(requestBlock, RequestField::ResultSlot), 0);
+  line[length] = 0;
+  AppendText(line, sizeof line, countWords);
+  if (buffer != 0) {
+    CopyText(buffer, size, line);
+    Write(buffer);
+    HostFree(buffer);
+  } else {
+    Write(line);
+  }
 }
 
 void TraceContext::WritePostCallDetails(int32_t command) {
@@ -169,10 +182,10 @@ void TraceContext::WritePostCallDetails(int32_t command) {
       if (showBindings != 0) TraceSelectBuffer();
       return;
     case DBI_GET_AFFECTED_ROWS:
-      WriteCountLine("%s(%x): ^ %ld Rows Affected ", "%s ^ %ld Rows Affected ", 30);
+      WriteCountLine(" Rows Affected ", "%s ^ %ld Rows Affected ", 30);
       return;
     case DBI_GET_SELECT_ITEMS:
-      WriteCountLine("%s(%x): ^ %ld Columns ", "%s ^ %ld Columns ", 35);
+      WriteCountLine(" Columns ", "%s ^ %ld Columns ", 35);
       return;
     case DBI_UNIQUE_KEY: {
       LineBuilder line(this);

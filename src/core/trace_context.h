@@ -102,7 +102,7 @@ class TraceContext {
   void WritePreCallDetails(int32_t command, int* timed);
   void WritePostCallDetails(int32_t command);
   void WriteErrorLine();
-  void WriteCountLine(const char* format, const char* sizeText, uint32_t extraRoom);
+  void WriteCountLine(const char* countWords, const char* sizeText, uint32_t extraRoom);
   // The title line with its colon, then the text at the first argument on a
   // line of its own: a statement or a procedure's text.
   void WriteTitleAndText();

@@ -42,7 +42,9 @@ class LineBuilder {
   // Appends the first `length` bytes of `text`.
   void AppendBytes(const char* text, size_t length) {
     if (length_ + length >= kRoom) return AppendInParts(text, length);
-    memcpy(buffer_ + length_, text, length);
+    // A loop rather than a library call: the pieces are a few bytes long.
+    char* out = buffer_ + length_;
+    for (size_t i = 0; i < length; ++i) out[i] = text[i];
     length_ += length;
   }
 

@@ -10,12 +10,6 @@ extern const char kDigitPairs[201] =
 
 namespace {
 
-size_t DigitCount(uint32_t value) {
-  size_t count = 1;
-  for (uint32_t limit = 10; count < 10 && value >= limit; limit *= 10) ++count;
-  return count;
-}
-
 // Writes the digits of `value`, at least `digits` of them (at most 20), and
 // returns how many.
 size_t Digits(char* text, uint64_t value, int digits) {
@@ -33,25 +27,11 @@ size_t Digits(char* text, uint64_t value, int digits) {
     return count;
   }
   uint32_t small = static_cast<uint32_t>(value);
-  size_t count = DigitCount(small);
+  size_t count = DecimalDigitCount(small);
   size_t zeros = 0;
   if (static_cast<int>(count) < digits) zeros = static_cast<size_t>(digits < 20 ? digits : 20) - count;
   for (size_t i = 0; i < zeros; ++i) text[i] = '0';
-  // From the last digit back, two at a time.
-  char* at = text + zeros + count;
-  while (small >= 100) {
-    uint32_t pair = (small % 100) * 2;
-    small /= 100;
-    *--at = kDigitPairs[pair + 1];
-    *--at = kDigitPairs[pair];
-  }
-  if (small >= 10) {
-    *--at = kDigitPairs[small * 2 + 1];
-    *--at = kDigitPairs[small * 2];
-  } else {
-    *--at = static_cast<char>('0' + small);
-  }
-  return zeros + count;
+  return zeros + PutDecimal(text + zeros, small);
 }
 
 }  // namespace
