@@ -402,13 +402,16 @@ def main():
         f"{reference['writes']:.0f} | {pieces['srw']:.0f} | {lock_cost:.3f} |")
     add("")
     append = module_piece["append"]["ns"] / 20
-    add(f"A fetched row appends some sixty texts and numbers to its line (a TAB, the name and "
-        f"\"=\" for every column, then the value, a date-time in thirteen parts), at about "
-        f"{append:.0f} ns each here (20 appends and a write: {module_piece['append']['ns']:.0f} ns); "
-        "single characters appended without a length, and the separators of a date-time copied "
-        "with its digits in one step, would cut that, though the bench did not measure it.")
+    add(f"A fetched row is built in one pass over its columns: host texts are copied and measured "
+        f"a word at a time, the fixed words (a TAB, \"=\", \",len=\") have lengths known when the "
+        f"module is built, numbers and date-times are written straight into the line, two digits "
+        f"at a step, and the writer measures the finished line a word at a time. 20 appends of an "
+        f"8-byte text and the line's write take {module_piece['append']['ns']:.0f} ns here, about "
+        f"{append:.0f} ns an append.")
     add("")
-    add(f"Together the changes in the table but the last would take a reference request from {traced:.2f} to "
+    changes = ("Together the changes in the table but the last" if savings
+               else "Joining the post-call output")
+    add(f"{changes} would take a reference request from {traced:.2f} to "
         f"about {after_both:.2f} µs against a floor of {coalesced_floor:.2f} µs. The bytes in the "
         "file stay the same in every case. Joining the post-call output leaves the line written "
         "before the driver call as it is, so a request that hangs still shows in the file; it "

@@ -8,9 +8,7 @@
 #include "text/number_text.h"
 #include "text/text_length.h"
 
-LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0) {
-  buffer_[0] = 0;
-}
+LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0) {}
 
 int FormatLinePrefix(char* buffer, const void* requestBlock) {
   // "(%x): "
