@@ -410,7 +410,7 @@ def main():
         f"{append:.0f} ns an append.")
     add("")
     changes = ("Together the changes in the table but the last" if savings
-               else "Joining the post-call output")
+               else "The first of these")
     add(f"{changes} would take a reference request from {traced:.2f} to "
         f"about {after_both:.2f} µs against a floor of {coalesced_floor:.2f} µs. The bytes in the "
         "file stay the same in every case. Joining the post-call output leaves the line written "
