@@ -63,22 +63,8 @@ void LineBuilder::AppendSigned(int32_t value, int width) {
   // Straight into the line when the longest number fits; a number that
   // would not goes the way of any other text, so that lines break alike.
   if (length_ + kNumberTextRoom < kRoom) {
-    if (width <= 1) {
-      // "%ld": the common case, without the zeros' arithmetic.
-      char* out = buffer_ + length_;
-      uint32_t magnitude = static_cast<uint32_t>(value);
-      if (value < 0) {
-        *out++ = '-';
-        magnitude = 0u - magnitude;
-      }
-      out += PutDecimal(out, magnitude);
-      length_ = static_cast<size_t>(out - buffer_);
-      return;
-    }
-    if (width < 12) {
-      length_ += SignedText(buffer_ + length_, value, width);
-      return;
-    }
+    length_ += SignedText(buffer_ + length_, value, width);
+    return;
   }
   char digits[kNumberTextRoom];
   AppendBytes(digits, SignedText(digits, value, width));
@@ -86,14 +72,8 @@ void LineBuilder::AppendSigned(int32_t value, int width) {
 
 void LineBuilder::AppendUnsigned(uint64_t value, int digits) {
   if (length_ + kNumberTextRoom < kRoom) {
-    if (digits <= 1 && value <= 0xFFFFFFFFu) {
-      length_ += PutDecimal(buffer_ + length_, static_cast<uint32_t>(value));
-      return;
-    }
-    if (digits < 21) {
-      length_ += UnsignedText(buffer_ + length_, value, digits);
-      return;
-    }
+    length_ += UnsignedText(buffer_ + length_, value, digits);
+    return;
   }
   char text[kNumberTextRoom];
   AppendBytes(text, UnsignedText(text, value, digits));

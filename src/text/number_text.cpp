@@ -10,6 +10,29 @@ extern const char kDigitPairs[201] =
 
 namespace {
 
+size_t DecimalDigitCount(uint32_t value) {
+  size_t count = 1;
+  for (uint32_t limit = 10; count < 10 && value >= limit; limit *= 10) ++count;
+  return count;
+}
+
+// Writes the `count` decimal digits of `value` at `text`, from the last one
+// back, two at a time.
+void PutDecimalDigits(char* text, uint32_t value, size_t count) {
+  char* at = text + count;
+  while (value >= 100) {
+    uint32_t pair = value % 100;
+    value /= 100;
+    at -= 2;
+    PutTwoDigits(at, pair);
+  }
+  if (value >= 10) {
+    PutTwoDigits(at - 2, value);
+  } else {
+    at[-1] = static_cast<char>('0' + value);
+  }
+}
+
 // Writes the digits of `value`, at least `digits` of them (at most 20), and
 // returns how many.
 size_t Digits(char* text, uint64_t value, int digits) {
@@ -31,7 +54,8 @@ size_t Digits(char* text, uint64_t value, int digits) {
   size_t zeros = 0;
   if (static_cast<int>(count) < digits) zeros = static_cast<size_t>(digits < 20 ? digits : 20) - count;
   for (size_t i = 0; i < zeros; ++i) text[i] = '0';
-  return zeros + PutDecimal(text + zeros, small);
+  PutDecimalDigits(text + zeros, small, count);
+  return zeros + count;
 }
 
 }  // namespace
