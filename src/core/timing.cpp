@@ -33,7 +33,13 @@ int FormatTimingSuffix(const TraceContext& context, const TimingStart& start, ch
   // Multiplied first, then divided; the product wraps as 64-bit arithmetic
   // does rather than being undefined.
   int64_t product = static_cast<int64_t>(static_cast<uint64_t>(counts) * 1000000u);
-  int64_t microseconds = product / context.counterFrequency;
+  int64_t frequency = context.counterFrequency;
+  // A 64-bit division is a library call on this processor; a short time
+  // under a 32-bit frequency gives the same quotient in 32 bits.
+  int64_t microseconds =
+      product >= 0 && product <= 0xFFFFFFFF && frequency > 0 && frequency <= 0xFFFFFFFF
+          ? static_cast<uint32_t>(product) / static_cast<uint32_t>(frequency)
+          : product / frequency;
   // " (0.%03I64u MilliSeconds)" below one millisecond (a negative time among
   // them, printed unsigned), " (%lu.%03I64u MilliSeconds)" from there. Made
   // by hand: every timed request has one.

@@ -1,7 +1,7 @@
 #pragma once
-// The length of a NUL-terminated text, four bytes at a step. Every line of
-// the trace is measured once more when it is written, and a byte at a time
-// that costs about as much as building the line's texts.
+// The length of a NUL-terminated text, sixteen or four bytes at a step.
+// Every line of the trace is measured once more when it is written, and a
+// byte at a time that costs about as much as building the line's texts.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -10,6 +10,9 @@
 // whole aligned words only, so it never touches a page that holds no byte
 // of the text.
 size_t TextLength(const char* text);
+
+// The same, four bytes at a step: the way of processors without SSE2.
+size_t TextLengthByWords(const char* text);
 
 // Non-zero when one of the four bytes of `word` is 0.
 inline uint32_t WordHasZeroByte(uint32_t word) {

@@ -69,21 +69,23 @@ class GuardedPage {
 };
 
 TEST(TextLength, MeasuresAtEveryAlignmentAndStopsAtUnreadableMemory) {
-  char buffer[64];
-  for (size_t offset = 0; offset < 8; ++offset) {
-    for (size_t length = 0; length < 40; ++length) {
-      memset(buffer, 'x', sizeof buffer);
-      buffer[offset + length] = 0;
-      EXPECT_EQ(length, TextLength(buffer + offset)) << offset << " " << length;
+  for (auto measure : {&TextLength, &TextLengthByWords}) {
+    char buffer[80];
+    for (size_t offset = 0; offset < 17; ++offset) {
+      for (size_t length = 0; length < 50; ++length) {
+        memset(buffer, 'x', sizeof buffer);
+        buffer[offset + length] = 0;
+        EXPECT_EQ(length, measure(buffer + offset)) << offset << " " << length;
+      }
     }
-  }
-  // Bytes with the high bit set are not mistaken for terminators.
-  const char highBytes[] = "\x80\x81\xFF\x7F\x01\x80\xFE";
-  EXPECT_EQ(strlen(highBytes), TextLength(highBytes));
-  GuardedPage page;
-  for (size_t length = 0; length < 12; ++length) {
-    std::string text(length, 'a');
-    EXPECT_EQ(length, TextLength(page.AtEnd(text)));
+    // Bytes with the high bit set are not mistaken for terminators.
+    const char highBytes[] = "\x80\x81\xFF\x7F\x01\x80\xFE\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80";
+    EXPECT_EQ(strlen(highBytes), measure(highBytes));
+    GuardedPage page;
+    for (size_t length = 0; length < 40; ++length) {
+      std::string text(length, 'a');
+      EXPECT_EQ(length, measure(page.AtEnd(text)));
+    }
   }
 }
 
