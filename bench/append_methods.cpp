@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "byte_text.h"
 #include "statistics.h"
 
 namespace {
@@ -119,24 +120,14 @@ void PrepareFile(const std::string& path) {
   CloseHandle(file);
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::string bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == 0) return bytes;
-  char buffer[65536];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  fclose(file);
-  return bytes;
-}
-
 // Walks the file piece by piece. A piece counts as whole when its bytes
 // are exactly those its writer wrote and it follows that writer's previous
 // piece; anything else (cut, overwritten, doubled, out of order or missing)
 // counts against the method.
 AppendCheck Verify(const std::string& path, int writers, int pieces) {
   AppendCheck check = {writers, pieces, 0, 0, false};
-  std::string bytes = ReadWhole(path);
+  std::string bytes;
+  ReadWholeFile(path, &bytes);
   check.headerKept = bytes.compare(0, sizeof kHeader - 1, kHeader) == 0;
   std::vector<int> last(writers, -1);
   size_t at = sizeof kHeader - 1;

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "byte_text.h"
 #include "host_control.h"
 #include "io_floor.h"
 #include "module_hooks.h"
@@ -33,17 +34,6 @@ void WatchOutstanding(int, void* context) {
   int outstanding = Balance().outstanding;
   if (outstanding < watch->minimum) watch->minimum = outstanding;
   if (outstanding > watch->maximum) watch->maximum = outstanding;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == 0) return bytes;
-  char buffer[65536];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  fclose(file);
-  return bytes;
 }
 
 RequestEntry markedTarget = 0;
@@ -109,7 +99,8 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
 
   figures.writes = log.Writes();
   figures.bytes = log.pieces.size();
-  figures.traceMatchesPieces = FileBytes(bench.tracePath) == log.pieces;
+  std::string traceBytes;
+  figures.traceMatchesPieces = ReadWholeFile(bench.tracePath, &traceBytes) && traceBytes == log.pieces;
   figures.hostAllocations = after.allocations - before.allocations;
   figures.heapAllocations = after.heapAllocations - before.heapAllocations;
   figures.countLineRequests = workload.kind == SessionKind::Reference ? BenchSession::kStatements : 0;
@@ -134,7 +125,9 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   figures.replaysMatch = true;
   for (const FileCallLog* replay : {&log, &fragments, &coalesced}) {
     ReplayFileCalls(*replay, bench.floorPath);
-    figures.replaysMatch = figures.replaysMatch && FileBytes(bench.floorPath) == log.pieces;
+    std::string floorBytes;
+    figures.replaysMatch = figures.replaysMatch && ReadWholeFile(bench.floorPath, &floorBytes) &&
+                           floorBytes == log.pieces;
   }
   if (workload.kind == SessionKind::Reference && workload.level == 3 && workload.showBindings &&
       workload.timing && !workload.showDbiNames) {

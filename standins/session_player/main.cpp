@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_text.h"
 #include "connection_blocks.h"
 #include "dbi_names.h"
 #include "host_records.h"
@@ -118,16 +119,6 @@ std::string ProgramDirectory() {
   return directory.substr(0, directory.find_last_of("\\/") + 1);
 }
 
-bool ReadFileText(const std::string& path, std::string* text) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == 0) return false;
-  char buffer[65536];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, count);
-  fclose(file);
-  return true;
-}
-
 void PrintBox(const BoxRecord& box) {
   fprintf(stderr, "qxplay: message box \"%s\" (style 0x%x):\n%s\n", box.caption.c_str(),
           box.style, box.text.c_str());
@@ -183,7 +174,7 @@ int Play(const Options& options) {
   }
 
   std::string text;
-  if (!ReadFileText(options.sessionPath, &text)) {
+  if (!ReadWholeFile(options.sessionPath, &text)) {
     fprintf(stderr, "qxplay: cannot read %s\n", options.sessionPath.c_str());
     return kBadUsage;
   }
