@@ -24,33 +24,10 @@ int FormatLinePrefix(char* buffer, const void* requestBlock) {
 
 void LineBuilder::Append(const char* text) {
   if (text == 0) return;
-  // Copied and measured in one pass. The text is read a word at a time from
-  // its first word boundary on: an aligned word never reaches into a page
-  // that holds no byte of the text.
-  char* out = buffer_ + length_;
-  char* const last = buffer_ + kRoom - 1;
-  const char* in = text;
-  while ((reinterpret_cast<uintptr_t>(in) & 3) != 0) {
-    if (*in == 0) {
-      length_ = static_cast<size_t>(out - buffer_);
-      return;
-    }
-    if (out == last) return AppendAfterFlush(text);
-    *out++ = *in++;
-  }
-  while (last - out >= 4) {
-    uint32_t word;
-    memcpy(&word, in, sizeof word);
-    if (WordHasZeroByte(word) != 0) break;
-    memcpy(out, &word, sizeof word);
-    out += 4;
-    in += 4;
-  }
-  while (*in != 0) {
-    if (out == last) return AppendAfterFlush(text);
-    *out++ = *in++;
-  }
-  length_ = static_cast<size_t>(out - buffer_);
+  // Copied and measured in one pass, the way the writer measures lines.
+  size_t length = CopyTextWithin(buffer_ + length_, kRoom - length_, text);
+  if (length == kTextDoesNotFit) return AppendAfterFlush(text);
+  length_ += length;
 }
 
 void LineBuilder::OpenRequestLine() {

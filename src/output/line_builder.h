@@ -76,7 +76,8 @@ class LineBuilder {
 
   TraceContext* context_;
   // Bytes built so far. The buffer holds a terminator only when the line is
-  // written: one byte of it is always kept free for it.
+  // written: one byte of it is always kept free for it. Bytes after the
+  // line may hold the rest of a copy's last step.
   size_t length_;
   char buffer_[kRoom];
 };

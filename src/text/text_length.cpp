@@ -46,6 +46,36 @@ QX_SSE2_ROUTINE size_t WideTextLength(const char* text) {
   }
 }
 
+// Sixteen bytes at a step, read and stored unaligned. A read is never let
+// reach into the next page: where it would, the bytes up to the next aligned
+// block go one at a time, and aligned reads never cross a page.
+QX_SSE2_ROUTINE size_t WideCopyTextWithin(char* out, size_t room, const char* text) {
+  const __m128i zero = _mm_setzero_si128();
+  const char* in = text;
+  size_t copied = 0;
+  while (room - copied > 16) {
+    if ((reinterpret_cast<uintptr_t>(in) & 4095) > 4096 - 16) {
+      do {
+        if (*in == 0) return copied;
+        out[copied++] = *in++;
+      } while ((reinterpret_cast<uintptr_t>(in) & 15) != 0);
+      continue;
+    }
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + copied), chunk);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)));
+    if (mask != 0) return copied + LowestSetBit(mask);
+    in += 16;
+    copied += 16;
+  }
+  // No more than a step of room left.
+  for (;;) {
+    if (*in == 0) return copied;
+    if (copied + 1 >= room) return kTextDoesNotFit;
+    out[copied++] = *in++;
+  }
+}
+
 }  // namespace
 
 size_t TextLengthByWords(const char* text) {
@@ -73,4 +103,34 @@ const bool hasSse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE)
 
 size_t TextLength(const char* text) {
   return hasSse2 ? WideTextLength(text) : TextLengthByWords(text);
+}
+
+size_t CopyTextWithinByWords(char* out, size_t room, const char* text) {
+  if (room == 0) return kTextDoesNotFit;
+  char* at = out;
+  char* const last = out + room - 1;
+  const char* in = text;
+  while ((reinterpret_cast<uintptr_t>(in) & 3) != 0) {
+    if (*in == 0) return static_cast<size_t>(at - out);
+    if (at == last) return kTextDoesNotFit;
+    *at++ = *in++;
+  }
+  while (last - at >= 4) {
+    uint32_t word;
+    memcpy(&word, in, sizeof word);
+    if (WordHasZeroByte(word) != 0) break;
+    memcpy(at, &word, sizeof word);
+    at += 4;
+    in += 4;
+  }
+  while (*in != 0) {
+    if (at == last) return kTextDoesNotFit;
+    *at++ = *in++;
+  }
+  return static_cast<size_t>(at - out);
+}
+
+size_t CopyTextWithin(char* out, size_t room, const char* text) {
+  if (room == 0) return kTextDoesNotFit;
+  return hasSse2 ? WideCopyTextWithin(out, room, text) : CopyTextWithinByWords(out, room, text);
 }

@@ -89,6 +89,39 @@ TEST(TextLength, MeasuresAtEveryAlignmentAndStopsAtUnreadableMemory) {
   }
 }
 
+// A copy gives the text's bytes and length when they leave a byte of the room
+// free, and no length otherwise, at every alignment of the text, for room
+// around the 16-byte step, and for texts that end against unreadable memory.
+TEST(CopyTextWithin, CopiesWhatFitsAtEveryAlignment) {
+  for (auto copy : {&CopyTextWithin, &CopyTextWithinByWords}) {
+    GuardedPage page;
+    char source[96];
+    for (size_t offset = 0; offset < 17; ++offset) {
+      for (size_t length = 0; length < 50; ++length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += static_cast<char>(i % 2 ? '\x80' + i : 'a' + i % 26);
+        memcpy(source + offset, text.c_str(), length + 1);
+        for (const char* from : {static_cast<const char*>(source + offset), page.AtEnd(text)}) {
+          for (size_t room : {length, length + 1, length + 2, length + 15, length + 16, length + 17,
+                              size_t{0}, size_t{100}}) {
+            char out[128];
+            memset(out, '#', sizeof out);
+            size_t copied = copy(out, room, from);
+            if (length + 1 <= room) {
+              ASSERT_EQ(length, copied) << offset << " " << length << " " << room;
+              EXPECT_EQ(text, std::string(out, copied));
+            } else {
+              ASSERT_EQ(kTextDoesNotFit, copied) << offset << " " << length << " " << room;
+            }
+            // Nothing past the room is touched.
+            EXPECT_EQ(std::string(sizeof out - room, '#'), std::string(out + room, sizeof out - room));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(LineBuilderTest, HostTextsKeepTheirBytesAtEveryAlignment) {
   GuardedPage page;
   char buffer[64];
@@ -116,9 +149,9 @@ TEST_F(LineBuilderTest, HostTextsKeepTheirBytesAtEveryAlignment) {
 TEST_F(LineBuilderTest, ATextThatDoesNotFitFollowsWhatWasBuilt) {
   const size_t room = LineBuilder::kRoom - 1;
   std::vector<char> storage(3000);
-  for (size_t built : {room - 9, room - 5, room - 4, room - 1, room}) {
+  for (size_t built : {room - 33, room - 17, room - 16, room - 9, room - 5, room - 4, room - 1, room}) {
     for (size_t offset = 0; offset < 4; ++offset) {
-      for (size_t length : {3u, 4u, 5u, 8u, 9u, 1023u, 1024u, 2000u}) {
+      for (size_t length : {3u, 4u, 5u, 8u, 9u, 15u, 16u, 17u, 1023u, 1024u, 2000u}) {
         std::string text(length, 't');
         memcpy(storage.data() + offset, text.c_str(), length + 1);
         std::string before(built, 'b');
