@@ -36,6 +36,7 @@ std::string WorkloadJson(const WorkloadFigures& f) {
   Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
   Spread coalesced = SpreadOf(f.coalescedFloor);
   Spread ratios = SpreadOf(f.floorRatios);
+  Spread clockFloor = SpreadOf(f.clockFloor), clockRatios = SpreadOf(f.clockFloorRatios);
   std::string services = "{";
   for (int s = 0; s < 10; ++s) {
     if (s) services += ",";
@@ -60,6 +61,9 @@ std::string WorkloadJson(const WorkloadFigures& f) {
          ",\"coalesced_writes_per_request\":" + Number(f.coalescedWrites / n) +
          ",\"floor_ratio\":" + Number(traced.median / floor.median) +
          ",\"floor_ratio_rounds\":" + SpreadJson(ratios, 1) +
+         ",\"clock_floor_us_per_request\":" + SpreadJson(clockFloor, n) +
+         ",\"clock_floor_ratio_rounds\":" + SpreadJson(clockRatios, 1) +
+         ",\"clock_readings_per_request\":" + Number(f.clockReadings / n) +
          ",\"untraced_ratio\":" + Number(traced.median / untraced.median) +
          ",\"overhead_us_per_session\":" + Number(traced.median - untraced.median) +
          ",\"writes_per_request\":" + Number(f.writes / n) +
@@ -85,6 +89,7 @@ void PrintWorkload(const WorkloadFigures& f) {
   Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
   Spread coalesced = SpreadOf(f.coalescedFloor);
   Spread ratios = SpreadOf(f.floorRatios);
+  Spread clockFloor = SpreadOf(f.clockFloor), clockRatios = SpreadOf(f.clockFloorRatios);
   printf("%s: %s; %d requests per session, %d rounds\n", name, f.workload.title, f.requests,
          static_cast<int>(f.traced.size()));
   printf("%s: traced %.0f requests/s, %.3f us/request (min %.3f, max %.3f)\n", name,
@@ -99,6 +104,10 @@ void PrintWorkload(const WorkloadFigures& f) {
   printf("%s: I/O floor %.3f us/request (min %.3f, max %.3f); traced / floor %.3f (rounds %.3f..%.3f)\n",
          name, floor.median / n, floor.minimum / n, floor.maximum / n, traced.median / floor.median,
          ratios.minimum, ratios.maximum);
+  printf("%s: I/O floor with the module's %.2f performance-counter readings per request %.3f "
+         "us/request; traced / that floor %.3f (rounds %.3f..%.3f)\n",
+         name, f.clockReadings / n, clockFloor.median / n, clockRatios.median, clockRatios.minimum,
+         clockRatios.maximum);
   printf("%s: untraced %.3f us/request; traced / untraced %.0f; overhead %.0f us per session\n", name,
          untraced.median / n, traced.median / untraced.median, traced.median - untraced.median);
   printf("%s: module work with writes answered unmade %.3f us/request (%.3f us above untraced)\n",

@@ -18,6 +18,7 @@ typedef BOOL(WINAPI* UnlockFileExFunction)(HANDLE, DWORD, DWORD, DWORD, LPOVERLA
 typedef void(WINAPI* SrwFunction)(PSRWLOCK);
 typedef BOOL(WINAPI* CloseHandleFunction)(HANDLE);
 typedef int(WINAPI* FormatFunction)(LPSTR, int, LPCSTR, va_list);
+typedef BOOL(WINAPI* CounterFunction)(LARGE_INTEGER*);
 
 struct Import {
   const char* dll;
@@ -38,7 +39,7 @@ uint64_t bytes = 0;
 // Positions in `imports`, so that a hook reaches its real function at once.
 enum ImportIndex {
   kCreateFile, kWriteFile, kSetFilePointer, kSetFilePointerEx, kLockFileEx, kUnlockFileEx,
-  kAcquireLock, kReleaseLock, kCloseHandle, kFormat, kImportCount
+  kAcquireLock, kReleaseLock, kCloseHandle, kFormat, kCounter, kImportCount
 };
 void* realFunctions[kImportCount];
 
@@ -147,6 +148,11 @@ int WINAPI HookWvnsprintfA(LPSTR buffer, int size, LPCSTR format, va_list argume
   return Real<FormatFunction>(kFormat)(buffer, size, format, arguments);
 }
 
+BOOL WINAPI HookQueryPerformanceCounter(LARGE_INTEGER* reading) {
+  if (mode == FileCalls::Mode::Record) Note(FileCall::ClockReading);
+  return Real<CounterFunction>(kCounter)(reading);
+}
+
 Import imports[] = {
     {"kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&HookCreateFileA), 0, false},
     {"kernel32.dll", "WriteFile", reinterpret_cast<void*>(&HookWriteFile), 0, false},
@@ -160,6 +166,8 @@ Import imports[] = {
      reinterpret_cast<void*>(&HookReleaseSRWLockExclusive), 0, false},
     {"kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&HookCloseHandle), 0, false},
     {"shlwapi.dll", "wvnsprintfA", reinterpret_cast<void*>(&HookWvnsprintfA), 0, false},
+    {"kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&HookQueryPerformanceCounter),
+     0, false},
 };
 
 // Hooks every import (`all`), only WriteFile, or none.

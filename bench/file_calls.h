@@ -19,6 +19,9 @@
 struct FileCall {
   enum Kind {
     Open, Seek, SeekEx, Write, WriteAt, LockRange, UnlockRange, Lock, Unlock, Close,
+    // A reading of the performance counter: a system call of its own under
+    // some systems, which a timed request makes twice.
+    ClockReading,
     // Marks, not calls: where the host handed in a request, where the
     // module called the driver.
     RequestStart, DriverCall

@@ -32,7 +32,7 @@ bool IsWriteTrail(FileCall::Kind kind) {
 
 }  // namespace
 
-size_t ReplayFileCalls(const FileCallLog& log, const std::string& path) {
+size_t ReplayFileCalls(const FileCallLog& log, const std::string& path, bool readClock) {
   DeleteFileA(path.c_str());
   HANDLE file = INVALID_HANDLE_VALUE;
   size_t accepted = 0;
@@ -92,6 +92,12 @@ size_t ReplayFileCalls(const FileCallLog& log, const std::string& path) {
       case FileCall::Close:
         CloseHandle(file);
         file = INVALID_HANDLE_VALUE;
+        break;
+      case FileCall::ClockReading:
+        if (readClock) {
+          LARGE_INTEGER reading;
+          QueryPerformanceCounter(&reading);
+        }
         break;
       case FileCall::RequestStart:
       case FileCall::DriverCall:

@@ -7,9 +7,10 @@
 
 #include "file_calls.h"
 
-// Replays `log` against the file at `path` (made afresh first). Returns the
-// number of writes the system accepted.
-size_t ReplayFileCalls(const FileCallLog& log, const std::string& path);
+// Replays `log` against the file at `path` (made afresh first), with the
+// module's readings of the performance counter too when `readClock` is set.
+// Returns the number of writes the system accepted.
+size_t ReplayFileCalls(const FileCallLog& log, const std::string& path, bool readClock = false);
 
 // Splits every written piece where a module that wrote each fragment on its
 // own would have split it (line break, line prefix, labels, values and

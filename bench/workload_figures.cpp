@@ -53,10 +53,10 @@ double TimeSession(BenchContext& bench, RequestEntry entry, SessionKind kind) {
   return NowMicroseconds() - begin;
 }
 
-double TimeReplay(const FileCallLog& log, const std::string& path) {
+double TimeReplay(const FileCallLog& log, const std::string& path, bool readClock = false) {
   DeleteFileA(path.c_str());
   double begin = NowMicroseconds();
-  ReplayFileCalls(log, path);
+  ReplayFileCalls(log, path, readClock);
   return NowMicroseconds() - begin;
 }
 
@@ -95,7 +95,10 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   FileCalls::SetMode(FileCalls::Mode::Direct);
   FileCallLog log = FileCalls::Take();
   figures.systemFormats = FileCalls::TakeFormats();
-  for (const FileCall& call : log.calls) figures.forwardedRequests += call.kind == FileCall::DriverCall;
+  for (const FileCall& call : log.calls) {
+    figures.forwardedRequests += call.kind == FileCall::DriverCall;
+    figures.clockReadings += call.kind == FileCall::ClockReading;
+  }
 
   figures.writes = log.Writes();
   figures.bytes = log.pieces.size();
@@ -145,9 +148,10 @@ void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, 
   // a slow moment of the machine falls on all of them.
   const Workload& workload = figures.workload;
   ApplySettings(workload);
-  double traced = 0, floor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0, coalescedFloor = 0;
-  for (int kind = 0; kind < 6; ++kind) {
-    switch ((kind + turn) % 6) {
+  double traced = 0, floor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0, coalescedFloor = 0,
+         clockFloor = 0;
+  for (int kind = 0; kind < 7; ++kind) {
+    switch ((kind + turn) % 7) {
       case 0: traced = TimeSession(bench, bench.traceEntry, workload.kind); break;
       case 1: floor = TimeReplay(figures.log, bench.floorPath); break;
       case 2: untraced = TimeSession(bench, bench.driverEntry, workload.kind); break;
@@ -158,6 +162,7 @@ void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, 
         break;
       case 4: fragmentFloor = TimeReplay(figures.fragments, bench.floorPath); break;
       case 5: coalescedFloor = TimeReplay(figures.coalesced, bench.floorPath); break;
+      case 6: clockFloor = TimeReplay(figures.log, bench.floorPath, true); break;
     }
   }
   if (!keep) return;
@@ -168,4 +173,6 @@ void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, 
   figures.fragmentFloor.push_back(fragmentFloor);
   figures.coalescedFloor.push_back(coalescedFloor);
   figures.floorRatios.push_back(traced / floor);
+  figures.clockFloor.push_back(clockFloor);
+  figures.clockFloorRatios.push_back(traced / clockFloor);
 }

@@ -2,7 +2,7 @@
 // Measures one workload: a counting pass that records the module's file
 // calls and its use of the host, then rounds in which the same session is
 // played traced, as the I/O floor, untraced, traced with writes answered
-// without being made, and as two variants of the floor.
+// without being made, and as three variants of the floor.
 
 #include <windows.h>
 
@@ -43,10 +43,13 @@ struct WorkloadFigures {
   bool traceMatchesPieces;   // the trace file holds exactly the recorded pieces
   bool replaysMatch;         // the floor and its variants write those same bytes
   int forwardedRequests;     // requests that reached the driver in the counting pass
+  int clockReadings;         // the module's performance-counter readings in one session
   std::map<std::string, int> systemFormats;  // wvnsprintfA calls of one session, by format
   // Rounds: microseconds per session.
   std::vector<double> traced, floor, untraced, nullWrites, fragmentFloor, coalescedFloor;
   std::vector<double> floorRatios;  // traced / floor, round by round
+  // The floor with the module's performance-counter readings replayed too.
+  std::vector<double> clockFloor, clockFloorRatios;
   // What the rounds replay: the recorded calls and their two variants.
   FileCallLog log, fragments, coalesced;
 };
