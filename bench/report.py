@@ -235,20 +235,33 @@ def main():
         f"{memory['private_after_10'] / 1048576:.1f} MB after 10 and "
         f"{memory['private_after'] / 1048576:.1f} MB after {memory['sessions']} | {yes(flat)} |")
     add("")
+    cr = reference["clock_floor_ratio_rounds"]
+    clock_floor = reference["clock_floor_us_per_request"]["median"]
+    readings = reference["clock_readings_per_request"]
+    add(f"The timing asks for two readings of the performance counter around every timed driver "
+        f"call ({readings:.2f} per reference request), and here each reading is a system call of "
+        f"its own ({pieces['qpc']:.0f} ns). The floor leaves them out: they are not writes. "
+        f"Replayed with the writes, as the module makes them, they make a floor of "
+        f"{clock_floor:.2f} µs per request ({clock_floor - floor:.2f} µs above the I/O floor), "
+        f"and the traced cost is {cr['median']:.3f} of that (the rounds' median, {cr['min']:.3f} "
+        f"to {cr['max']:.3f}): the formatting and the rest of the module's own work add "
+        f"{(cr['median'] - 1) * 100:.1f}% to all the system calls the trace makes.")
+    add("")
     add("## Every workload")
     add("")
     add("![microseconds per request for each workload and setting](performance.svg)")
     add("")
     add("| Workload | Requests/s | µs/request (min–max) | Writes/request | Bytes/request | "
-        "I/O floor µs/request | Traced / floor (rounds' median) | Untraced µs/request | Traced / untraced | "
-        "Overhead ms/session |")
-    add("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        "I/O floor µs/request | Traced / floor (rounds' median) | Traced / floor with the counter "
+        "readings | Untraced µs/request | Traced / untraced | Overhead ms/session |")
+    add("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for w in workloads:
         s = w["us_per_request"]
         add(f"| {w['name']}: {w['title']} | {w['requests_per_second']:.0f} | {s['median']:.2f} "
             f"({s['min']:.2f}–{s['max']:.2f}) | {w['writes_per_request']:.2f} | "
             f"{w['bytes_per_request']:.1f} | {w['floor_us_per_request']['median']:.2f} | "
-            f"{w['floor_ratio_rounds']['median']:.3f} | {w['untraced_us_per_request']['median']:.3f} | "
+            f"{w['floor_ratio_rounds']['median']:.3f} | "
+            f"{w['clock_floor_ratio_rounds']['median']:.3f} | {w['untraced_us_per_request']['median']:.3f} | "
             f"{w['untraced_ratio']:.0f} | {ms(w['overhead_us_per_session'])} |")
     add("")
     add(f"A reference session is {n} requests: connect; 100 times prepare, describe 10 columns, "
@@ -403,9 +416,9 @@ def main():
     add("")
     append = module_piece["append"]["ns"] / 20
     add(f"A fetched row is built in one pass over its columns: host texts are copied and measured "
-        f"a word at a time, the fixed words (a TAB, \"=\", \",len=\") have lengths known when the "
+        f"together, sixteen bytes at a step where the processor has SSE2, the fixed words (a TAB, \"=\", \",len=\") have lengths known when the "
         f"module is built, numbers and date-times are written straight into the line, two digits "
-        f"at a step, and the writer measures the finished line a word at a time. 20 appends of an "
+        f"at a step, and the writer measures the finished line sixteen bytes at a step. 20 appends of an "
         f"8-byte text and the line's write take {module_piece['append']['ns']:.0f} ns here, about "
         f"{append:.0f} ns an append.")
     add("")
@@ -427,7 +440,8 @@ def main():
     add("- **I/O floor**: a first, recording pass patches the module's `CreateFileA`, `WriteFile`, "
         "`CloseHandle` and write-lock imports and keeps every call with its arguments and bytes; "
         "the floor replays exactly those calls, with the same flags on the same kind of handle and "
-        "the same bytes, without any formatting.")
+        "the same bytes, without any formatting. A variant also replays the module's "
+        "`QueryPerformanceCounter` calls, at the same places among the writes.")
     add("- **Untraced**: the same requests, from the same host records, sent straight to the "
         "driver's entry.")
     add("- **Module work**: the traced session with the module's `WriteFile` answered as done "
