@@ -1,6 +1,7 @@
 // The rows that the driver fetched, one line per row.
 
 #include "core/host_list.h"
+#include "core/inline_hint.h"
 #include "core/trace_context.h"
 #include "formatters/host_records.h"
 #include "output/line_builder.h"
@@ -23,8 +24,8 @@ void AppendDateTime(LineBuilder& line, const void* value) {
 
 // Appends one column's value: NULL, the conversion failure, or the value in
 // the form of its type. A value pointer of 0 shows nothing.
-void AppendFetchedValue(LineBuilder& line, const void* indicator, int32_t typeCode,
-                        const void* value) {
+QX_ALWAYS_INLINE void AppendFetchedValue(LineBuilder& line, const void* indicator,
+                                         int32_t typeCode, const void* value) {
   // Without an indicator the value is there.
   int32_t state = indicator != 0 ? ReadInt32(indicator, 0) : 0;
   if (state == kIndicatorNull) {

@@ -22,9 +22,8 @@ int FormatLinePrefix(char* buffer, const void* requestBlock) {
   return static_cast<int>(length);
 }
 
-void LineBuilder::Append(const char* text) {
-  if (text == 0) return;
-  // Copied and measured in one pass, the way the writer measures lines.
+void LineBuilder::AppendLongerText(const char* text) {
+  // Copied and measured in one pass.
   size_t length = CopyTextWithin(buffer_ + length_, kRoom - length_, text);
   if (length == kTextDoesNotFit) return AppendAfterFlush(text);
   length_ += length;

@@ -12,6 +12,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "text/text_length.h"
+
 class TraceContext;
 
 class LineBuilder {
@@ -24,7 +26,19 @@ class LineBuilder {
   void OpenRequestLine();
 
   // Appends a NUL-terminated text; a text pointer of 0 appends nothing.
-  void Append(const char* text);
+  // Most host texts end within one step of 16 bytes: those are copied and
+  // measured here, in the caller, the others out of line.
+  void Append(const char* text) {
+    if (text == 0) return;
+    if (kRoom - length_ > kTextStep && TextStepStaysInPage(text)) {
+      unsigned terminators = CopyTextStep(buffer_ + length_, text);
+      if (terminators != 0) {
+        length_ += LowestSetBit(terminators);
+        return;
+      }
+    }
+    AppendLongerText(text);
+  }
 
   // Appends a text whose length the compiler knows: a fixed word of the
   // trace ("=", ",len=").
@@ -69,6 +83,10 @@ class LineBuilder {
   void Flush();
 
  private:
+  // Append of a text that is longer than a step, ends near a page boundary
+  // or comes near the end of the buffer.
+  void AppendLongerText(const char* text);
+
   // The slow paths of Append and AppendBytes: the text does not fit in what
   // is left of the buffer.
   void AppendAfterFlush(const char* text);

@@ -1,4 +1,4 @@
-// The line builder and the text length read host texts a word at a time:
+// The line builder and the text length read host texts 16 bytes at a step:
 // these cases put texts at every alignment and right against memory that
 // cannot be read, and check the bytes and the pieces that come out.
 
@@ -69,23 +69,21 @@ class GuardedPage {
 };
 
 TEST(TextLength, MeasuresAtEveryAlignmentAndStopsAtUnreadableMemory) {
-  for (auto measure : {&TextLength, &TextLengthByWords}) {
-    char buffer[80];
-    for (size_t offset = 0; offset < 17; ++offset) {
-      for (size_t length = 0; length < 50; ++length) {
-        memset(buffer, 'x', sizeof buffer);
-        buffer[offset + length] = 0;
-        EXPECT_EQ(length, measure(buffer + offset)) << offset << " " << length;
-      }
+  char buffer[80];
+  for (size_t offset = 0; offset < 17; ++offset) {
+    for (size_t length = 0; length < 50; ++length) {
+      memset(buffer, 'x', sizeof buffer);
+      buffer[offset + length] = 0;
+      EXPECT_EQ(length, TextLength(buffer + offset)) << offset << " " << length;
     }
-    // Bytes with the high bit set are not mistaken for terminators.
-    const char highBytes[] = "\x80\x81\xFF\x7F\x01\x80\xFE\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80";
-    EXPECT_EQ(strlen(highBytes), measure(highBytes));
-    GuardedPage page;
-    for (size_t length = 0; length < 40; ++length) {
-      std::string text(length, 'a');
-      EXPECT_EQ(length, measure(page.AtEnd(text)));
-    }
+  }
+  // Bytes with the high bit set are not mistaken for terminators.
+  const char highBytes[] = "\x80\x81\xFF\x7F\x01\x80\xFE\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80";
+  EXPECT_EQ(strlen(highBytes), TextLength(highBytes));
+  GuardedPage page;
+  for (size_t length = 0; length < 40; ++length) {
+    std::string text(length, 'a');
+    EXPECT_EQ(length, TextLength(page.AtEnd(text)));
   }
 }
 
@@ -93,29 +91,27 @@ TEST(TextLength, MeasuresAtEveryAlignmentAndStopsAtUnreadableMemory) {
 // free, and no length otherwise, at every alignment of the text, for room
 // around the 16-byte step, and for texts that end against unreadable memory.
 TEST(CopyTextWithin, CopiesWhatFitsAtEveryAlignment) {
-  for (auto copy : {&CopyTextWithin, &CopyTextWithinByWords}) {
-    GuardedPage page;
-    char source[96];
-    for (size_t offset = 0; offset < 17; ++offset) {
-      for (size_t length = 0; length < 50; ++length) {
-        std::string text;
-        for (size_t i = 0; i < length; ++i) text += static_cast<char>(i % 2 ? '\x80' + i : 'a' + i % 26);
-        memcpy(source + offset, text.c_str(), length + 1);
-        for (const char* from : {static_cast<const char*>(source + offset), page.AtEnd(text)}) {
-          for (size_t room : {length, length + 1, length + 2, length + 15, length + 16, length + 17,
-                              size_t{0}, size_t{100}}) {
-            char out[128];
-            memset(out, '#', sizeof out);
-            size_t copied = copy(out, room, from);
-            if (length + 1 <= room) {
-              ASSERT_EQ(length, copied) << offset << " " << length << " " << room;
-              EXPECT_EQ(text, std::string(out, copied));
-            } else {
-              ASSERT_EQ(kTextDoesNotFit, copied) << offset << " " << length << " " << room;
-            }
-            // Nothing past the room is touched.
-            EXPECT_EQ(std::string(sizeof out - room, '#'), std::string(out + room, sizeof out - room));
+  GuardedPage page;
+  char source[96];
+  for (size_t offset = 0; offset < 17; ++offset) {
+    for (size_t length = 0; length < 50; ++length) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += static_cast<char>(i % 2 ? '\x80' + i : 'a' + i % 26);
+      memcpy(source + offset, text.c_str(), length + 1);
+      for (const char* from : {static_cast<const char*>(source + offset), page.AtEnd(text)}) {
+        for (size_t room : {length, length + 1, length + 2, length + 15, length + 16, length + 17,
+                            size_t{0}, size_t{100}}) {
+          char out[128];
+          memset(out, '#', sizeof out);
+          size_t copied = CopyTextWithin(out, room, from);
+          if (length + 1 <= room) {
+            ASSERT_EQ(length, copied) << offset << " " << length << " " << room;
+            EXPECT_EQ(text, std::string(out, copied));
+          } else {
+            ASSERT_EQ(kTextDoesNotFit, copied) << offset << " " << length << " " << room;
           }
+          // Nothing past the room is touched.
+          EXPECT_EQ(std::string(sizeof out - room, '#'), std::string(out + room, sizeof out - room));
         }
       }
     }
@@ -125,8 +121,8 @@ TEST(CopyTextWithin, CopiesWhatFitsAtEveryAlignment) {
 TEST_F(LineBuilderTest, HostTextsKeepTheirBytesAtEveryAlignment) {
   GuardedPage page;
   char buffer[64];
-  for (size_t offset = 0; offset < 4; ++offset) {
-    for (size_t length = 0; length < 20; ++length) {
+  for (size_t offset = 0; offset < 17; ++offset) {
+    for (size_t length = 0; length < 36; ++length) {
       std::string text;
       for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i);
       memcpy(buffer + offset, text.c_str(), length + 1);
