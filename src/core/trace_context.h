@@ -88,7 +88,9 @@ class TraceContext {
   int64_t counterFrequency;
 
   // CR LF and the line prefix "(%x): " of `requestBlock`, with which every
-  // request line opens; `length` receives its length.
+  // request line opens; `length` receives its length, at most 14. The text
+  // is kept in kOpenLineRoom bytes, so a step of 16 may read it whole.
+  enum { kOpenLineRoom = 24 };
   const char* OpenLineText(size_t* length) const {
     *length = openLineLength_;
     return openLine_;
@@ -108,7 +110,7 @@ class TraceContext {
   void WriteTitleAndText();
 
   // Made once per connection: it opens several lines of every request.
-  char openLine_[24];
+  char openLine_[kOpenLineRoom];
   size_t openLineLength_;
 };
 

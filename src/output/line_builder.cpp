@@ -32,6 +32,14 @@ void LineBuilder::AppendLongerText(const char* text) {
 void LineBuilder::OpenRequestLine() {
   size_t length;
   const char* text = context_->OpenLineText(&length);
+  static_assert(static_cast<size_t>(TraceContext::kOpenLineRoom) >= kTextStep,
+                "the opening is read a step at a time");
+  if (kRoom - length_ > kTextStep) {
+    // One step of 16 bytes; the bytes after the opening are not part of the line.
+    memcpy(buffer_ + length_, text, kTextStep);
+    length_ += length;
+    return;
+  }
   AppendBytes(text, length);
 }
 

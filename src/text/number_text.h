@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 enum : size_t { kNumberTextRoom = 24 };  // the longest: 20 digits and a sign
 
@@ -14,8 +15,7 @@ extern const char kDigitPairs[201];
 
 // Writes the two digits of `value` (below 100) at `text`, no terminator.
 inline void PutTwoDigits(char* text, uint32_t value) {
-  text[0] = kDigitPairs[value * 2];
-  text[1] = kDigitPairs[value * 2 + 1];
+  memcpy(text, kDigitPairs + value * 2, 2);  // one load and one store
 }
 
 // "%0<width>ld" (and "%ld" with width 0): a minus sign for negative values,
