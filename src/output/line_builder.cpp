@@ -43,7 +43,7 @@ void LineBuilder::OpenRequestLine() {
   AppendBytes(text, length);
 }
 
-void LineBuilder::AppendSigned(int32_t value, int width) {
+void LineBuilder::AppendSignedText(int32_t value, int width) {
   // Straight into the line when the longest number fits; a number that
   // would not goes the way of any other text, so that lines break alike.
   if (length_ + kNumberTextRoom < kRoom) {
@@ -54,7 +54,7 @@ void LineBuilder::AppendSigned(int32_t value, int width) {
   AppendBytes(digits, SignedText(digits, value, width));
 }
 
-void LineBuilder::AppendUnsigned(uint64_t value, int digits) {
+void LineBuilder::AppendUnsignedText(uint64_t value, int digits) {
   if (length_ + kNumberTextRoom < kRoom) {
     length_ += UnsignedText(buffer_ + length_, value, digits);
     return;

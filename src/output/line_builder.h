@@ -12,6 +12,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "text/number_text.h"
 #include "text/text_length.h"
 
 class TraceContext;
@@ -67,10 +68,20 @@ class LineBuilder {
   void Format(const char* format, ...);
 
   // Appends "%ld" of `value`, zero-filled to `width` characters ("%04d").
-  void AppendSigned(int32_t value, int width = 0);
+  // Numbers below 100 in at most two places, most of those the trace
+  // writes, are made here in the caller.
+  void AppendSigned(int32_t value, int width = 0) {
+    if (static_cast<uint32_t>(value) < 100 && width <= 2) {
+      return AppendSmall(static_cast<uint32_t>(value), width);
+    }
+    AppendSignedText(value, width);
+  }
 
   // Appends at least `digits` decimal digits of `value` ("%lu", "%6.6lu").
-  void AppendUnsigned(uint64_t value, int digits = 1);
+  void AppendUnsigned(uint64_t value, int digits = 1) {
+    if (value < 100 && digits <= 2) return AppendSmall(static_cast<uint32_t>(value), digits);
+    AppendUnsignedText(value, digits);
+  }
 
   // Appends the seven fields of a host date-time the way the host shows
   // them: "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu" of the month, day, year,
@@ -83,6 +94,21 @@ class LineBuilder {
   void Flush();
 
  private:
+  // A `value` below 100 in at least `places` digits (at most 2).
+  // A number that does not fit starts the next piece, as any text does.
+  void AppendSmall(uint32_t value, int places) {
+    bool two = value >= 10 || places == 2;
+    if (length_ + (two ? 2 : 1) >= kRoom) Flush();
+    if (two) {
+      PutTwoDigits(buffer_ + length_, value);
+      length_ += 2;
+    } else {
+      buffer_[length_++] = static_cast<char>('0' + value);
+    }
+  }
+  void AppendSignedText(int32_t value, int width);
+  void AppendUnsignedText(uint64_t value, int digits);
+
   // Append of a text that is longer than a step, ends near a page boundary
   // or comes near the end of the buffer.
   void AppendLongerText(const char* text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include <string>
@@ -198,6 +199,49 @@ TEST_F(LineBuilderTest, DateTimesReadAsTheSystemFormatsThem) {
       for (const std::string& piece : writer_.pieces) all += piece;
       EXPECT_EQ(before + expected, all) << expected;
       writer_.pieces.clear();
+    }
+  }
+}
+
+// Numbers read as the system formats them, whether made in the caller (below
+// 100) or not, and one that does not fit starts the next piece as a text
+// would, at every fill level around the end of the line.
+TEST_F(LineBuilderTest, NumbersReadAsTheSystemFormatsThemAndBreakLikeTexts) {
+  const size_t room = LineBuilder::kRoom - 1;
+  const int32_t signedValues[] = {0, 5, 9, 10, 42, 99, 100, 12345, -1, -7, -99, -100, INT32_MIN, INT32_MAX};
+  const uint64_t unsignedValues[] = {0, 7, 10, 99, 100, 999, 4294967295u, 4294967296ull,
+                                     18446744073709551615ull};
+  for (size_t built : {size_t{0}, room - 3, room - 2, room - 1, room}) {
+    std::string before(built, 'b');
+    for (int width : {0, 1, 2, 3, 6}) {
+      for (int32_t value : signedValues) {
+        char format[16], expected[40];
+        FormatText(format, sizeof format, width > 0 ? "%%0%dld" : "%%ld", width);
+        FormatText(expected, sizeof expected, format, static_cast<long>(value));
+        LineBuilder line(&context_);
+        line.AppendBytes(before.data(), before.size());
+        line.AppendSigned(value, width);
+        line.Flush();
+        std::vector<std::string> pieces = {before + expected};
+        if (built + strlen(expected) > room) pieces = {before, expected};
+        if (built == 0) pieces = {expected};
+        EXPECT_EQ(pieces, writer_.pieces) << built << " " << width << " " << value;
+        writer_.pieces.clear();
+      }
+      for (uint64_t value : unsignedValues) {
+        char format[16], expected[40];
+        FormatText(format, sizeof format, width > 0 ? "%%0%dI64u" : "%%I64u", width);
+        FormatText(expected, sizeof expected, format, value);
+        LineBuilder line(&context_);
+        line.AppendBytes(before.data(), before.size());
+        line.AppendUnsigned(value, width);
+        line.Flush();
+        std::vector<std::string> pieces = {before + expected};
+        if (built + strlen(expected) > room) pieces = {before, expected};
+        if (built == 0) pieces = {expected};
+        EXPECT_EQ(pieces, writer_.pieces) << built << " " << width << " " << value;
+        writer_.pieces.clear();
+      }
     }
   }
 }
