@@ -18,6 +18,14 @@ inline void PutTwoDigits(char* text, uint32_t value) {
   memcpy(text, kDigitPairs + value * 2, 2);  // one load and one store
 }
 
+// Writes the three digits of `value` (below 1000) at `text`, no terminator:
+// "%03u".
+inline void PutThreeDigits(char* text, uint32_t value) {
+  uint32_t hundreds = value / 100;
+  text[0] = static_cast<char>('0' + hundreds);
+  PutTwoDigits(text + 1, value - hundreds * 100);
+}
+
 // "%0<width>ld" (and "%ld" with width 0): a minus sign for negative values,
 // zeros after it up to `width` characters in all. Returns the length.
 size_t SignedText(char* text, int32_t value, int width);
