@@ -415,12 +415,14 @@ def main():
         f"{reference['writes']:.0f} | {pieces['srw']:.0f} | {lock_cost:.3f} |")
     add("")
     append = module_piece["append"]["ns"] / 20
-    add(f"A fetched row is built in one pass over its columns: host texts are copied and measured "
-        f"together, sixteen bytes at a step where the processor has SSE2, the fixed words (a TAB, \"=\", \",len=\") have lengths known when the "
-        f"module is built, numbers and date-times are written straight into the line, two digits "
-        f"at a step, and the writer measures the finished line sixteen bytes at a step. 20 appends of an "
-        f"8-byte text and the line's write take {module_piece['append']['ns']:.0f} ns here, about "
-        f"{append:.0f} ns an append.")
+    add(f"A fetched row is built in one pass over its columns. A host text is copied and measured "
+        f"in one step of 16 bytes where it is appended when it is shorter than that (most names "
+        f"and values are), sixteen bytes at a step otherwise. The fixed words (a TAB, \"=\", "
+        f"\",len=\") have lengths known when the module is built. Numbers below 100 are made "
+        f"where they are appended, other numbers and date-times straight into the line, two "
+        f"digits at a step, and the writer measures the finished line sixteen bytes at a step. "
+        f"20 appends of an 8-byte text and the line's write take "
+        f"{module_piece['append']['ns']:.0f} ns here, about {append:.0f} ns an append.")
     add("")
     changes = ("Together the changes in the table but the last" if savings
                else "The first of these")
