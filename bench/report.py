@@ -273,8 +273,8 @@ def main():
     replays = all(w["replays_match"] for w in workloads)
     forwarded = all(w["forwarded_requests"] == w["requests"] for w in workloads)
     add("Checks of the harness, for every workload: the trace file held exactly the bytes the "
-        f"bench saw the module write ({'yes' if ok else '**no**'}); every replay (the floor and its "
-        f"two variants below) wrote those same bytes ({'yes' if replays else '**no**'}); every "
+        f"bench saw the module write ({'yes' if ok else '**no**'}); every replay (the floor, the floor "
+        f"with the counter readings and the two variants below) wrote those same bytes ({'yes' if replays else '**no**'}); every "
         f"request reached the driver ({'yes' if forwarded else '**no**'}).")
     add("")
     add("## Side by side with the driver-manager trace")

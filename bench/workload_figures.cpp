@@ -126,8 +126,10 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   FileCallLog coalesced = CoalesceWritesAfterDriverCall(log);
   figures.coalescedWrites = coalesced.Writes();
   figures.replaysMatch = true;
-  for (const FileCallLog* replay : {&log, &fragments, &coalesced}) {
-    ReplayFileCalls(*replay, bench.floorPath);
+  // The floor, the floor with the counter readings, and the two variants.
+  const FileCallLog* replays[] = {&log, &log, &fragments, &coalesced};
+  for (size_t r = 0; r < 4; ++r) {
+    ReplayFileCalls(*replays[r], bench.floorPath, r == 1);
     std::string floorBytes;
     figures.replaysMatch = figures.replaysMatch && ReadWholeFile(bench.floorPath, &floorBytes) &&
                            floorBytes == log.pieces;

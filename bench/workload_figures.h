@@ -50,7 +50,8 @@ struct WorkloadFigures {
   std::vector<double> floorRatios;  // traced / floor, round by round
   // The floor with the module's performance-counter readings replayed too.
   std::vector<double> clockFloor, clockFloorRatios;
-  // What the rounds replay: the recorded calls and their two variants.
+  // What the rounds replay: the recorded calls (with and without the counter
+  // readings) and their two variants.
   FileCallLog log, fragments, coalesced;
 };
 
