@@ -213,34 +213,33 @@ TEST_F(LineBuilderTest, NumbersReadAsTheSystemFormatsThemAndBreakLikeTexts) {
                                      18446744073709551615ull};
   for (size_t built : {size_t{0}, room - 3, room - 2, room - 1, room}) {
     std::string before(built, 'b');
+    // Builds `before`, then the number, and checks the pieces against the
+    // system's text of it, made with `format` for the width.
+    auto check = [&](const char* format, int width, auto value, auto append) {
+      char widthFormat[16], expected[40];
+      if (width > 0) {
+        FormatText(widthFormat, sizeof widthFormat, "%%0%d%s", width, format);
+      } else {
+        FormatText(widthFormat, sizeof widthFormat, "%%%s", format);
+      }
+      FormatText(expected, sizeof expected, widthFormat, value);
+      LineBuilder line(&context_);
+      line.AppendBytes(before.data(), before.size());
+      append(line);
+      line.Flush();
+      std::vector<std::string> pieces = {before + expected};
+      if (built + strlen(expected) > room) pieces = {before, expected};
+      if (built == 0) pieces = {expected};
+      EXPECT_EQ(pieces, writer_.pieces) << built << " " << width << " " << expected;
+      writer_.pieces.clear();
+    };
     for (int width : {0, 1, 2, 3, 6}) {
       for (int32_t value : signedValues) {
-        char format[16], expected[40];
-        FormatText(format, sizeof format, width > 0 ? "%%0%dld" : "%%ld", width);
-        FormatText(expected, sizeof expected, format, static_cast<long>(value));
-        LineBuilder line(&context_);
-        line.AppendBytes(before.data(), before.size());
-        line.AppendSigned(value, width);
-        line.Flush();
-        std::vector<std::string> pieces = {before + expected};
-        if (built + strlen(expected) > room) pieces = {before, expected};
-        if (built == 0) pieces = {expected};
-        EXPECT_EQ(pieces, writer_.pieces) << built << " " << width << " " << value;
-        writer_.pieces.clear();
+        check("ld", width, static_cast<long>(value),
+              [&](LineBuilder& line) { line.AppendSigned(value, width); });
       }
       for (uint64_t value : unsignedValues) {
-        char format[16], expected[40];
-        FormatText(format, sizeof format, width > 0 ? "%%0%dI64u" : "%%I64u", width);
-        FormatText(expected, sizeof expected, format, value);
-        LineBuilder line(&context_);
-        line.AppendBytes(before.data(), before.size());
-        line.AppendUnsigned(value, width);
-        line.Flush();
-        std::vector<std::string> pieces = {before + expected};
-        if (built + strlen(expected) > room) pieces = {before, expected};
-        if (built == 0) pieces = {expected};
-        EXPECT_EQ(pieces, writer_.pieces) << built << " " << width << " " << value;
-        writer_.pieces.clear();
+        check("I64u", width, value, [&](LineBuilder& line) { line.AppendUnsigned(value, width); });
       }
     }
   }
