@@ -48,15 +48,15 @@ int FormatTimingSuffix(const TraceContext& context, const TimingStart& start, ch
   size_t length = 0;
   memcpy(buffer, " (", 2);
   length += 2;
-  if (microseconds >= 0 && microseconds < 1000) {
+  if (microseconds < 1000) {
     buffer[length++] = '0';
     buffer[length++] = '.';
-    PutThreeDigits(buffer + length, static_cast<uint32_t>(microseconds));
-    length += 3;
-  } else if (microseconds < 1000) {
-    buffer[length++] = '0';
-    buffer[length++] = '.';
-    length += UnsignedText(buffer + length, static_cast<uint64_t>(microseconds), 3);
+    if (microseconds >= 0) {
+      PutThreeDigits(buffer + length, static_cast<uint32_t>(microseconds));
+      length += 3;
+    } else {
+      length += UnsignedText(buffer + length, static_cast<uint64_t>(microseconds), 3);
+    }
   } else {
     length += UnsignedText(buffer + length, static_cast<uint32_t>(microseconds / 1000), 1);
     buffer[length++] = '.';

@@ -1,19 +1,25 @@
 #include "text/text_length.h"
 
+namespace {
+
+// The terminators among the 16 aligned bytes at `step`, bit i for byte i.
+unsigned TerminatorsInAlignedStep(const char* step) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(step)), _mm_setzero_si128())));
+}
+
+}  // namespace
+
 size_t TextLength(const char* text) {
   // From the aligned step that holds the text's first byte; the bytes before
   // the text in that step are left out.
   const uintptr_t address = reinterpret_cast<uintptr_t>(text);
   const char* step = reinterpret_cast<const char*>(address & ~static_cast<uintptr_t>(kTextStep - 1));
-  const __m128i zero = _mm_setzero_si128();
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(step)), zero)));
-  mask >>= address & (kTextStep - 1);
+  unsigned mask = TerminatorsInAlignedStep(step) >> (address & (kTextStep - 1));
   if (mask != 0) return LowestSetBit(mask);
   for (;;) {
     step += kTextStep;
-    mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(step)), zero)));
+    mask = TerminatorsInAlignedStep(step);
     if (mask != 0) return static_cast<size_t>(step + LowestSetBit(mask) - text);
   }
 }
@@ -23,20 +29,17 @@ size_t CopyTextWithin(char* out, size_t room, const char* text) {
   // where it would, the bytes up to the next aligned step go one at a time,
   // and aligned reads never cross a page.
   if (room == 0) return kTextDoesNotFit;
-  const __m128i zero = _mm_setzero_si128();
   const char* in = text;
   size_t copied = 0;
   while (room - copied > kTextStep) {
-    if ((reinterpret_cast<uintptr_t>(in) & 4095) > 4096 - kTextStep) {
+    if (!TextStepStaysInPage(in)) {
       do {
         if (*in == 0) return copied;
         out[copied++] = *in++;
       } while ((reinterpret_cast<uintptr_t>(in) & (kTextStep - 1)) != 0);
       continue;
     }
-    const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + copied), step);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(step, zero)));
+    unsigned mask = CopyTextStep(out + copied, in);
     if (mask != 0) return copied + LowestSetBit(mask);
     in += kTextStep;
     copied += kTextStep;
