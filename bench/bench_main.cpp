@@ -4,6 +4,7 @@
 // summary line ("summary {...}").
 //
 //   qxbench.exe [--rounds N] [--output FOLDER] [--only WORKLOAD | --only pieces]
+//   qxbench.exe --rounds N --only repeat-traced|repeat-floor|repeat-clock-floor
 //   qxbench.exe --append-worker METHOD FILE WRITER PIECES   (used by itself)
 
 #include <windows.h>
@@ -22,6 +23,7 @@
 #include "figure_lines.h"
 #include "file_calls.h"
 #include "host_control.h"
+#include "io_floor.h"
 #include "import_patch.h"
 #include "module_pieces.h"
 #include "module_hooks.h"
@@ -116,6 +118,24 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
       printf("module-piece %s: %.1f ns, %.2f writes, %.1f bytes per call\n", piece.key.c_str(),
              piece.nanoseconds, piece.writes, piece.bytes);
     }
+    return 0;
+  }
+
+  if (only == "repeat-traced" || only == "repeat-floor" || only == "repeat-clock-floor") {
+    // One kind of the reference session played N times over and nothing
+    // else, for a sampling profiler to compare the traced session with its
+    // floors.
+    WorkloadFigures figures = CountWorkload(bench, kWorkloads[0]);
+    ApplySettings(kWorkloads[0]);
+    for (int round = 0; round < rounds; ++round) {
+      if (only == "repeat-traced") {
+        DeleteFileA(bench.tracePath.c_str());
+        bench.session->Play(bench.traceEntry, kWorkloads[0].kind);
+      } else {
+        ReplayFileCalls(figures.log, bench.floorPath, only == "repeat-clock-floor");
+      }
+    }
+    printf("repeat: %d reference sessions, %s\n", rounds, only.c_str() + 7);
     return 0;
   }
 
