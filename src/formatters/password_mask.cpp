@@ -45,9 +45,12 @@ char ClosingOf(char opening) {
 }
 
 // The end of the value that starts at `value`. A quoted value (`closing`
-// non-zero) ends at its first closing character that is not doubled; any
-// other value at the first ";" or at the enclosing quote, if there is one
-// and it is not doubled. Either ends at the text's end at the latest.
+// non-zero) ends at its first closing character that is not doubled. Any
+// other value ends where its parameter does: inside an enclosing quoted
+// value at the first ";" or at that quote (not doubled), so that a comma
+// belongs to the password there; outside quotes also at the first ",",
+// which separates DBMS parameters. Every value ends at the text's end at
+// the latest.
 const char* ValueEnd(const char* value, char closing, char enclosingQuote) {
   const char* at = value;
   while (*at != 0) {
@@ -60,7 +63,7 @@ const char* ValueEnd(const char* value, char closing, char enclosingQuote) {
         at += 2;
         continue;
       }
-      if (closing == 0 && *at == ';') return at;
+      if (closing == 0 && (*at == ';' || (enclosingQuote == 0 && *at == ','))) return at;
     }
     at += bytes;
   }

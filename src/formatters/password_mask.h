@@ -15,9 +15,10 @@ extern const char kPasswordMask[];
 // keys PWD and PASSWORD, in any case, with blanks allowed before the "=" and
 // after it. A value opened by ' " or { runs to the matching ' " or }, a
 // doubled closing character standing for itself. Any other value runs to
-// the next ";", to the quote that closes a quoted value it stands in (as in
-// ConnectString='DSN=x;PWD=y'), or to the end. Double-byte characters are
-// stepped over whole in double-byte mode.
+// the end of its parameter: inside a quoted value it stands in (as in
+// ConnectString='DSN=x;PWD=y') to the next ";" or to the closing quote,
+// elsewhere to the next ";" or ",". Double-byte characters are stepped over
+// whole in double-byte mode.
 class PasswordValueScan {
  public:
   explicit PasswordValueScan(const char* text);

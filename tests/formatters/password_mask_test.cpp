@@ -59,6 +59,17 @@ TEST_F(PasswordMaskTest, PasswordValuesAreMaskedAndEverythingElseStays) {
        "ConnectString='DSN=x;UID=u;PWD=********',DisableBind=1"},
       {"ConnectString=\"UID=u;PWD=it's\";X=1", "ConnectString=\"UID=u;PWD=********\";X=1"},
       {"ConnectString='UID=u;PWD=it''s';X=1", "ConnectString='UID=u;PWD=********';X=1"},
+      // Outside quotes a comma ends the parameter, as a semicolon does.
+      {"PWD=secret,DisableBind=1,StaticBind=0", "PWD=********,DisableBind=1,StaticBind=0"},
+      {"DisableBind=1,pwd=s3cr3t;StaticBind=0", "DisableBind=1,pwd=********;StaticBind=0"},
+      {"Password = a b ,PWD=c,", "Password = ********,PWD=********,"},
+      {"PWD=,X=1", "PWD=********,X=1"},
+      // Inside a quoted value only ";" or the closing quote ends it: a comma
+      // there is part of the password.
+      {"ConnectString='DSN=x;PWD=se,cret;UID=u',DisableBind=1",
+       "ConnectString='DSN=x;PWD=********;UID=u',DisableBind=1"},
+      {"ConnectString=\"PWD=a,b\",PWD=c,d", "ConnectString=\"PWD=********\",PWD=********,d"},
+      {"PWD='a,b',X=1", "PWD='********',X=1"},
       // Not password keys.
       {"XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD", "XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD"},
       {"Name=O'Brien;PWD=x", "Name=O'Brien;PWD=********"},
