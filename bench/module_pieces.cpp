@@ -20,6 +20,12 @@ int ModulePieces::CountingWriter::Write(const char* text) {
   return 1;
 }
 
+int ModulePieces::CountingWriter::WritePiece(const char*, size_t length) {
+  ++writes;
+  bytes += length;
+  return 1;
+}
+
 ModulePieces::ModulePieces(HMODULE driver, DriverDispatcher driverEntry)
     : context_(GetModuleHandleA(0), session_.Block()), driverEntry_(driverEntry), keep_(false) {
   context_.level = 3;
@@ -63,15 +69,24 @@ void ModulePieces::Round(bool keep) {
   Time("dispatch.fetch", "Dispatch of FETCH NEXT (title, clock, driver, suffix, row)",
        DBI_FETCHNEXT, 4000, [&](int) { context.Dispatch(); });
   Time("row", "TraceFetchedRow alone (a row of 10 values)", DBI_FETCHNEXT, 4000,
-       [&](int) { context.TraceFetchedRow(); });
+       [&](int) {
+         context.TraceFetchedRow();
+         context.FinishOutput();
+       });
   Time("dispatch.describe", "Dispatch of DESCRIBE (title, clock, driver, suffix, 10 column lines)",
        DBI_DESCRIBE, 1000, [&](int) { context.Dispatch(); });
   Time("columns", "TraceColumnDescriptions alone (10 column lines)", DBI_DESCRIBE, 1000,
-       [&](int) { context.TraceColumnDescriptions(); });
+       [&](int) {
+         context.TraceColumnDescriptions();
+         context.FinishOutput();
+       });
   Time("dispatch.prepare", "Dispatch of PREPARE (title, statement, clock, driver, suffix)",
        DBI_PREPARE, 4000, [&](int) { context.Dispatch(); });
   Time("statement", "TraceStatement alone", DBI_PREPARE, 4000,
-       [&](int) { context.TraceStatement(); });
+       [&](int) {
+         context.TraceStatement();
+         context.FinishOutput();
+       });
   Time("dispatch.rows", "Dispatch of GET AFFECTED ROWS (title, clock, driver, suffix, count line)",
        DBI_GET_AFFECTED_ROWS, 4000, [&](int) { context.Dispatch(); });
   Time("dispatch.commit", "Dispatch of COMMIT (title, clock, driver, suffix)", 1, 4000,
@@ -84,13 +99,13 @@ void ModulePieces::Round(bool keep) {
          line.OpenRequestLine();
          line.Append("COMMIT");
          line.Append(":");
-         line.Flush();
+         line.Finish();
        });
   Time("append", "20 LineBuilder::Append of an 8-byte text, then the line's write", 1, 4000,
        [&](int) {
          LineBuilder line(&context);
          for (int k = 0; k < 20; ++k) line.Append("ORDER_ID");
-         line.Flush();
+         line.Finish();
        });
   Time("strlen", "TextLength of a 217-byte row", 1, 10000, [&](int) {
     static char row[218] = {0};

@@ -41,6 +41,9 @@ class ModulePieces {
     int Open(int) override { return 1; }
     int Write(const char* text) override;
     int Close() override { return 1; }
+    int BeginOutput() override { return 0; }
+    int WritePiece(const char* bytes, size_t length) override;
+    void EndOutput() override {}
     unsigned long long writes = 0;
     unsigned long long bytes = 0;
   };

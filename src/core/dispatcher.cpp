@@ -7,23 +7,24 @@
 #include "core/trace_context.h"
 #include "host/host_runtime.h"
 #include "output/line_builder.h"
-#include "text/format_text.h"
 #include "text/number_text.h"
 #include "text/text_ops.h"
 #include "vocabulary/dbi_commands.h"
 
 int TraceContext::Dispatch() {
   int32_t command = ReadInt32(requestBlock, RequestField::CommandCode);
+  requestCommand_ = command;
+  afterCall_ = 0;
   int timed = 1;
   WritePreCallDetails(command, &timed);
-
   if (showDbiNames != 0) {
-    LineBuilder label(this);
-    label.Append("(");
-    label.Append(DbiCommandName(command));
-    label.Append(")");
-    label.Flush();
+    output_.AppendCharacter('(');
+    output_.Append(DbiCommandName(command));
+    output_.AppendCharacter(')');
   }
+  // In the file before the driver has the request, so that a request that
+  // never returns still shows.
+  output_.Finish();
 
   // Only the driver's own work is timed: everything written so far is before
   // the start reading.
@@ -33,14 +34,46 @@ int TraceContext::Dispatch() {
 
   if (driverDispatcher == 0) return 0;
   driverDispatcher(requestBlock);
+  // Set again: a driver that calls back into the trace has run a request of
+  // its own in between.
+  requestCommand_ = command;
+  afterCall_ = 1;
 
   if (measure) {
     char suffix[80];
-    if (FormatTimingSuffix(*this, start, suffix, sizeof suffix) > 0) Write(suffix);
+    int length = FormatTimingSuffix(*this, start, suffix, sizeof suffix);
+    if (length > 0) output_.AppendBytes(suffix, static_cast<size_t>(length));
   }
   if (ReadInt32(requestBlock, RequestField::ReturnCode) != 0) WriteErrorLine();
   WritePostCallDetails(command);
+  output_.Finish();
+  // The connection's trace ends here; `this` is gone afterwards.
+  if (command == DBI_SHUTDOWN_INTERFACE) delete this;
   return 0;
+}
+
+size_t TraceContext::ReopenedLineStart(char* out, size_t size) const {
+  size_t length = openLineLength_;
+  memcpy(out, openLine_, length);
+  out[length] = 0;
+  // The request's heading, as its first line holds it before the colon.
+  const char* lead = requestCommand_ == DBI_UNIQUE_KEY ? " " : "";
+  const char* heading = OperationTitle(requestCommand_);
+  if ((requestCommand_ == DBI_CONNECT || requestCommand_ == DBI_DIALOG_CONNECT) &&
+      connectHeading_[0] != 0) {
+    heading = connectHeading_;
+  }
+  if (heading[0] != 0) {
+    AppendText(out, size, lead);
+    AppendText(out, size, heading);
+    AppendText(out, size, ":");
+  }
+  if (afterCall_ != 0 && showDbiNames != 0) {
+    AppendText(out, size, "(");
+    AppendText(out, size, DbiCommandName(requestCommand_));
+    AppendText(out, size, ")");
+  }
+  return strlen(out);
 }
 
 void TraceContext::WritePreCallDetails(int32_t command, int* timed) {
@@ -92,10 +125,8 @@ void TraceContext::WritePreCallDetails(int32_t command, int* timed) {
       return;
     case DBI_DEBUG_MESSAGE:
       if (const char* message = ReadPointer<char>(requestBlock, RequestField::SecondArgument)) {
-        LineBuilder line(this);
-        line.OpenRequestLine();
-        line.Append(message);
-        line.Flush();
+        output_.OpenRequestLine();
+        output_.Append(message);
       }
       return;
     default: {
@@ -104,36 +135,32 @@ void TraceContext::WritePreCallDetails(int32_t command, int* timed) {
         *timed = 0;  // nothing to hang a timing on
         return;
       }
-      LineBuilder line(this);
-      line.OpenRequestLine();
-      line.Append(title);
-      line.AppendCharacter(':');
-      line.Flush();
+      output_.OpenRequestLine();
+      output_.Append(title);
+      output_.AppendCharacter(':');
       return;
     }
   }
 }
 
 void TraceContext::WriteErrorLine() {
-  size_t length;
-  Write(OpenLineText(&length));
-  char piece[80];
-  FormatText(piece, sizeof piece, "\r\n Error %ld ",
-             static_cast<long>(ReadInt32(requestBlock, RequestField::ReturnCode)));
-  Write(piece);
+  // "\r\n(%x): ", then "\r\n Error %ld ", "(rc %ld)" and " : " with the text:
+  // the line with the prefix stays empty.
+  output_.OpenRequestLine();
+  output_.AppendLiteral("\r\n Error ");
+  output_.AppendSigned(ReadInt32(requestBlock, RequestField::ReturnCode));
+  output_.AppendCharacter(' ');
   int32_t dbmsCode = ReadInt32(requestBlock, RequestField::DbmsReturnCode);
   if (dbmsCode != 0) {
-    FormatText(piece, sizeof piece, "(rc %ld)", static_cast<long>(dbmsCode));
-    Write(piece);
+    output_.AppendLiteral("(rc ");
+    output_.AppendSigned(dbmsCode);
+    output_.AppendCharacter(')');
   }
   const char* errorText = HeldText(requestBlock, RequestField::ErrorText);
   if (errorText[0] != 0) {
-    Write(" : ");
+    output_.AppendLiteral(" : ");
     // Bounded by its room in the record, whatever the driver left there.
-    char text[kErrorTextRoom + 1];
-    memcpy(text, errorText, kErrorTextRoom);
-    text[kErrorTextRoom] = 0;
-    Write(text);
+    output_.AppendBytes(errorText, strnlen(errorText, kErrorTextRoom));
   }
 }
 
@@ -145,7 +172,7 @@ void TraceContext::WriteCountLine(const char* countWords, const char* sizeText,
   char* buffer = static_cast<char*>(HostAllocate(size));
   // "%s(%x): ^ %ld<countWords>" with "\r\n", made by hand as the other lines
   // are, then copied into the block, bounded by its size. Without a block
-  // the line is written from the local one.
+  // the line goes into the output from the local one.
   char line[64];
   size_t length;
   const char* opening = OpenLineText(&length);
@@ -157,10 +184,10 @@ void TraceContext::WriteCountLine(const char* countWords, const char* sizeText,
   AppendText(line, sizeof line, countWords);
   if (buffer != 0) {
     CopyText(buffer, size, line);
-    Write(buffer);
+    output_.Append(buffer);
     HostFree(buffer);
   } else {
-    Write(line);
+    output_.Append(line);
   }
 }
 
@@ -187,38 +214,30 @@ void TraceContext::WritePostCallDetails(int32_t command) {
     case DBI_GET_SELECT_ITEMS:
       WriteCountLine(" Columns ", "%s ^ %ld Columns ", 35);
       return;
-    case DBI_UNIQUE_KEY: {
-      LineBuilder line(this);
-      line.OpenRequestLine();
-      line.Append(ReadInt32(requestBlock, RequestField::ResultSlot) != 0
-                      ? "YES, unique key found"
-                      : "NO, unique key not found");
-      line.Flush();
+    case DBI_UNIQUE_KEY:
+      output_.OpenRequestLine();
+      output_.Append(ReadInt32(requestBlock, RequestField::ResultSlot) != 0
+                         ? "YES, unique key found"
+                         : "NO, unique key not found");
       return;
-    }
     case DBI_OUTERJOIN_SYNTAX:
       if (void* record = ReadPointer<void>(requestBlock, RequestField::FirstArgument)) {
         const char* syntax = ReadPointer<char>(record, OuterJoinField::Syntax);
         if (syntax == 0) syntax = ReadPointer<char>(requestBlock, RequestField::ResultSlot);
-        LineBuilder line(this);
-        line.OpenRequestLine();
-        line.Append(" SYNTAX=");
-        line.Append(syntax);
-        line.Flush();
+        output_.OpenRequestLine();
+        output_.AppendLiteral(" SYNTAX=");
+        output_.Append(syntax);
       }
       return;
     case DBI_READ_BLOB:
       if (void* record = ReadPointer<void>(requestBlock, RequestField::ResultSlot)) {
-        LineBuilder piece(this);
-        piece.Format(" LENGTH=%ld", static_cast<long>(ReadInt32(record, 0)));
-        piece.Flush();
+        output_.AppendLiteral(" LENGTH=");  // " LENGTH=%ld"
+        output_.AppendSigned(ReadInt32(record, 0));
       }
       return;
-    case DBI_SHUTDOWN_INTERFACE:
-      // The connection's trace ends here; `this` is gone afterwards.
-      delete this;
-      return;
     default:
+      // DBI_SHUTDOWN_INTERFACE among them: the dispatcher ends the context
+      // once this output is written.
       return;
   }
 }

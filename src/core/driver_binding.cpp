@@ -24,7 +24,6 @@ const char kBannerRule[] = "/*--------------------------------------------------
 
 int TraceContext::Initialise() {
   CreateTraceWriter(moduleInstance, requestBlock, &writer);
-  Write("\r\n");
   WriteBanner();
   char* realDbmsName = FindRealDbmsName();
   if (realDbmsName == 0) return ReportUnsupportedDbms(0);
@@ -33,13 +32,16 @@ int TraceContext::Initialise() {
 }
 
 void TraceContext::WriteBanner() {
+  // CR LF and the three lines, in one write, so that they stay together
+  // when connections share the file.
+  char banner[2 + 3 * kLineRoom];
   char line[kLineRoom];
   char firstText[kBannerTextRoom];
   char secondText[kBannerTextRoom];
 
-  CopyText(line, sizeof line, kBannerRule);
-  AppendText(line, sizeof line, "\r\n");
-  Write(line);
+  CopyText(banner, sizeof banner, "\r\n");
+  AppendText(banner, sizeof banner, kBannerRule);
+  AppendText(banner, sizeof banner, "\r\n");
 
   firstText[0] = 0;
   secondText[0] = 0;
@@ -53,10 +55,10 @@ void TraceContext::WriteBanner() {
   memset(line + length, ' ', kBannerWidth - length);
   line[kBannerWidth] = 0;
   AppendText(line, sizeof line, "*/\r\n");
-  Write(line);
+  AppendText(banner, sizeof banner, line);
 
-  CopyText(line, sizeof line, kBannerRule);
-  Write(line);
+  AppendText(banner, sizeof banner, kBannerRule);
+  Write(banner);
 }
 
 char* TraceContext::FindRealDbmsName() {
@@ -114,11 +116,14 @@ int TraceContext::ReportUnsupportedDbms(const char* realDbmsName) {
   LoadStringA(moduleInstance, kUnsupportedDbmsString, line, sizeof line);
   WriteInt32(requestBlock, RequestField::ReturnCode, 999);
   WriteInt32(requestBlock, RequestField::DbmsReturnCode, -1);
-  Write("\r\n");
   // The error text has room for 255 bytes with its terminator; a longer
-  // message is cut to fit, and the trace shows the same text.
+  // message is cut to fit, and the trace shows the same text, on a line of
+  // its own in one write.
   char* errorText = HeldText(requestBlock, RequestField::ErrorText);
   FormatText(errorText, kErrorTextRoom, line, realDbmsName != 0 ? realDbmsName : "");
-  Write(errorText);
+  char report[2 + kErrorTextRoom];
+  CopyText(report, sizeof report, "\r\n");
+  AppendText(report, sizeof report, errorText);
+  Write(report);
   return 0;
 }

@@ -21,7 +21,11 @@ TraceContext::TraceContext(HINSTANCE moduleInstance, RequestBlock* requestBlock)
       moduleInstance(moduleInstance),
       requestBlock(requestBlock),
       writer(0),
-      counterFrequency(0) {
+      counterFrequency(0),
+      requestCommand_(0),
+      afterCall_(0),
+      output_(this) {
+  connectHeading_[0] = 0;
   openLine_[0] = '\r';
   openLine_[1] = '\n';
   openLineLength_ = 2 + FormatLinePrefix(openLine_ + 2, requestBlock);

@@ -14,6 +14,7 @@
 
 #include "core/request_block.h"
 #include "host/host_runtime.h"
+#include "output/line_builder.h"
 
 class TraceWriter;
 
@@ -41,9 +42,21 @@ class TraceContext {
   // the driver has handled DBI_SHUTDOWN_INTERFACE. Returns 0.
   int Dispatch();
 
-  // Writes one NUL-terminated text through the writer; nothing without a
-  // writer or for a text pointer of 0. Returns 0.
+  // Writes one NUL-terminated text through the writer, as an output of its
+  // own; nothing without a writer or for a text pointer of 0. Returns 0.
   int Write(const char* text);
+
+  // Writes the output that the formatters built for the request and ends
+  // it (see LineBuilder). The dispatcher does this after the pre-call
+  // details and the label, and after the outcome.
+  void FinishOutput() { output_.Finish(); }
+
+  // The start of a line that the request's output reopens, because another
+  // connection wrote to the file since this connection's last write: CR LF,
+  // the prefix, the request's heading with its colon, and, after the driver
+  // call, the label. Written into `out` (room `size`, at least
+  // LineBuilder::kHeadroom); returns its length. No terminator.
+  size_t ReopenedLineStart(char* out, size_t size) const;
 
   // Returns the operation title of `code`, or the empty text. Never 0.
   const char* OperationTitle(int32_t code) const;
@@ -112,6 +125,17 @@ class TraceContext {
   // Made once per connection: it opens several lines of every request.
   char openLine_[kOpenLineRoom];
   size_t openLineLength_;
+
+  // The request under way, for a line reopened in its name: its command,
+  // whether the driver has been called, and the heading of a connect
+  // request, whose text is the request's own (empty for other requests).
+  enum { kHeadingRoom = 160 };
+  int32_t requestCommand_;
+  int afterCall_;
+  char connectHeading_[kHeadingRoom];
+
+  // What the formatters and the dispatcher build for the request.
+  LineBuilder output_;
 };
 
 // Creates a trace context for `requestBlock`, hangs it on `contextSlot` and

@@ -50,44 +50,40 @@ void AppendBlobKeys(LineBuilder& line, const RequestBlock* block) {
 }  // namespace
 
 void TraceContext::TraceColumnInfo() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   if (!OpenTitleLine(line, *this, "")) return;
   if (const void* column = ReadPointer<void>(requestBlock, RequestField::SecondArgument)) {
     // The key stands even when the record names no column.
     line.Append(" name=");
     line.Append(ReadPointer<char>(column, ColumnRecordField::Name));
   }
-  line.Flush();
 }
 
 void TraceContext::TraceColumnsInfo() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   if (!OpenTitleLine(line, *this, "")) return;
   AppendTableAndOwner(line, requestBlock);
-  line.Flush();
 }
 
 void TraceContext::TraceTableInfo() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   if (!OpenTitleLine(line, *this, "")) return;
   AppendTableAndOwner(line, requestBlock);
-  line.Flush();
 }
 
 void TraceContext::TraceUniqueKey() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   // This title alone stands one blank after the prefix.
   if (!OpenTitleLine(line, *this, " ")) return;
   AppendTableAndOwner(line, requestBlock);
   AppendIfPresent(line, " USER=", ReadPointer<char>(requestBlock, RequestField::UserId));
-  line.Flush();
 }
 
 void TraceContext::TraceCheckTable() {
   const void* check = ReadPointer<void>(requestBlock, RequestField::SecondArgument);
   const void* column = ReadPointer<void>(requestBlock, RequestField::FirstArgument);
   if (check == 0 || column == 0) return;
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   if (!OpenTitleLine(line, *this, "")) return;
   const char* table = HeldText(check, TableCheckField::TableName);
   if (table[0] != 0) {
@@ -97,45 +93,39 @@ void TraceContext::TraceCheckTable() {
   }
   AppendIfPresent(line, " OWNER=", HeldText(check, TableCheckField::OwnerName));
   AppendIfPresent(line, " COLUMN=", ReadPointer<char>(column, ColumnRecordField::Name));
-  line.Flush();
 }
 
 void TraceContext::TraceReadBlob() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   if (!OpenTitleLine(line, *this, "")) return;
   AppendBlobKeys(line, requestBlock);
-  line.Flush();
 }
 
 void TraceContext::TraceWriteBlob() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   if (!OpenTitleLine(line, *this, "")) return;
   AppendBlobKeys(line, requestBlock);
   if (const void* length = ReadPointer<void>(requestBlock, RequestField::SecondArgument)) {
     line.Format(" LENGTH=%ld", static_cast<long>(ReadInt32(length, BlobLengthField::Length)));
   }
-  line.Flush();
 }
 
 void TraceContext::TraceRemoteProcedure() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   if (!OpenTitleLine(line, *this, "")) return;
-  // The procedure name goes on the title line here, so that the line is
-  // written in one piece; the parameter operation is then handed no name.
+  // The procedure name goes on the title line here; the parameter operation
+  // is then handed no name.
   if (const char* name = ReadPointer<char>(requestBlock, RequestField::ObjectName)) {
     line.Append(" ");
     line.Append(name);
   }
-  line.Flush();
   TraceProcedureParameters(0, ReadPointer<void>(requestBlock, RequestField::SecondArgument));
 }
 
 void TraceContext::TraceProcedureParameters(const char* procedureName, void* parameterList) {
   if (procedureName != 0) {
-    LineBuilder name(this);
-    name.Append(" ");
-    name.Append(procedureName);
-    name.Flush();
+    output_.Append(" ");
+    output_.Append(procedureName);
   }
   if (parameterList == 0 || HostListCount(parameterList) == 0) return;
   for (HostListWalk walk(parameterList); const void* parameter = walk.Element(); walk.Next()) {
@@ -150,10 +140,8 @@ void TraceContext::TraceProcedureParameter(const void* parameter) {
   const char* referenceText =
       ReadInt16(parameter, ProcedureParameterField::ByReference) != 0 ? "REFERENCE " : "";
   // A parameter line has no prefix: it belongs to the title line above it.
-  LineBuilder line(this);
-  line.Append("\r\n");
-  line.Format(" %sTYPE %s %s", arrayText, typeName, referenceText);
-  line.Flush();
+  output_.Append("\r\n");
+  output_.Format(" %sTYPE %s %s", arrayText, typeName, referenceText);
 }
 
 void TraceContext::TraceProcPrepare() { WriteTitleAndText(); }

@@ -40,7 +40,7 @@ void TraceContext::TraceColumnDescriptions() {
   void* columns = ReadPointer<void>(requestBlock, RequestField::ColumnList);
   if (columns == 0 || HostListCount(columns) == 0) return;
 
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   for (HostListWalk walk(columns); const void* column = walk.Element(); walk.Next()) {
     line.OpenRequestLine();
     const char* name = ReadPointer<char>(column, ColumnDescriptorField::Name);
@@ -80,6 +80,5 @@ void TraceContext::TraceColumnDescriptions() {
       line.AppendLiteral(",scale=");
       line.AppendUnsigned(ReadUInt32(column, ColumnDescriptorField::Scale));
     }
-    line.Flush();
   }
 }

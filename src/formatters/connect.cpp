@@ -4,6 +4,7 @@
 #include "core/trace_context.h"
 #include "formatters/password_mask.h"
 #include "output/line_builder.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -18,20 +19,25 @@ void WriteParameter(LineBuilder& line, const char* key, const char* text, bool i
   } else {
     line.Append(text);
   }
-  line.Flush();
 }
 
 }  // namespace
 
 void TraceContext::TraceConnect() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   line.OpenRequestLine();
   line.Append("CONNECT TO ");
   // Bounded by its room in the block, should the host leave it unterminated.
   const char* dbmsName = HeldText(requestBlock, RequestField::DbmsName);
-  line.AppendBytes(dbmsName, strnlen(dbmsName, kDbmsNameRoom));
+  size_t nameLength = strnlen(dbmsName, kDbmsNameRoom);
+  line.AppendBytes(dbmsName, nameLength);
   line.Append(":");
-  line.Flush();
+  // Kept for a line reopened in this request's name; the block's room
+  // always fits.
+  static_assert(sizeof "CONNECT TO " + kDbmsNameRoom <= kHeadingRoom, "the heading fits");
+  memcpy(connectHeading_, "CONNECT TO ", 11);
+  memcpy(connectHeading_ + 11, dbmsName, nameLength);
+  connectHeading_[11 + nameLength] = 0;
 
   WriteParameter(line, "USERID=", ReadPointer<char>(requestBlock, RequestField::UserId), false);
   WriteParameter(line, "DATABASE=", ReadPointer<char>(requestBlock, RequestField::Database), false);
@@ -42,18 +48,22 @@ void TraceContext::TraceConnect() {
 }
 
 void TraceContext::TraceDialogConnect() {
+  connectHeading_[0] = 0;
   const void* dialog = ReadPointer<void>(requestBlock, RequestField::SecondArgument);
   if (dialog == 0) return;
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   line.OpenRequestLine();
   line.Append("DIALOG CONNECT");
+  CopyText(connectHeading_, kHeadingRoom, "DIALOG CONNECT");
   const char* dbmsName = ReadPointer<char>(dialog, DialogConnectField::DbmsName);
   if (IsPresent(dbmsName)) {
     line.Append(" TO ");
     line.Append(dbmsName);
+    // A reopened line repeats at most the heading's room of it.
+    AppendText(connectHeading_, kHeadingRoom, " TO ");
+    AppendText(connectHeading_, kHeadingRoom, dbmsName);
   }
   line.Append(":");
-  line.Flush();
 
   WriteParameter(line, "USERID=", ReadPointer<char>(dialog, DialogConnectField::UserId), false);
   WriteParameter(line, "LOGID=", ReadPointer<char>(dialog, DialogConnectField::LogId), false);

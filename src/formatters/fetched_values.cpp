@@ -75,7 +75,7 @@ QX_ALWAYS_INLINE void AppendFetchedValue(LineBuilder& line, const void* indicato
 }  // namespace
 
 void TraceContext::TraceFetchedRow() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   line.OpenRequestLine();
   // The list's count is not consulted: the walk alone decides.
   if (void* columns = ReadPointer<void>(requestBlock, RequestField::ColumnList)) {
@@ -93,11 +93,10 @@ void TraceContext::TraceFetchedRow() {
                          ReadPointer<void>(column, ColumnDescriptorField::Value));
     }
   }
-  line.Flush();
 }
 
 void TraceContext::TraceFetchedBuffer() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   line.OpenRequestLine();
   const unsigned char* entries = ReadPointer<unsigned char>(requestBlock, RequestField::SelectBuffer);
   if (entries != 0) {
@@ -112,5 +111,4 @@ void TraceContext::TraceFetchedBuffer() {
                          ReadPointer<void>(entry, SelectEntryField::Value));
     }
   }
-  line.Flush();
 }

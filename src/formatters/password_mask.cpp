@@ -3,11 +3,8 @@
 #include <ctype.h>
 #include <string.h>
 
-#include "host/host_runtime.h"
 #include "output/line_builder.h"
 #include "text/text_ops.h"
-
-const char kPasswordMask[] = "********";
 
 namespace {
 
@@ -121,57 +118,16 @@ int PasswordValueScan::Next(const char** valueStart, const char** valueEnd) {
   return 0;
 }
 
-size_t MaskPasswords(const char* text, char* masked, size_t size) {
-  size_t length = 0;
-  // Bounded: whatever does not fit is counted but not copied.
-  auto put = [&](const char* bytes, size_t count) {
-    if (length + 1 < size) {
-      size_t room = size - 1 - length;
-      memcpy(masked + length, bytes, count < room ? count : room);
-    }
-    length += count;
-  };
-  PasswordValueScan scan(text);
-  const char* rest = text;
-  const char* valueStart;
-  const char* valueEnd;
-  while (scan.Next(&valueStart, &valueEnd)) {
-    put(rest, static_cast<size_t>(valueStart - rest));
-    put(kPasswordMask, strlen(kPasswordMask));
-    rest = valueEnd;
-  }
-  put(rest, strlen(rest));
-  if (size > 0) masked[length < size ? length : size - 1] = 0;
-  return length;
-}
-
 void AppendMaskedDbParm(LineBuilder& line, const char* dbParm) {
-  const char* valueStart;
-  const char* valueEnd;
-  if (!PasswordValueScan(dbParm).Next(&valueStart, &valueEnd)) {
-    line.Append(dbParm);
-    return;
-  }
-  char local[LineBuilder::kRoom];
-  size_t length = MaskPasswords(dbParm, local, sizeof local);
-  if (length < sizeof local) {
-    line.Append(local);
-    return;
-  }
-  // Longer than a line: a masked copy from the host, so that the text still
-  // goes out whole.
-  if (char* copy = static_cast<char*>(HostAllocate(static_cast<uint32_t>(length + 1)))) {
-    MaskPasswords(dbParm, copy, length + 1);
-    line.Append(copy);
-    HostFree(copy);
-    return;
-  }
-  // No memory for the copy: the same bytes, in pieces.
+  // Between the password values the text goes into the output as it is; the
+  // output keeps a text longer than its room whole in the file.
   PasswordValueScan scan(dbParm);
   const char* rest = dbParm;
+  const char* valueStart;
+  const char* valueEnd;
   while (scan.Next(&valueStart, &valueEnd)) {
     line.AppendBytes(rest, static_cast<size_t>(valueStart - rest));
-    line.Append(kPasswordMask);
+    line.AppendLiteral("********");
     rest = valueEnd;
   }
   line.Append(rest);

@@ -8,9 +8,6 @@
 
 class LineBuilder;
 
-// The text that stands for a masked value, whatever its length.
-extern const char kPasswordMask[];
-
 // Finds the password values of a text, first to last: the values of the
 // keys PWD and PASSWORD, in any case, with blanks allowed before the "=" and
 // after it. A value opened by ' " or { runs to the matching ' " or }, a
@@ -33,11 +30,6 @@ class PasswordValueScan {
   bool atKeyStart_;
 };
 
-// Copies `text` into `masked` (room `size`, terminator included) with every
-// password value replaced by the mask, cut if it does not fit. Returns the
-// length of the whole masked text.
-size_t MaskPasswords(const char* text, char* masked, size_t size);
-
-// Appends `dbParm` to the line with every password value replaced by the
-// mask. The masked text goes in whole, as Append takes any text.
+// Appends `dbParm` to the output with every password value replaced by
+// "********", whatever the value's length.
 void AppendMaskedDbParm(LineBuilder& line, const char* dbParm);

@@ -57,7 +57,7 @@ void AppendBindValue(LineBuilder& line, const void* parameter) {
 }  // namespace
 
 void TraceContext::WriteTitleAndText() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   const char* title = OperationTitle(ReadInt32(requestBlock, RequestField::CommandCode));
   if (title[0] != 0) {
     line.OpenRequestLine();
@@ -65,12 +65,10 @@ void TraceContext::WriteTitleAndText() {
   }
   // Without a title the colon ends the line written before.
   line.Append(":");
-  line.Flush();
 
   // The text stands whole and unchanged on its own line, line breaks and all.
   line.OpenRequestLine();
   line.Append(ReadPointer<char>(requestBlock, RequestField::FirstArgument));
-  line.Flush();
 }
 
 void TraceContext::TraceStatement() {
@@ -83,7 +81,7 @@ void TraceContext::TraceBindValues() {
   void* parameters = ReadPointer<void>(requestBlock, RequestField::SecondArgument);
   if (parameters == 0 || HostListCount(parameters) == 0) return;
 
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   for (HostListWalk walk(parameters); const void* parameter = walk.Element(); walk.Next()) {
     char typeName[28];
     TypeName(typeName, ReadInt32(parameter, BindParameterField::TypeCode));
@@ -99,15 +97,13 @@ void TraceContext::TraceBindValues() {
     } else {
       AppendBindValue(line, parameter);
     }
-    line.Flush();
   }
 }
 
 void TraceContext::TraceSelectBuffer() {
-  LineBuilder line(this);
+  LineBuilder& line = output_;
   line.OpenRequestLine();
   line.Format("%d Bind Columns", static_cast<int>(ReadInt32(requestBlock, RequestField::SelectCount)));
-  line.Flush();
 
   const unsigned char* entries = ReadPointer<unsigned char>(requestBlock, RequestField::SelectBuffer);
   if (entries == 0) return;
@@ -120,6 +116,5 @@ void TraceContext::TraceSelectBuffer() {
     line.OpenRequestLine();
     line.Append(typeName);
     line.Format(" Length=%ld", static_cast<long>(ReadInt32(entry, SelectEntryField::Length)));
-    line.Flush();
   }
 }

@@ -4,11 +4,12 @@
 #include <string.h>
 
 #include "core/trace_context.h"
+#include "output/trace_writer.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 #include "text/text_length.h"
 
-LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0) {}
+LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0), writing_(false) {}
 
 int FormatLinePrefix(char* buffer, const void* requestBlock) {
   // "(%x): "
@@ -24,8 +25,8 @@ int FormatLinePrefix(char* buffer, const void* requestBlock) {
 
 void LineBuilder::AppendLongerText(const char* text) {
   // Copied and measured in one pass.
-  size_t length = CopyTextWithin(buffer_ + length_, kRoom - length_, text);
-  if (length == kTextDoesNotFit) return AppendAfterFlush(text);
+  size_t length = CopyTextWithin(Text() + length_, kRoom - length_, text);
+  if (length == kTextDoesNotFit) return AppendAsNextPiece(text);
   length_ += length;
 }
 
@@ -36,7 +37,7 @@ void LineBuilder::OpenRequestLine() {
                 "the opening is read a step at a time");
   if (kRoom - length_ > kTextStep) {
     // One step of 16 bytes; the bytes after the opening are not part of the line.
-    memcpy(buffer_ + length_, text, kTextStep);
+    memcpy(Text() + length_, text, kTextStep);
     length_ += length;
     return;
   }
@@ -47,7 +48,7 @@ void LineBuilder::AppendSignedText(int32_t value, int width) {
   // Straight into the line when the longest number fits; a number that
   // would not goes the way of any other text, so that lines break alike.
   if (length_ + kNumberTextRoom < kRoom) {
-    length_ += SignedText(buffer_ + length_, value, width);
+    length_ += SignedText(Text() + length_, value, width);
     return;
   }
   char digits[kNumberTextRoom];
@@ -56,7 +57,7 @@ void LineBuilder::AppendSignedText(int32_t value, int width) {
 
 void LineBuilder::AppendUnsignedText(uint64_t value, int digits) {
   if (length_ + kNumberTextRoom < kRoom) {
-    length_ += UnsignedText(buffer_ + length_, value, digits);
+    length_ += UnsignedText(Text() + length_, value, digits);
     return;
   }
   char text[kNumberTextRoom];
@@ -74,7 +75,7 @@ void LineBuilder::AppendDateTime(int32_t month, int32_t day, int32_t year, int32
       microseconds < 1000000) {
     char local[kLength];
     bool inPlace = length_ + kLength < kRoom;
-    char* out = inPlace ? buffer_ + length_ : local;
+    char* out = inPlace ? Text() + length_ : local;
     PutTwoDigits(out, static_cast<uint32_t>(month));
     out[2] = '-';
     PutTwoDigits(out + 3, static_cast<uint32_t>(day));
@@ -113,26 +114,26 @@ void LineBuilder::AppendDateTime(int32_t month, int32_t day, int32_t year, int32
   AppendUnsigned(microseconds, 6);
 }
 
-void LineBuilder::AppendAfterFlush(const char* text) {
+void LineBuilder::AppendAsNextPiece(const char* text) {
   // What was built goes first, then the text.
-  Flush();
+  WritePiece();
   size_t length = strlen(text);
   if (length >= kRoom) {
     // Longer than the whole buffer: the text goes out on its own, unchanged.
-    context_->Write(text);
+    WriteOut(text, length);
     return;
   }
-  memcpy(buffer_, text, length);
+  memcpy(Text(), text, length);
   length_ = length;
 }
 
 void LineBuilder::AppendInParts(const char* text, size_t length) {
-  Flush();
+  WritePiece();
   while (length > 0) {
-    if (length_ + 1 >= kRoom) Flush();
+    if (length_ + 1 >= kRoom) WritePiece();
     size_t room = kRoom - 1 - length_;
     size_t part = length < room ? length : room;
-    memcpy(buffer_ + length_, text, part);
+    memcpy(Text() + length_, text, part);
     length_ += part;
     text += part;
     length -= part;
@@ -148,9 +149,37 @@ void LineBuilder::Format(const char* format, ...) {
   AppendBytes(piece, static_cast<size_t>(length));
 }
 
-void LineBuilder::Flush() {
-  if (length_ == 0) return;
-  buffer_[length_] = 0;
-  context_->Write(buffer_);
+void LineBuilder::WriteOut(const char* bytes, size_t length) {
+  TraceWriter* writer = context_->writer;
+  if (writer == 0 || length == 0) return;
+  if (!writing_) {
+    writing_ = true;
+    // Every line opens with CR LF: anything else would go on the line
+    // written last, which may now be another connection's.
+    if (writer->BeginOutput() && bytes[0] != '\r') {
+      char start[kHeadroom];
+      size_t startLength = context_->ReopenedLineStart(start, sizeof start);
+      if (bytes == Text()) {
+        memcpy(Text() - startLength, start, startLength);
+        bytes -= startLength;
+        length += startLength;
+      } else {
+        writer->WritePiece(start, startLength);
+      }
+    }
+  }
+  writer->WritePiece(bytes, length);
+}
+
+void LineBuilder::WritePiece() {
+  WriteOut(Text(), length_);
   length_ = 0;
+}
+
+void LineBuilder::Finish() {
+  WritePiece();
+  if (writing_) {
+    writing_ = false;
+    context_->writer->EndOutput();
+  }
 }

@@ -1,12 +1,23 @@
 #pragma once
-// Builds one trace line in a fixed local buffer, so that a line reaches the
-// trace file in one write: it stays whole when connections share the file,
-// and costs one system call instead of one per fragment.
+// Builds the output of one phase of a request (what is written before the
+// driver is called, or after it returns) in a fixed buffer, so that it
+// reaches the trace file in one write: its lines stay whole when
+// connections share the file, and it costs one system call instead of one
+// per line or fragment.
 //
-// A text that does not fit in what is left of the buffer is never cut: what
-// was built so far goes out first, then the text, as a piece of its own when
-// it is longer than the whole buffer. The bytes in the file are the same
-// either way. Used on one thread, for one line at a time.
+// An output longer than the buffer goes out in pieces, with the process's
+// write lock held from the first to the last (see TraceWriter), so nothing
+// of another connection comes between them. A text that does not fit in
+// what is left of the buffer is never cut: what was built so far goes out
+// first, then the text, as a piece of its own when it is longer than the
+// whole buffer. The bytes in the file are the same either way.
+//
+// When the output's first piece is written and another connection of the
+// process wrote to the file since this connection's last write, an output
+// that begins on the current line (a timing suffix, a label) is put on a
+// reopened line of its own: the trace context makes its start
+// (TraceContext::ReopenedLineStart), which goes into the room kept free
+// before the buffer's text. Used on one thread, for one output at a time.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -19,7 +30,8 @@ class TraceContext;
 
 class LineBuilder {
  public:
-  enum { kRoom = 1024 };
+  // Room of the text, and the room kept before it for a reopened line's start.
+  enum { kRoom = 4096, kHeadroom = 256 };
 
   explicit LineBuilder(TraceContext* context);
 
@@ -32,7 +44,7 @@ class LineBuilder {
   void Append(const char* text) {
     if (text == 0) return;
     if (kRoom - length_ > kTextStep && TextStepStaysInPage(text)) {
-      unsigned terminators = CopyTextStep(buffer_ + length_, text);
+      unsigned terminators = CopyTextStep(Text() + length_, text);
       if (terminators != 0) {
         length_ += LowestSetBit(terminators);
         return;
@@ -50,15 +62,15 @@ class LineBuilder {
 
   // Appends one character.
   void AppendCharacter(char character) {
-    if (length_ + 1 >= kRoom) Flush();
-    buffer_[length_++] = character;
+    if (length_ + 1 >= kRoom) WritePiece();
+    Text()[length_++] = character;
   }
 
   // Appends the first `length` bytes of `text`.
   void AppendBytes(const char* text, size_t length) {
     if (length_ + length >= kRoom) return AppendInParts(text, length);
     // A loop rather than a library call: the pieces are a few bytes long.
-    char* out = buffer_ + length_;
+    char* out = Text() + length_;
     for (size_t i = 0; i < length; ++i) out[i] = text[i];
     length_ += length;
   }
@@ -89,21 +101,30 @@ class LineBuilder {
   void AppendDateTime(int32_t month, int32_t day, int32_t year, int32_t hour, int32_t minute,
                       int32_t second, uint32_t microseconds);
 
-  // Writes what was built as one piece and starts a new one. Nothing is
-  // written when nothing was built.
-  void Flush();
+  // Writes what was built and ends the output: one write, or the last
+  // piece of an output that ran over the room. Nothing is written when
+  // nothing was built.
+  void Finish();
 
  private:
+  char* Text() { return buffer_ + kHeadroom; }
+
+  // Writes what was built as the next piece of the output, which goes on.
+  void WritePiece();
+  // Writes `length` bytes as the output's next piece, beginning the output
+  // (and reopening the line, where that is due) when it is the first.
+  void WriteOut(const char* bytes, size_t length);
+
   // A `value` below 100 in at least `places` digits (at most 2).
   // A number that does not fit starts the next piece, as any text does.
   void AppendSmall(uint32_t value, int places) {
     bool two = value >= 10 || places == 2;
-    if (length_ + (two ? 2 : 1) >= kRoom) Flush();
+    if (length_ + (two ? 2 : 1) >= kRoom) WritePiece();
     if (two) {
-      PutTwoDigits(buffer_ + length_, value);
+      PutTwoDigits(Text() + length_, value);
       length_ += 2;
     } else {
-      buffer_[length_++] = static_cast<char>('0' + value);
+      Text()[length_++] = static_cast<char>('0' + value);
     }
   }
   void AppendSignedText(int32_t value, int width);
@@ -115,15 +136,17 @@ class LineBuilder {
 
   // The slow paths of Append and AppendBytes: the text does not fit in what
   // is left of the buffer.
-  void AppendAfterFlush(const char* text);
+  void AppendAsNextPiece(const char* text);
   void AppendInParts(const char* text, size_t length);
 
   TraceContext* context_;
-  // Bytes built so far. The buffer holds a terminator only when the line is
-  // written: one byte of it is always kept free for it. Bytes after the
-  // line may hold the rest of a copy's last step.
+  // Bytes built so far, from Text() on. One byte of the room is always kept
+  // free (a text is measured by copying it with its terminator). Bytes
+  // after the text may hold the rest of a copy's last step.
   size_t length_;
-  char buffer_[kRoom];
+  // Whether the output has begun: a piece of it has been written.
+  bool writing_;
+  char buffer_[kHeadroom + kRoom];
 };
 
 // Writes the line prefix "(%x): " of `requestBlock` into `buffer` (room of at

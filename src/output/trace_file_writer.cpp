@@ -6,16 +6,6 @@
 #include "text/text_length.h"
 #include "text/text_ops.h"
 
-namespace {
-
-// Serialises the module's own writes to its trace files. Where the system
-// emulates an append-only handle by reading the size and then writing at
-// that offset, two writers of this process could otherwise land on the same
-// end. Statically initialised, so it needs no set-up at load.
-SRWLOCK writeLock = SRWLOCK_INIT;
-
-}  // namespace
-
 void* TraceWriter::operator new(size_t size) noexcept {
   return HostAllocate(static_cast<uint32_t>(size));
 }
@@ -53,7 +43,10 @@ TraceFileWriter::TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* r
       fileName(0),
       moduleInstance(moduleInstance),
       hostHeap(ReadUInt32(requestBlock, RequestField::HostHeap)),
-      nameInUse_(0) {}
+      nameInUse_(0),
+      sharedFile_(0),
+      writesSeen_(0),
+      holdsLock_(0) {}
 
 TraceFileWriter::~TraceFileWriter() {
   if (fileName != 0) HostFree(fileName);
@@ -100,21 +93,50 @@ int TraceFileWriter::Open(int showNotice) {
     return 0;
   }
   fileHandle = handle;
+  sharedFile_ = AttachTraceFile(handle);
+  LockTraceFiles();
+  writesSeen_ = sharedFile_->writes;
+  UnlockTraceFiles();
   return 1;
 }
 
 int TraceFileWriter::Write(const char* text) {
   if (fileHandle == 0 || text == 0) return 0;
-  DWORD length = static_cast<DWORD>(TextLength(text));
-  DWORD written = 0;
-  AcquireSRWLockExclusive(&writeLock);
-  BOOL result = WriteFile(fileHandle, text, length, &written, 0);
-  ReleaseSRWLockExclusive(&writeLock);
+  // Inside an output under way, the text is its next piece.
+  int ownOutput = !holdsLock_;
+  if (ownOutput) BeginOutput();
+  int result = WritePiece(text, TextLength(text));
+  if (ownOutput) EndOutput();
   return result;
+}
+
+int TraceFileWriter::BeginOutput() {
+  if (fileHandle == 0 || holdsLock_) return 0;
+  LockTraceFiles();
+  holdsLock_ = 1;
+  return sharedFile_->writes != writesSeen_;
+}
+
+int TraceFileWriter::WritePiece(const char* bytes, size_t length) {
+  if (!holdsLock_) return 0;
+  DWORD written = 0;
+  BOOL result = WriteFile(fileHandle, bytes, static_cast<DWORD>(length), &written, 0);
+  // A refused write counts too: another writer cannot know what it held.
+  writesSeen_ = ++sharedFile_->writes;
+  return result;
+}
+
+void TraceFileWriter::EndOutput() {
+  if (!holdsLock_) return;
+  holdsLock_ = 0;
+  UnlockTraceFiles();
 }
 
 int TraceFileWriter::Close() {
   if (fileHandle == 0) return 1;
+  EndOutput();
+  DetachTraceFile(sharedFile_);
+  sharedFile_ = 0;
   BOOL result = CloseHandle(fileHandle);
   fileHandle = 0;
   return result;

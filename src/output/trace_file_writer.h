@@ -4,11 +4,15 @@
 // share one file: the file is opened for appending only, so the system puts
 // every write at the end, and within the process a lock keeps one writer's
 // write from landing on another's where the system's append is emulated.
+// Writers of the process that share a file also share its count of writes
+// (output/shared_trace_files.h), so each can tell whether another
+// connection wrote to it since its own last write.
 
 #include <windows.h>
 
 #include "core/request_block.h"
 #include "host/host_runtime.h"
+#include "output/shared_trace_files.h"
 #include "output/trace_writer.h"
 
 class TraceFileWriter : public TraceWriter {
@@ -19,6 +23,9 @@ class TraceFileWriter : public TraceWriter {
   int Open(int showNotice) override;
   int Write(const char* text) override;
   int Close() override;
+  int BeginOutput() override;
+  int WritePiece(const char* bytes, size_t length) override;
+  void EndOutput() override;
 
   // Tells the user that the trace is on and names the file it goes to.
   void ShowTraceNotice();
@@ -32,6 +39,12 @@ class TraceFileWriter : public TraceWriter {
   // The name used for the notice and the open: the writer's own copy, or the
   // local buffer when the host had no block for the copy.
   const char* nameInUse_;
+  // The file's record among the process's writers, 0 while no file is open;
+  // its write count after this writer's last write; and whether this writer
+  // holds the write lock for an output under way.
+  SharedTraceFile* sharedFile_;
+  uint32_t writesSeen_;
+  int holdsLock_;
 };
 
 // Room of the trace file name, terminator included.

@@ -13,13 +13,22 @@ class TraceWriter {
   // Returns 1 when the trace is open, 0 when it could not be opened.
   virtual int Open(int showNotice) = 0;
 
-  // Writes a NUL-terminated text, terminator excluded. Returns non-zero when
-  // the system accepted it, 0 when nothing is open, the text pointer is 0 or
-  // the system refused the write.
+  // Writes a NUL-terminated text, terminator excluded, as one output of its
+  // own. Returns non-zero when the system accepted it, 0 when nothing is
+  // open, the text pointer is 0 or the system refused the write.
   virtual int Write(const char* text) = 0;
 
   // Closes the trace. Returns 1 when nothing was open, else the close's result.
   virtual int Close() = 0;
+
+  // One output in several pieces: from BeginOutput to EndOutput no other
+  // writer of the process writes to the trace, so the pieces follow each
+  // other in it. BeginOutput returns 1 when another writer of the process
+  // wrote to the same trace since this writer's last write, else 0.
+  virtual int BeginOutput() = 0;
+  // Writes `length` bytes as the output's next piece. Returns as Write.
+  virtual int WritePiece(const char* bytes, size_t length) = 0;
+  virtual void EndOutput() = 0;
 
   // `new` gives 0 when the host allocator has no memory; no constructor runs.
   static void* operator new(size_t size) noexcept;

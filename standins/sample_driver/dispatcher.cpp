@@ -29,6 +29,9 @@ struct State {
 
 SRWLOCK lock = SRWLOCK_INIT;
 
+// Read on every request without the lock: a pointer is read whole.
+SampleDriverCallHook volatile callHook = 0;
+
 State& Driver() {
   static State* state = new State();
   return *state;
@@ -68,6 +71,7 @@ extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
     // A driver that dies in the middle of a request.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(answer.answer.exitCode));
   }
+  if (SampleDriverCallHook hook = callHook) hook(requestBlock);
   if (!answered || answer.answer.skipDataSet == 0) ServeRequest(requestBlock);
   if (answered) {
     WriteInt(requestBlock, 0x103, answer.answer.returnCode);
@@ -91,6 +95,7 @@ extern "C" void SampleDriverReset(void) {
     Driver().requests.clear();
     Driver().recording = true;
   }
+  callHook = 0;
   ResetDataSet();
 }
 
@@ -121,3 +126,5 @@ extern "C" void SampleDriverSetRecording(int on) {
 }
 
 extern "C" void SampleDriverRejectUnknownCommands(int on) { RejectUnknownCommands(on); }
+
+extern "C" void SampleDriverSetCallHook(SampleDriverCallHook hook) { callHook = hook; }

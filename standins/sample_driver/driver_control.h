@@ -21,7 +21,8 @@ typedef struct DriverAnswer {
   int32_t exitCode;         // non-zero: end the process with it, mid-request
 } DriverAnswer;
 
-// Forgets queued answers and recorded requests, and restarts the data set.
+// Forgets queued answers, recorded requests and the call hook, and restarts
+// the data set.
 void SampleDriverReset(void);
 
 // Queues an answer (its texts are copied).
@@ -40,6 +41,12 @@ void SampleDriverSetRecording(int on);
 // text, as a real driver would answer it. Off after a reset: such a command
 // succeeds and changes nothing, so that tests can send any code.
 void SampleDriverRejectUnknownCommands(int on);
+
+// Called in the middle of every request, on the caller's thread, before the
+// driver serves it; 0 for none. A test steps in here as though the driver
+// were waiting on its DBMS: it yields, or sends another connection's request.
+typedef void (*SampleDriverCallHook)(unsigned char* requestBlock);
+void SampleDriverSetCallHook(SampleDriverCallHook hook);
 
 #ifdef __cplusplus
 }

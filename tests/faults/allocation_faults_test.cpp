@@ -211,9 +211,8 @@ TEST_F(AllocationFaultTest, EveryCallOfTheHostAllocatorFailsInTurn) {
   std::vector<FigureRow> rows;
   rows.push_back(FailEveryCallInTurn(kAllocator, false, reference));
   rows.push_back(FailEveryCallInTurn(kAllocator, true, reference));
-  // The session takes a context, a writer, a file name copy, the masked
-  // copy of a long DBMS parameter text and two count lines per connection:
-  // far more than four.
+  // The session takes a context, a writer, a file name copy and two count
+  // lines per connection: far more than four.
   EXPECT_LT(8, rows[0].times);
   EXPECT_EQ(rows[0].times, rows[1].times);
   RecordFigures(FiguresName(), rows);

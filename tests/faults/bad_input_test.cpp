@@ -90,13 +90,16 @@ const FocusInfo kFocus[kFocusCount] = {
     {"outer-join syntax text", 0, {84}},
 };
 
-// Every length up to 300, around a trace line's room, the powers of two
-// around 2 KiB to 64 KiB, and a dozen lengths between, drawn from `rng`.
+// Every length up to 300, around 1 KiB and around the room of the module's
+// output buffer (4 KiB, where a text stops fitting beside a line's start),
+// the powers of two around 2 KiB to 64 KiB, and a dozen lengths between,
+// drawn from `rng`.
 std::vector<size_t> PointerTextLengths(Rng& rng) {
   std::vector<size_t> lengths;
   for (int i = 0; i < 12; ++i) lengths.push_back(1051 + rng.Below(65536 - 1051));
   for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
   for (size_t n = 1000; n <= 1050; ++n) lengths.push_back(n);
+  for (size_t n = 4040; n <= 4094; ++n) lengths.push_back(n);
   for (size_t power = 2048; power <= 65536; power *= 2) {
     lengths.push_back(power - 1);
     lengths.push_back(power);

@@ -1,14 +1,19 @@
-// Load: eight threads with a connection each, and three processes where the
+// Load: eight threads with a connection each, four threads whose driver
+// yields in the middle of every request, and three processes where the
 // system appends atomically across processes, all tracing into one file at
-// once, each with tens of thousands of requests of every kind (statements,
-// some longer than a line's room, binds, describes, fetches, errors with
-// texts, counts, blob and procedure requests, labels). Every piece must be in the file whole and exactly once,
-// and each connection's pieces in its own order.
+// once, each with thousands of rounds of requests of every kind
+// (statements, some long, binds, describes, fetches, errors with texts,
+// counts, blob and procedure requests, labels). Every piece must be in the
+// file whole and exactly once, each connection's pieces in its own order,
+// and, within the process, every piece on its own connection's lines: a
+// timing on the line of its request, or on the line the request reopens
+// when another connection wrote between. The file is then read line by
+// line, apart from the pieces, for the same rules.
 //
 // Each connection first plays its requests alone, with the module's writes
-// recorded piece by piece: that is what it must write under load too. A
-// clock of its own gives each connection's timings a value no other
-// connection writes.
+// recorded piece by piece: that is what it must write under load too,
+// give or take the reopening of a line. A clock of its own gives each
+// connection's timings a value no other connection writes.
 //
 // QX_LOAD_REQUESTS sets the requests per connection (20000 by default).
 // The program is also its own child: with --load-child or --append-probe it
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "faults/fault_figures.h"
+#include "faults/load_lines.h"
 #include "faults/piece_interleaving.h"
 #include "faults/whole_session.h"
 #include "support/child_processes.h"
@@ -33,6 +39,8 @@
 namespace {
 
 const int kThreads = 8;
+const int kYieldingThreads = 4;
+const int kYieldingRounds = 2000;
 const int kProcesses = 3;
 const int kProcessClockBase = 10;  // clock numbers of the processes' connections
 
@@ -55,11 +63,29 @@ BOOL WINAPI ConnectionClock(LARGE_INTEGER* counter) {
 }
 
 thread_local PieceSequence* recording = nullptr;
+thread_local std::string recordingPrefix;
+thread_local int32_t commandUnderWay = 0;
 
 BOOL WINAPI RecordingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                                LPOVERLAPPED overlapped) {
-  if (recording != nullptr) recording->Add(static_cast<const char*>(data), size);
+  if (recording != nullptr) {
+    const char* bytes = static_cast<const char*>(data);
+    recording->Add(bytes, size);
+    // What goes on the line written last (here, always after the driver
+    // call) goes on a reopened line when another connection wrote between.
+    if (size < 2 || memcmp(bytes, "\r\n", 2) != 0) {
+      recording->SetReopening(ReopenedLineStart(recordingPrefix, commandUnderWay));
+    }
+  }
   return WriteFile(file, data, size, written, overlapped);
+}
+
+void YieldInTheDriver(unsigned char*) { SwitchToThread(); }
+
+std::string PrefixOf(const unsigned char* block) {
+  char prefix[24];
+  snprintf(prefix, sizeof prefix, "(%x): ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
+  return prefix;
 }
 
 // --- One connection's requests ---------------------------------------------
@@ -81,8 +107,11 @@ struct LocalList {
 
 class Connection {
  public:
+  enum { kRequestsPerRound = 13 };
   Connection(unsigned char* block, int number) : block_(block), number_(number) {}
 
+  // Plays `requests` requests, in rounds of every kind, from the connect to
+  // the shutdown.
   void Play(int requests) {
     Clear();
     memcpy(block_ + host::kDbmsName, "TRACE SAMPLE", 13);
@@ -105,6 +134,7 @@ class Connection {
     }
   }
   void Send(int32_t command) {
+    commandUnderWay = command;
     PutInt(block_, host::kCommand, command);
     TraceMainDispatcherEntry()(block_);
   }
@@ -190,6 +220,7 @@ void PlayAlone(unsigned char* block, int number, int requests, const std::string
   clockNumber = number;
   clockReading = 1000000;
   recording = pieces;
+  recordingPrefix = PrefixOf(block);
   Connection(block, number).Play(requests);
   recording = nullptr;
   DeleteFileA(file.c_str());
@@ -208,45 +239,75 @@ class LoadTest : public TraceTest {
   static std::string FiguresName() {
     return std::string("40-load-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
+  void PlayThreads(int threads, int requests, bool yield, const std::string& what);
 };
 
-TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
-  const int requests = RequestsPerConnection();
+// Plays `threads` connections at once, each with `requests` requests, with
+// the driver yielding inside every request when `yield` is set, and records
+// the figures under `what`.
+void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::string& what) {
   ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&ConnectionClock));
   std::vector<std::unique_ptr<RequestBuilder>> blocks;
-  std::vector<PieceSequence> pieces(kThreads);
-  for (int i = 0; i < kThreads; ++i) {
+  std::vector<PieceSequence> pieces(threads);
+  std::vector<LoadConnection> connections;
+  for (int i = 0; i < threads; ++i) {
     blocks.emplace_back(new RequestBuilder());
     PlayAlone(blocks[i]->Block(), i, requests, TestFilePath("-alone.log"), &pieces[i]);
+    connections.push_back({PrefixOf(blocks[i]->Block()), i});
   }
 
   QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
+  if (yield) SampleDriverSetCallHook(&YieldInTheDriver);
   HostBalance before = Balance();
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
+  std::vector<std::thread> running;
+  for (int i = 0; i < threads; ++i) {
+    running.emplace_back([&, i] {
       clockNumber = i;
       Connection(blocks[i]->Block(), i).Play(requests);
     });
   }
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : running) t.join();
   HostBalance after = Balance();
+  SampleDriverSetCallHook(0);
 
-  InterleavingResult result = CheckInterleaving(Trace(), pieces);
+  std::string trace = Trace();
+  InterleavingResult result = CheckInterleaving(trace, pieces, true);
   EXPECT_TRUE(result.whole) << result.problem;
+  LineCheck lines = CheckLines(trace, connections);
+  EXPECT_TRUE(lines.whole) << lines.problem;
   FigureRow row;
   row.area = "Load";
-  row.what = std::to_string(kThreads) + " threads with a connection each, " + std::to_string(requests) +
-             " requests each, into one file";
-  row.times = static_cast<long long>(kThreads) * requests;
+  row.what = what;
+  row.times = static_cast<long long>(threads) * requests;
   row.linesLost = static_cast<long long>(result.piecesExpected - result.piecesFound);
   row.blocksLeaked = after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
   row.badFrees = after.badFrees - before.badFrees + after.overruns - before.overruns;
   EXPECT_EQ(0, row.blocksLeaked);
   EXPECT_EQ(0, row.badFrees);
-  row.note = std::to_string(result.piecesExpected) + " pieces, each whole, once and in its connection's order" +
-             (result.whole ? "" : "; " + result.problem.substr(0, 200));
+  row.note = std::to_string(result.piecesExpected) + " pieces, each whole, once and in its connection's order, " +
+             std::to_string(result.piecesReopened) + " of them on lines they reopened; " +
+             std::to_string(lines.lines) + " lines, each of one connection" +
+             (result.whole ? "" : "; " + result.problem.substr(0, 200)) +
+             (lines.whole ? "" : "; " + lines.problem.substr(0, 200));
   RecordFigures(FiguresName(), {row});
+}
+
+TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
+  const int requests = RequestsPerConnection();
+  PlayThreads(kThreads, requests, false,
+              std::to_string(kThreads) + " threads with a connection each, " + std::to_string(requests) +
+                  " requests each, into one file");
+}
+
+// Each request waits in its driver while the others write: the case where
+// timings, labels, error lines and long texts used to land on another
+// connection's line.
+TEST_F(LoadTest, FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine) {
+  const int requests = kYieldingRounds * Connection::kRequestsPerRound;
+  PlayThreads(kYieldingThreads, requests, true,
+              std::to_string(kYieldingThreads) + " threads with a connection each, the driver yielding inside "
+              "every request, " + std::to_string(kYieldingRounds) + " rounds (" + std::to_string(requests) +
+                  " requests) each, into one file");
 }
 
 // --- Processes -------------------------------------------------------------
@@ -273,7 +334,9 @@ TEST_F(LoadTest, ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder)
     if (codes[i] != 0) ++row.crashes;
     EXPECT_TRUE(PieceSequence::Parse(ReadFileBytes(tracePath + ".pieces" + std::to_string(i)), &pieces[i]));
   }
-  InterleavingResult result = CheckInterleaving(Trace(), pieces);
+  // Across processes a timing may go on another process's line: nothing
+  // there tells one process of another's writes.
+  InterleavingResult result = CheckInterleaving(Trace(), pieces, false);
   EXPECT_TRUE(result.whole) << result.problem;
   row.times = static_cast<long long>(kProcesses) * requests;
   row.linesLost = static_cast<long long>(result.piecesExpected - result.piecesFound);

@@ -46,8 +46,7 @@ const StepInfo kSteps[kStepCount] = {
 const unsigned kArgumentFields[] = {0x197, 0x19B, 0x1A3, 0x1A7, 0x1AF, 0x1B3,
                                     0x1B7, 0x1BF, 0x1C3, 0x1C7, 0x1E7};
 
-// A DBMS parameter text longer than a trace line, with a password in it:
-// the masked copy of it comes from the host allocator.
+// A DBMS parameter text longer than a kilobyte, with a password in it.
 std::string LongDbParm() {
   return "ConnectString='DSN=sample;UID=scott;PWD=tiger';Timeout=30;Comment='" +
          std::string(1100, 'c') + "'";

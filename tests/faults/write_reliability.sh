@@ -21,6 +21,7 @@ expected=(
   30-driver-ErrorCodesAndTextsReachTheTraceWhole
   30-driver-DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore
   40-load-EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder
+  40-load-FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine
   40-load-ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder
   50-soak
 )
@@ -105,8 +106,17 @@ EOF
   process, a child process plays the session and the parent compares the file
   with everything the session writes before the driver's call.
 - **Load**: each connection first plays its requests alone, with every write
-  recorded; under load the file must be an interleaving of those pieces. Each
-  connection has a clock of its own, so its timings are its own. The three
+  recorded; under load the file must be an interleaving of those pieces, and
+  every piece must stand on its own connection's lines: a piece that goes on
+  the line written last (a timing) follows its own connection's piece there,
+  or, where another connection's piece came between, stands on the line it
+  reopens. The file is then read line by line, apart from the pieces: each
+  line belongs to one connection and holds at most one timing, its own, the
+  label of its own request and the texts of its own; an error line follows
+  its own request's empty line. Each connection has a clock of its own, so
+  its timings are its own; in the second row the sample driver yields in
+  the middle of every request, so that the others write while it waits. The
+  three
   processes run only where the system appends atomically across processes; a
   probe decides, and under Wine 8 it does not (append-only handles are
   emulated by a size query and a write at that offset), so that row is
@@ -122,8 +132,9 @@ EOF
   and must be equal. Connections whose driver cannot be bound are soaked for a
   fiftieth of the cycles, since a failed module load is slow under Wine.
 - **Bad input**: requests come from a fixed seed. Each text field in turn
-  gets every length from 0 to 300, from 1000 to 1050 (a trace line's room is
-  1024 bytes), each power of two from 2 KiB to 64 KiB and its neighbours, and
+  gets every length from 0 to 300, from 1000 to 1050, from 4040 to 4094 (the
+  module's output buffer holds 4096 bytes), each power of two from 2 KiB to
+  64 KiB and its neighbours, and
   a dozen lengths between drawn from the seed; a text held inside a record
   gets every length up to its room and one that fills the room without a
   terminator. Every text and record is placed at the end of its own

@@ -1,8 +1,12 @@
-// Each detail line reaches the trace file in one write, so that it stays
-// whole when connections share the file; a text too long for a line goes
-// out as a write of its own, after what was built before it.
+// A request reaches the trace file in two writes: what it asks for, before
+// the driver has it (so that a request that never returns still shows), and
+// its outcome, after the driver returns. An output longer than the module's
+// buffer goes out in pieces, all under one hold of the write lock, so that
+// nothing of another connection can come between them.
 
 #include <string.h>
+
+#include <functional>
 
 #include "formatter_test.h"
 #include "support/import_hook.h"
@@ -10,45 +14,90 @@
 namespace {
 
 typedef BOOL(WINAPI* WriteFileFunction)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+typedef void(WINAPI* LockFunction)(PSRWLOCK);
 
 WriteFileFunction originalWriteFile = nullptr;
-std::vector<std::string>* recordedWrites = nullptr;
+LockFunction originalAcquire = nullptr;
+LockFunction originalRelease = nullptr;
+// What the module did, in order: "lock", "unlock", "driver" or the bytes of
+// a write.
+std::vector<std::string>* events = nullptr;
 
 BOOL WINAPI RecordingWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written,
                                LPOVERLAPPED overlapped) {
-  if (recordedWrites != nullptr) {
-    recordedWrites->emplace_back(static_cast<const char*>(bytes), count);
-  }
+  if (events != nullptr) events->emplace_back(static_cast<const char*>(bytes), count);
   return originalWriteFile(file, bytes, count, written, overlapped);
+}
+void WINAPI RecordingAcquire(PSRWLOCK lock) {
+  originalAcquire(lock);
+  if (events != nullptr) events->push_back("lock");
+}
+void WINAPI RecordingRelease(PSRWLOCK lock) {
+  if (events != nullptr) events->push_back("unlock");
+  originalRelease(lock);
+}
+void RecordDriverCall(unsigned char*) {
+  if (events != nullptr) events->push_back("driver");
 }
 
 class LinePiecesTest : public FormatterTest {
  protected:
-  // The writes that sending `command` makes, without the timing suffix.
-  std::vector<std::string> WritesOf(int32_t command) {
-    std::vector<std::string> writes;
+  // What sending `command` made the module do.
+  std::vector<std::string> EventsOf(int32_t command) {
+    std::vector<std::string> recorded;
     {
-      ScopedImportHook hook("kernel32.dll", "WriteFile",
-                            reinterpret_cast<void*>(&RecordingWriteFile));
-      originalWriteFile = hook.Original<WriteFileFunction>();
-      recordedWrites = &writes;
+      ScopedImportHook write("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&RecordingWriteFile));
+      ScopedImportHook acquire("kernel32.dll", "AcquireSRWLockExclusive",
+                               reinterpret_cast<void*>(&RecordingAcquire));
+      ScopedImportHook release("kernel32.dll", "ReleaseSRWLockExclusive",
+                               reinterpret_cast<void*>(&RecordingRelease));
+      originalWriteFile = write.Original<WriteFileFunction>();
+      originalAcquire = acquire.Original<LockFunction>();
+      originalRelease = release.Original<LockFunction>();
+      SampleDriverSetCallHook(&RecordDriverCall);
+      events = &recorded;
       SendAsBuilt(command);
-      recordedWrites = nullptr;
+      events = nullptr;
+      SampleDriverSetCallHook(0);
     }
-    std::vector<std::string> lines;
-    for (const std::string& write : writes) {
-      if (write != kTimed) lines.push_back(write);
+    return recorded;
+  }
+
+  // Checks that the events are one output before the driver call and one
+  // after it, each under one hold of the lock, and gives their pieces.
+  ::testing::AssertionResult TwoOutputs(const std::vector<std::string>& recorded,
+                                        std::vector<std::string>* before, std::vector<std::string>* after) {
+    std::vector<std::string>* output = before;
+    bool locked = false;
+    int outputs = 0;
+    for (const std::string& event : recorded) {
+      if (event == "lock" || event == "unlock") {
+        if (locked == (event == "lock")) return ::testing::AssertionFailure() << "unbalanced " << event;
+        locked = !locked;
+        if (locked) ++outputs;
+      } else if (event == "driver") {
+        if (locked || output != before) return ::testing::AssertionFailure() << "driver called mid-output";
+        output = after;
+      } else {
+        if (!locked) return ::testing::AssertionFailure() << "a write outside the lock";
+        output->push_back(event);
+      }
     }
-    return lines;
+    if (outputs != 2 || output != after) {
+      return ::testing::AssertionFailure() << outputs << " outputs, driver " << (output == after ? "" : "not ")
+                                           << "called";
+    }
+    return ::testing::AssertionSuccess();
   }
 };
 
-TEST_F(LinePiecesTest, EveryLineIsOneWrite) {
-  request.TextPointer(0x1AF, "u").TextPointer(0x1B7, "UID=u;PWD=secret;DSN=d");
-  EXPECT_EQ((std::vector<std::string>{Line("CONNECT TO TRACE SAMPLE:"), Line("USERID=u"),
-                                      Line("DBPARM=UID=u;PWD=********;DSN=d")}),
-            WritesOf(3));
-
+TEST_F(LinePiecesTest, EachRequestIsOneWriteBeforeTheDriverAndOneAfter) {
+  struct Case {
+    const char* what;
+    int32_t command;
+    std::function<void()> build;
+    std::string before, after;
+  };
   unsigned char* id = Column("ID", 5);
   PutInt(id, 0x04, 7);
   unsigned char* name = Column("NAME", 2, 20);
@@ -56,44 +105,90 @@ TEST_F(LinePiecesTest, EveryLineIsOneWrite) {
   int32_t null = -1;
   SetValue(id, &value, nullptr);
   SetValue(name, nullptr, &null);
-  request.Pointer(host::kColumnList, request.HostList({id, name}));
-  EXPECT_EQ((std::vector<std::string>{
-                Line("DESCRIBE:"),
-                Line("name=ID,objid=7,len=4,type=LONG,qxt=5,dbt=0,ct=0,prec=0,scale=0"),
-                Line("name=NAME,len=20,type=VCHAR,qxt=2,dbt=0,ct=0,prec=0,scale=0")}),
-            WritesOf(22));
-  EXPECT_EQ((std::vector<std::string>{Line("FETCH NEXT:"), Line("\tID=42\tNAME=NULL")}),
-            WritesOf(23));
-
-  request.TextPointer(host::kFirstArgument, "SELECT 1");
-  request.Pointer(host::kSecondArgument,
-                  request.HostList({BindParameter(2, 3, "P1", request.Keep("abc")),
-                                    BindParameter(5, 4, "P2", nullptr, -1)}));
-  EXPECT_EQ((std::vector<std::string>{Line("PREPARE WITH BIND VARIABLES:"), Line("SELECT 1"),
-                                      Line("VCHAR Length=3 ID=P1 *abc*"),
-                                      Line("LONG Length=4 ID=P2 (NULL)")}),
-            WritesOf(224));
-
   unsigned char* parameter = request.Record(0x2C);
   PutInt(parameter, 0x10, 5);
-  request.TextPointer(0x1C3, "P1").Pointer(host::kSecondArgument, request.HostList({parameter}));
-  EXPECT_EQ((std::vector<std::string>{Line("EXECUTE REMOTE PROCEDURE: P1"), "\r\n TYPE LONG "}),
-            WritesOf(248));
+  const Case cases[] = {
+      {"a connect with its parameters", 3,
+       [&] { request.TextPointer(0x1AF, "u").TextPointer(0x1B7, "UID=u;PWD=secret;DSN=d"); },
+       Line("CONNECT TO TRACE SAMPLE:") + Line("USERID=u") + Line("DBPARM=UID=u;PWD=********;DSN=d"), kTimed},
+      {"a describe with its column lines", 22,
+       [&] { request.Pointer(host::kColumnList, request.HostList({id, name})); }, Line("DESCRIBE:"),
+       kTimed + Line("name=ID,objid=7,len=4,type=LONG,qxt=5,dbt=0,ct=0,prec=0,scale=0") +
+           Line("name=NAME,len=20,type=VCHAR,qxt=2,dbt=0,ct=0,prec=0,scale=0")},
+      {"a fetch with its row", 23, nullptr, Line("FETCH NEXT:"), kTimed + Line("\tID=42\tNAME=NULL")},
+      {"a statement with its bind lines", 224,
+       [&] {
+         request.TextPointer(host::kFirstArgument, "SELECT 1");
+         request.Pointer(host::kSecondArgument,
+                         request.HostList({BindParameter(2, 3, "P1", request.Keep("abc")),
+                                           BindParameter(5, 4, "P2", nullptr, -1)}));
+       },
+       Line("PREPARE WITH BIND VARIABLES:") + Line("SELECT 1") + Line("VCHAR Length=3 ID=P1 *abc*") +
+           Line("LONG Length=4 ID=P2 (NULL)"),
+       kTimed},
+      {"a remote procedure with its parameter lines", 248,
+       [&] { request.TextPointer(0x1C3, "P1").Pointer(host::kSecondArgument, request.HostList({parameter})); },
+       Line("EXECUTE REMOTE PROCEDURE: P1") + "\r\n TYPE LONG ", kTimed},
+      {"a count line", 38, nullptr, Line("GET AFFECTED ROWS:"), kTimed + Line("^ 0 Rows Affected ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.build) c.build();
+    std::vector<std::string> before, after;
+    ASSERT_TRUE(TwoOutputs(EventsOf(c.command), &before, &after));
+    EXPECT_EQ(std::vector<std::string>{c.before}, before);
+    EXPECT_EQ(std::vector<std::string>{c.after}, after);
+  }
 }
 
-TEST_F(LinePiecesTest, ATextLongerThanALineIsAWriteOfItsOwn) {
-  std::string name(1500, 'N');
-  unsigned char* column = Column(name.c_str(), 1, 8);
-  request.Pointer(host::kColumnList, request.HostList({column}));
-  EXPECT_EQ((std::vector<std::string>{Line("DESCRIBE:"), Line("name="), name,
-                                      ",len=8,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0"}),
-            WritesOf(22));
+TEST_F(LinePiecesTest, LabelAndErrorLinesGoInTheirRequestsWrites) {
+  ModuleHooks::SetProfileInt("ShowDBINames", 1);
+  Reconnect();
+  DriverAnswer answer = {};
+  answer.command = 6;
+  answer.returnCode = 5;
+  answer.dbmsReturnCode = 7;
+  answer.errorText = "boom";
+  SampleDriverQueueAnswer(&answer);
+  std::vector<std::string> before, after;
+  ASSERT_TRUE(TwoOutputs(EventsOf(6), &before, &after));
+  EXPECT_EQ(std::vector<std::string>{Line("ROLLBACK:(DBI_ROLLBACK)")}, before);
+  EXPECT_EQ(std::vector<std::string>{kTimed + Line("") + "\r\n Error 5 (rc 7) : boom"}, after);
+}
 
-  std::string password(1200, 'p');
-  request.TextPointer(0x1AF, "").TextPointer(0x1B7, "UID=u;PWD=" + password + ";DSN=" + name);
-  EXPECT_EQ((std::vector<std::string>{Line("CONNECT TO TRACE SAMPLE:"), Line("DBPARM="),
-                                      "UID=u;PWD=********;DSN=" + name}),
-            WritesOf(3));
+// Texts longer than the buffer: each output goes in several writes, all of
+// them under the one hold of the lock, and together they are its bytes.
+TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferGoesInPiecesUnderOneHoldOfTheLock) {
+  auto joined = [](const std::vector<std::string>& pieces) {
+    std::string all;
+    for (const std::string& piece : pieces) all += piece;
+    return all;
+  };
+  std::string longName(6000, 'N');
+  unsigned char* column = Column(longName.c_str(), 1, 8);
+  request.Pointer(host::kColumnList, request.HostList({column, Column("B", 1, 1)}));
+  std::vector<std::string> before, after;
+  ASSERT_TRUE(TwoOutputs(EventsOf(22), &before, &after));
+  EXPECT_LT(1u, after.size());
+  EXPECT_TRUE(SameBytes(kTimed + Line("name=" + longName + ",len=8,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0") +
+                            Line("name=B,len=1,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0"),
+                        joined(after)));
+
+  std::string statement = "SELECT '" + std::string(9000, 's') + "'";
+  request.TextPointer(host::kFirstArgument, statement);
+  before.clear();
+  after.clear();
+  ASSERT_TRUE(TwoOutputs(EventsOf(21), &before, &after));
+  EXPECT_LT(1u, before.size());
+  EXPECT_TRUE(SameBytes(Line("PREPARE:") + Line(statement), joined(before)));
+
+  std::string password(5000, 'p');
+  request.TextPointer(0x1AF, "").TextPointer(0x1B7, "UID=u;PWD=" + password + ";DSN=" + longName);
+  before.clear();
+  after.clear();
+  ASSERT_TRUE(TwoOutputs(EventsOf(3), &before, &after));
+  EXPECT_TRUE(SameBytes(Line("CONNECT TO TRACE SAMPLE:") + Line("DBPARM=UID=u;PWD=********;DSN=" + longName),
+                        joined(before)));
 }
 
 }  // namespace

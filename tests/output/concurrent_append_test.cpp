@@ -1,6 +1,7 @@
 // Connections of several threads, and of several processes, tracing into
 // one file at once: every piece must end up in the file whole, exactly once,
-// in its connection's order, and nothing may be written over.
+// in its connection's order, nothing may be written over, and every timing
+// stands on its own connection's line.
 //
 // The program is also its own child: with --trace-child or --append-probe it
 // plays one process of the cross-process checks.
@@ -47,11 +48,19 @@ size_t TimingSuffixLength(const std::string& text, size_t at) {
   return i + 14 - at;
 }
 
-// Checks the pieces written by `connections` connections of `requests`
-// debug messages each, timed: every line piece "(prefix): Cnn-ssssss" once
-// and in order, and one timing suffix per request somewhere after its line.
-::testing::AssertionResult AllPiecesWhole(const std::string& region, int connections, int requests) {
+// Checks the lines written by `connections` connections of `requests`
+// debug messages each, timed: every line "(prefix): Cnn-ssssss" once and in
+// its connection's order, each connection with a prefix of its own, and
+// each request's timing suffix on its own connection's line: the message's,
+// or, when another connection's line came between, a reopened line holding
+// the prefix and the suffix alone. Across processes, where block addresses
+// may repeat and nothing tells one process of another's writes, only the
+// texts are told apart, and a timing may stand on any later line.
+::testing::AssertionResult AllPiecesWhole(const std::string& region, int connections, int requests,
+                                          bool oneProcess) {
   std::vector<int> last(connections, 0);
+  std::vector<std::string> prefixes(connections);
+  std::vector<bool> awaitingSuffix(connections, false);
   size_t suffixes = 0;
   size_t lines = 0;
   size_t at = 0;
@@ -65,25 +74,60 @@ size_t TimingSuffixLength(const std::string& text, size_t at) {
     if (end == std::string::npos) end = region.size();
     std::string token = region.substr(at + 2, end - at - 2);
     at = end;
-    size_t close = token.find("): C");
-    if (token.empty() || token[0] != '(' || close == std::string::npos || close + 13 > token.size()) {
+    size_t close = token.find("): ");
+    if (token.empty() || token[0] != '(' || close == std::string::npos) {
       return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
     }
-    int connection = atoi(token.substr(close + 4, 2).c_str());
-    int sequence = atoi(token.substr(close + 7, 6).c_str());
-    if (connection < 0 || connection >= connections || token.substr(close + 3, 10) != PieceText(connection, sequence)) {
-      return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
+    std::string prefix = token.substr(0, close + 3);
+    size_t rest = close + 3;
+    int connection = -1;
+    if (token.compare(rest, 1, "C") == 0) {
+      if (rest + 10 > token.size()) return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
+      connection = atoi(token.substr(rest + 1, 2).c_str());
+      int sequence = atoi(token.substr(rest + 4, 6).c_str());
+      if (connection < 0 || connection >= connections ||
+          token.substr(rest, 10) != PieceText(connection, sequence)) {
+        return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
+      }
+      if (!oneProcess) prefixes[connection] = prefix;
+      if (prefixes[connection].empty()) {
+        for (const std::string& other : prefixes) {
+          if (other == prefix) return ::testing::AssertionFailure() << "two connections with " << prefix;
+        }
+        prefixes[connection] = prefix;
+      }
+      if (prefix != prefixes[connection]) {
+        return ::testing::AssertionFailure() << "connection " << connection << "'s text on a line of "
+                                             << prefix << ": " << Escaped(token);
+      }
+      if (sequence != last[connection] + 1) {
+        return ::testing::AssertionFailure() << "connection " << connection << ": piece " << sequence
+                                             << " after " << last[connection];
+      }
+      if (awaitingSuffix[connection] && oneProcess) {
+        return ::testing::AssertionFailure() << "connection " << connection << ": request " << last[connection]
+                                             << " without its timing";
+      }
+      last[connection] = sequence;
+      awaitingSuffix[connection] = true;
+      ++lines;
+      rest += 10;
+    } else {
+      // A reopened line: the prefix of a connection whose timing is due.
+      for (int c = 0; c < connections; ++c) {
+        if (prefixes[c] == prefix) connection = c;
+      }
+      if (connection < 0 || !awaitingSuffix[connection] || rest == token.size()) {
+        return ::testing::AssertionFailure() << "a line of no request: " << Escaped(token);
+      }
     }
-    if (sequence != last[connection] + 1) {
-      return ::testing::AssertionFailure() << "connection " << connection << ": piece " << sequence
-                                           << " after " << last[connection];
-    }
-    last[connection] = sequence;
-    ++lines;
-    for (size_t rest = close + 13; rest < token.size();) {
+    while (rest < token.size()) {
       size_t length = TimingSuffixLength(token, rest);
-      if (length == 0) return ::testing::AssertionFailure() << "broken suffix: " << Escaped(token);
+      if (length == 0 || (oneProcess && rest + length != token.size())) {
+        return ::testing::AssertionFailure() << "broken suffix: " << Escaped(token);
+      }
       rest += length;
+      awaitingSuffix[connection] = false;
       ++suffixes;
     }
   }
@@ -120,7 +164,7 @@ TEST_F(ConcurrentAppendTest, ThreadsWithAConnectionEachKeepEveryPieceWhole) {
     threads.emplace_back([&, i] { SendMessages(*requests[i], i, kRequestsPerThread); });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_TRUE(AllPiecesWhole(SinceMark(), kThreads, kRequestsPerThread));
+  EXPECT_TRUE(AllPiecesWhole(SinceMark(), kThreads, kRequestsPerThread, true));
   for (RequestBuilder* request : requests) {
     Shutdown(*request);
     delete request;
@@ -150,7 +194,7 @@ TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
   size_t end = trace.find("SHUTDOWN DATABASE INTERFACE:");
   end = trace.rfind("\r\n", end);
   ASSERT_NE(std::string::npos, start);
-  EXPECT_TRUE(AllPiecesWhole(trace.substr(start, end - start), kProcesses, kRequestsPerProcess));
+  EXPECT_TRUE(AllPiecesWhole(trace.substr(start, end - start), kProcesses, kRequestsPerProcess, false));
 }
 
 int TraceChild(DWORD parent, int index, const char* file, int requests) {

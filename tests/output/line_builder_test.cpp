@@ -19,7 +19,7 @@
 
 namespace {
 
-// Keeps every text it is given, as one piece each.
+// Keeps every piece it is given, and how the outputs began and ended.
 class RecordingWriter : public TraceWriter {
  public:
   int Open(int) override { return 1; }
@@ -28,7 +28,23 @@ class RecordingWriter : public TraceWriter {
     return 1;
   }
   int Close() override { return 1; }
+  int BeginOutput() override {
+    EXPECT_FALSE(open) << "an output begun twice";
+    open = true;
+    return interrupted;
+  }
+  int WritePiece(const char* bytes, size_t length) override {
+    EXPECT_TRUE(open) << "a piece outside an output";
+    pieces.emplace_back(bytes, length);
+    return 1;
+  }
+  void EndOutput() override {
+    EXPECT_TRUE(open) << "an output ended that was not begun";
+    open = false;
+  }
   std::vector<std::string> pieces;
+  bool open = false;
+  int interrupted = 0;  // what BeginOutput answers
 };
 
 class LineBuilderTest : public ::testing::Test {
@@ -132,7 +148,7 @@ TEST_F(LineBuilderTest, HostTextsKeepTheirBytesAtEveryAlignment) {
       line.Append(buffer + offset);
       line.Append(page.AtEnd(text));
       line.AppendLiteral("]");
-      line.Flush();
+      line.Finish();
       ASSERT_EQ(1u, writer_.pieces.size());
       EXPECT_EQ("[" + text + text + "]", writer_.pieces[0]);
       writer_.pieces.clear();
@@ -155,7 +171,7 @@ TEST_F(LineBuilderTest, ATextThatDoesNotFitFollowsWhatWasBuilt) {
         LineBuilder line(&context_);
         line.AppendBytes(before.data(), before.size());
         line.Append(storage.data() + offset);
-        line.Flush();
+        line.Finish();
         std::vector<std::string> expected;
         if (built + length <= room) {
           expected = {before + text};
@@ -166,6 +182,38 @@ TEST_F(LineBuilderTest, ATextThatDoesNotFitFollowsWhatWasBuilt) {
         writer_.pieces.clear();
       }
     }
+  }
+}
+
+// The output's first piece goes on a reopened line when the writer says
+// another connection wrote since this one's last write and the output
+// would go on the line written last; a text longer than the buffer that
+// begins the output is preceded by the reopening as a piece of its own.
+// Later pieces, and outputs that open their own line, are left alone.
+TEST_F(LineBuilderTest, TheFirstPieceReopensTheLineOnlyWhereItWouldGoOnTheLineWrittenLast) {
+  char prefix[16];
+  std::string reopening = "\r\n" + std::string(prefix, FormatLinePrefix(prefix, block_.data()));
+  std::string longText(LineBuilder::kRoom + 10, 'L');
+  std::string moreThanRoom(LineBuilder::kRoom - 1, 'x');
+  struct Case {
+    int interrupted;
+    std::vector<std::string> appended;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {0, {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
+      {1, {" (0.042 MilliSeconds)"}, {reopening + " (0.042 MilliSeconds)"}},
+      {1, {"\r\nline"}, {"\r\nline"}},
+      {1, {longText}, {reopening, longText}},
+      {1, {" LENGTH=1", moreThanRoom}, {reopening + " LENGTH=1", moreThanRoom}},
+  };
+  for (const Case& c : cases) {
+    writer_.interrupted = c.interrupted;
+    LineBuilder line(&context_);
+    for (const std::string& text : c.appended) line.Append(text.c_str());
+    line.Finish();
+    EXPECT_FALSE(writer_.open);
+    EXPECT_EQ(c.pieces, writer_.pieces);
+    writer_.pieces.clear();
   }
 }
 
@@ -194,7 +242,7 @@ TEST_F(LineBuilderTest, DateTimesReadAsTheSystemFormatsThem) {
       std::string before(built, 'b');
       line.AppendBytes(before.data(), before.size());
       line.AppendDateTime(f.month, f.day, f.year, f.hour, f.minute, f.second, f.microseconds);
-      line.Flush();
+      line.Finish();
       std::string all;
       for (const std::string& piece : writer_.pieces) all += piece;
       EXPECT_EQ(before + expected, all) << expected;
@@ -226,7 +274,7 @@ TEST_F(LineBuilderTest, NumbersReadAsTheSystemFormatsThemAndBreakLikeTexts) {
       LineBuilder line(&context_);
       line.AppendBytes(before.data(), before.size());
       append(line);
-      line.Flush();
+      line.Finish();
       std::vector<std::string> pieces = {before + expected};
       if (built + strlen(expected) > room) pieces = {before, expected};
       if (built == 0) pieces = {expected};
