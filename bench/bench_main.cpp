@@ -4,7 +4,7 @@
 // summary line ("summary {...}").
 //
 //   qxbench.exe [--rounds N] [--output FOLDER] [--only WORKLOAD | --only pieces]
-//   qxbench.exe --rounds N --only repeat-traced|repeat-floor|repeat-clock-floor
+//   qxbench.exe --rounds N --only repeat-traced|repeat-floor|repeat-writes-floor [--workload NAME]
 //   qxbench.exe --append-worker METHOD FILE WRITER PIECES   (used by itself)
 
 #include <windows.h>
@@ -34,13 +34,17 @@
 namespace {
 
 const Workload kWorkloads[] = {
-    {"reference", "reference session, default settings", SessionKind::Reference, 3, 1, 1, 0},
-    {"level-0", "LEVEL 0 (no fetched values, no type numbers)", SessionKind::Reference, 0, 1, 1, 0},
-    {"bindings-off", "ShowBindings 0 (no column descriptions)", SessionKind::Reference, 3, 0, 1, 0},
-    {"timing-off", "TIMING 0 (no timing suffix)", SessionKind::Reference, 3, 1, 0, 0},
-    {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, 3, 1, 1, 1},
-    {"statement-only", "statement-only session (prepare, execute)", SessionKind::StatementOnly, 3, 1,
+    {"reference", "reference session, default settings", SessionKind::Reference, "reference", 3, 1, 1, 0},
+    {"level-0", "LEVEL 0 (no fetched values, no type numbers)", SessionKind::Reference, "reference", 0, 1,
      1, 0},
+    {"bindings-off", "ShowBindings 0 (no column descriptions)", SessionKind::Reference, "reference", 3, 0,
+     1, 0},
+    {"timing-off", "TIMING 0 (no timing suffix)", SessionKind::Reference, "reference", 3, 1, 0, 0},
+    {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, "reference", 3, 1, 1, 1},
+    {"statement-only", "statement-only session (prepare, execute)", SessionKind::StatementOnly,
+     "statement-only", 3, 1, 1, 0},
+    {"datetimes", "three date-time columns of ten, texts of 30 to 90 bytes", SessionKind::DateTimes,
+     "datetimes", 3, 1, 1, 0},
 };
 
 std::string ProgramFolder() {
@@ -73,7 +77,8 @@ RequestEntry EntryOf(HMODULE module, const char* name) {
   return reinterpret_cast<RequestEntry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-int RunBenchmark(int rounds, const std::string& outputFolder, const std::string& only) {
+int RunBenchmark(int rounds, const std::string& outputFolder, const std::string& only,
+                 const std::string& repeated) {
   HMODULE module = LoadLibraryA((ProgramFolder() + "QXTRC90.dll").c_str());
   if (module == 0) {
     fprintf(stderr, "qxbench: QXTRC90.dll did not load\n");
@@ -121,21 +126,25 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
     return 0;
   }
 
-  if (only == "repeat-traced" || only == "repeat-floor" || only == "repeat-clock-floor") {
-    // One kind of the reference session played N times over and nothing
-    // else, for a sampling profiler to compare the traced session with its
-    // floors.
-    WorkloadFigures figures = CountWorkload(bench, kWorkloads[0]);
-    ApplySettings(kWorkloads[0]);
+  if (only == "repeat-traced" || only == "repeat-floor" || only == "repeat-writes-floor") {
+    // One kind of one workload's session (the reference, unless named)
+    // played N times over and nothing else, for a sampling profiler to
+    // compare the traced session with its floors.
+    const Workload* workload = &kWorkloads[0];
+    for (const Workload& w : kWorkloads) {
+      if (repeated == w.name) workload = &w;
+    }
+    WorkloadFigures figures = CountWorkload(bench, *workload);
+    ApplySettings(*workload);
     for (int round = 0; round < rounds; ++round) {
       if (only == "repeat-traced") {
         DeleteFileA(bench.tracePath.c_str());
-        bench.session->Play(bench.traceEntry, kWorkloads[0].kind);
+        bench.session->Play(bench.traceEntry, workload->kind);
       } else {
-        ReplayFileCalls(figures.log, bench.floorPath, only == "repeat-clock-floor");
+        ReplayFileCalls(figures.log, bench.floorPath, only == "repeat-floor");
       }
     }
-    printf("repeat: %d reference sessions, %s\n", rounds, only.c_str() + 7);
+    printf("repeat: %d %s sessions, %s\n", rounds, workload->name, only.c_str() + 7);
     return 0;
   }
 
@@ -179,7 +188,7 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   }
   for (WorkloadFigures& figures : all) {
     PrintWorkload(figures);
-    figures.log = figures.fragments = figures.coalesced = FileCallLog();
+    figures.log = figures.fragments = FileCallLog();
   }
   fflush(stdout);
   if (!full) return 0;
@@ -307,14 +316,16 @@ int main(int argc, char** argv) {
   int rounds = 31;
   std::string output = ProgramFolder();
   std::string only;  // one workload besides the reference, for a quick look
+  std::string repeated;  // the workload of the repeat modes
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);
     if (strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+    if (strcmp(argv[i], "--workload") == 0) repeated = argv[i + 1];
     if (strcmp(argv[i], "--output") == 0) {
       output = argv[i + 1];
       if (!output.empty() && output.back() != '\\' && output.back() != '/') output += "\\";
     }
   }
   if (rounds < 1) rounds = 1;
-  return RunBenchmark(rounds, output, only);
+  return RunBenchmark(rounds, output, only, repeated);
 }

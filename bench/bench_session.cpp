@@ -18,7 +18,9 @@ enum : int32_t {
 // Host type codes of the result columns.
 enum : uint32_t { kChar = 1, kVchar = 2, kDecimal = 4, kLong = 5, kInt = 6, kDateTime = 9 };
 
-struct ColumnShape {
+}  // namespace
+
+struct BenchSession::ColumnShape {
   const char* name;
   const char* dsnType;
   uint32_t hostType;
@@ -28,8 +30,10 @@ struct ColumnShape {
   uint32_t scale;
 };
 
+namespace {
+
 // A typical order line: every kind of value the trace renders, twice over.
-const ColumnShape kShapes[BenchSession::kColumns] = {
+const BenchSession::ColumnShape kOrderShapes[BenchSession::kColumns] = {
     {"ORDER_ID", "integer", kLong, 4, 4, 10, 0},
     {"CUSTOMER", "varchar", kVchar, 40, 12, 40, 0},
     {"STATUS", "char", kChar, 8, 1, 8, 0},
@@ -42,9 +46,27 @@ const ColumnShape kShapes[BenchSession::kColumns] = {
     {"SHIPPED_AT", "datetime", kDateTime, 26, 93, 26, 6},
 };
 
-const char kStatement[] =
+const char kOrderStatement[] =
     "SELECT ORDER_ID, CUSTOMER, STATUS, QUANTITY, UNIT_PRICE, ORDERED_AT, NOTE, TOTAL, "
     "LINE_NO, SHIPPED_AT FROM ORDER_LINES WHERE ORDER_ID BETWEEN 1000 AND 1019";
+
+// A delivery: three date-times and four texts of 30 to 90 bytes.
+const BenchSession::ColumnShape kDeliveryShapes[BenchSession::kColumns] = {
+    {"DELIVERY_ID", "integer", kLong, 4, 4, 10, 0},
+    {"CONSIGNEE", "varchar", kVchar, 80, 12, 80, 0},
+    {"ORDERED_AT", "datetime", kDateTime, 26, 93, 26, 6},
+    {"ADDRESS", "varchar", kVchar, 120, 12, 120, 0},
+    {"PROMISED_AT", "datetime", kDateTime, 26, 93, 26, 6},
+    {"CARRIER", "char", kChar, 40, 1, 40, 0},
+    {"WEIGHT_KG", "decimal", kDecimal, 10, 3, 10, 2},
+    {"SHIPPED_AT", "datetime", kDateTime, 26, 93, 26, 6},
+    {"INSTRUCTIONS", "varchar", kVchar, 200, 12, 200, 0},
+    {"PARCELS", "smallint", kInt, 2, 5, 5, 0},
+};
+
+const char kDeliveryStatement[] =
+    "SELECT DELIVERY_ID, CONSIGNEE, ORDERED_AT, ADDRESS, PROMISED_AT, CARRIER, WEIGHT_KG, "
+    "SHIPPED_AT, INSTRUCTIONS, PARCELS FROM DELIVERIES WHERE DELIVERY_ID BETWEEN 5000 AND 5019";
 
 // Column descriptor offsets the host fills in.
 enum : unsigned {
@@ -60,9 +82,27 @@ void PutPointer(unsigned char* record, unsigned offset, const void* pointer) {
   memcpy(record + offset, &pointer, sizeof pointer);
 }
 
+// A host date-time: microseconds, year - 1900, month 0-11, day, hour,
+// minute, second.
+void PutDateTime(unsigned char* cell, int year, int month, int day, int hour, int minute, int second,
+                 uint32_t microseconds) {
+  int16_t sinceEpoch = static_cast<int16_t>(year - 1900);
+  memcpy(cell, &microseconds, 4);
+  memcpy(cell + 4, &sinceEpoch, 2);
+  cell[6] = static_cast<unsigned char>(month - 1);
+  cell[7] = static_cast<unsigned char>(day);
+  cell[8] = static_cast<unsigned char>(hour);
+  cell[9] = static_cast<unsigned char>(minute);
+  cell[10] = static_cast<unsigned char>(second);
+}
+
+void PutText(unsigned char* cell, size_t room, const char* text) {
+  snprintf(reinterpret_cast<char*>(cell), room, "%s", text);
+}
+
 }  // namespace
 
-BenchSession::BenchSession() : block_(0x400, 0), columnList_(0) {
+BenchSession::BenchSession() : block_(0x400, 0), orders_(), deliveries_() {
   unsigned char* block = block_.data();
   PutInt32(block, RequestField::HostHeap, 0x5EED0001);
   memcpy(block + RequestField::DbmsName, "TRACE BENCH", 12);
@@ -70,9 +110,13 @@ BenchSession::BenchSession() : block_(0x400, 0), columnList_(0) {
   PutPointer(block, RequestField::Database, Keep("ORDERS"));
   PutPointer(block, RequestField::Server, Keep("dbhost01"));
   PutPointer(block, RequestField::DbParm, Keep("DisableBind=1,StaticBind=0"));
-  PutPointer(block, RequestField::FirstArgument, Keep(kStatement));
-  BuildColumns();
-  BuildRows();
+  orders_.statement = kOrderStatement;
+  BuildColumns(orders_, kOrderShapes);
+  BuildOrderRows(orders_);
+  deliveries_.statement = kDeliveryStatement;
+  BuildColumns(deliveries_, kDeliveryShapes);
+  BuildDeliveryRows(deliveries_);
+  Use(orders_);
 }
 
 const char* BenchSession::Keep(const std::string& text) {
@@ -85,12 +129,12 @@ unsigned char* BenchSession::Record(size_t size) {
   return records_.back().data();
 }
 
-void BenchSession::BuildColumns() {
+void BenchSession::BuildColumns(Result& result, const ColumnShape* shapes) {
   // The host list: header, then one node per descriptor.
-  columnList_ = Record(0x18);
+  result.columnList = Record(0x18);
   unsigned char* previous = 0;
   for (int c = 0; c < kColumns; ++c) {
-    const ColumnShape& shape = kShapes[c];
+    const ColumnShape& shape = shapes[c];
     unsigned char* descriptor = Record(kDescriptorSize);
     PutPointer(descriptor, kDescName, Keep(shape.name));
     PutInt32(descriptor, kDescObjectId, 7000 + c);
@@ -101,28 +145,27 @@ void BenchSession::BuildColumns() {
     PutInt32(descriptor, kDescFurther, 0);
     PutInt32(descriptor, kDescScale, static_cast<int32_t>(shape.scale));
     PutInt32(descriptor, kDescPrecision, static_cast<int32_t>(shape.precision));
-    columns_.push_back(descriptor);
+    result.columns.push_back(descriptor);
 
     unsigned char* node = Record(12);
     PutPointer(node, HostListNodeField::Element, descriptor);
     if (previous == 0) {
-      PutPointer(columnList_, HostListField::First, node);
+      PutPointer(result.columnList, HostListField::First, node);
     } else {
       PutPointer(previous, HostListNodeField::Next, node);
     }
-    PutPointer(columnList_, HostListField::Last, node);
+    PutPointer(result.columnList, HostListField::Last, node);
     previous = node;
   }
-  PutInt32(columnList_, HostListField::Count, kColumns);
-  PutPointer(block_.data(), RequestField::ColumnList, columnList_);
+  PutInt32(result.columnList, HostListField::Count, kColumns);
 }
 
-void BenchSession::BuildRows() {
+void BenchSession::BuildOrderRows(Result& result) {
   static const char* const kCustomers[] = {"Harbour Supplies Ltd", "Northwind Traders",
                                            "Kestrel & Sons", "Blue Lagoon Imports"};
   static const char* const kStatus[] = {"OPEN", "SHIPPED", "BILLED", "HELD"};
-  cells_.assign(kRows, std::vector<unsigned char*>(kColumns, 0));
-  indicators_.assign(kRows, std::vector<int32_t*>(kColumns, 0));
+  result.cells.assign(kRows, std::vector<unsigned char*>(kColumns, 0));
+  result.indicators.assign(kRows, std::vector<int32_t*>(kColumns, 0));
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       unsigned char* cell = Record(64);
@@ -130,26 +173,17 @@ void BenchSession::BuildRows() {
       char text[64];
       switch (c) {
         case 0: PutInt32(cell, 0, 1000 + r); break;
-        case 1: snprintf(reinterpret_cast<char*>(cell), 64, "%s", kCustomers[r % 4]); break;
-        case 2: snprintf(reinterpret_cast<char*>(cell), 64, "%s", kStatus[r % 4]); break;
+        case 1: PutText(cell, 64, kCustomers[r % 4]); break;
+        case 2: PutText(cell, 64, kStatus[r % 4]); break;
         case 3: { int16_t quantity = static_cast<int16_t>(1 + (r * 7) % 40); memcpy(cell, &quantity, 2); break; }
         case 4:
           snprintf(text, sizeof text, "%d.%02d", 3 + r * 11, (r * 37) % 100);
           QxvmStubMakeDecimal(cell, text);
           break;
-        case 5: case 9: {
-          // Microseconds, year - 1900, month 0-11, day, hour, minute, second.
-          uint32_t fraction = (r * 12345u) % 1000000u;
-          int16_t year = static_cast<int16_t>(124);
-          memcpy(cell, &fraction, 4);
-          memcpy(cell + 4, &year, 2);
-          cell[6] = static_cast<unsigned char>(r % 12);
-          cell[7] = static_cast<unsigned char>(1 + r);
-          cell[8] = static_cast<unsigned char>((8 + r) % 24);
-          cell[9] = static_cast<unsigned char>((r * 13) % 60);
-          cell[10] = static_cast<unsigned char>((r * 29) % 60);
+        case 5: case 9:
+          PutDateTime(cell, 2024, r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60,
+                      (r * 12345u) % 1000000u);
           break;
-        }
         case 6: snprintf(reinterpret_cast<char*>(cell), 64, "deliver to gate %d, call ahead", r + 1); break;
         case 7:
           snprintf(text, sizeof text, "%d.%02d", (3 + r * 11) * (1 + (r * 7) % 40), (r * 53) % 100);
@@ -160,24 +194,90 @@ void BenchSession::BuildRows() {
       // A NULL here and there: some notes, some unshipped lines, one status.
       bool isNull = (c == 6 && r % 3 == 1) || (c == 9 && r % 4 == 3) || (c == 2 && r == 7);
       *indicator = isNull ? -1 : 0;
-      cells_[r][c] = cell;
-      indicators_[r][c] = indicator;
+      result.cells[r][c] = cell;
+      result.indicators[r][c] = indicator;
     }
   }
 }
 
-void BenchSession::ShowRow(int row) {
-  // What the driver would have done on a fetch: point the descriptors at
-  // the row's values and indicators.
-  for (int c = 0; c < kColumns; ++c) {
-    PutPointer(columns_[c], kDescValue, cells_[row][c]);
-    PutPointer(columns_[c], kDescIndicator, indicators_[row][c]);
+void BenchSession::BuildDeliveryRows(Result& result) {
+  // The peer's table DELIVERIES holds the same values.
+  static const char* const kConsignees[] = {
+      "Harbour Supplies Ltd, Receiving Dept.", "Northwind Traders Wholesale Division",
+      "Kestrel & Sons Building Materials Ltd", "Blue Lagoon Imports, attn. J. Okafor"};
+  static const char* const kCarriers[] = {"Northern Freight Services", "Parcelnet Express Overnight",
+                                          "City Couriers & Logistics"};
+  result.cells.assign(kRows, std::vector<unsigned char*>(kColumns, 0));
+  result.indicators.assign(kRows, std::vector<int32_t*>(kColumns, 0));
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      unsigned char* cell = Record(128);
+      int32_t* indicator = reinterpret_cast<int32_t*>(Record(sizeof(int32_t)));
+      char text[128];
+      switch (c) {
+        case 0: PutInt32(cell, 0, 5000 + r); break;
+        case 1: PutText(cell, 128, kConsignees[r % 4]); break;
+        case 2:
+          PutDateTime(cell, 2024, r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60,
+                      (r * 12345u) % 1000000u);
+          break;
+        case 3:
+          snprintf(text, sizeof text, "Unit %d, Riverside Industrial Estate, 14 Canal Street, Manchester M%d 4LT",
+                   r + 1, r % 9 + 1);
+          PutText(cell, 128, text);
+          break;
+        case 4:
+          PutDateTime(cell, 2024, r % 12 + 1, (r + 3) % 28 + 1, (10 + r) % 24, (r * 7) % 60, (r * 11) % 60,
+                      (r * 54321u) % 1000000u);
+          break;
+        case 5: PutText(cell, 128, kCarriers[r % 3]); break;
+        case 6:
+          snprintf(text, sizeof text, "%d.%02d", 2 + r * 3, (r * 41) % 100);
+          QxvmStubMakeDecimal(cell, text);
+          break;
+        case 7:
+          PutDateTime(cell, 2024, r % 12 + 1, (r + 5) % 28 + 1, (14 + r) % 24, (r * 17) % 60, (r * 23) % 60,
+                      (r * 11111u) % 1000000u);
+          break;
+        case 8:
+          snprintf(text, sizeof text,
+                   "leave at loading bay %d, ring the bell twice and ask for the shift supervisor", r % 6 + 1);
+          PutText(cell, 128, text);
+          break;
+        case 9: { int16_t parcels = static_cast<int16_t>(1 + (r * 5) % 12); memcpy(cell, &parcels, 2); break; }
+      }
+      // Some deliveries not shipped yet, some without instructions.
+      bool isNull = (c == 7 && r % 4 == 3) || (c == 8 && r % 3 == 1);
+      *indicator = isNull ? -1 : 0;
+      result.cells[r][c] = cell;
+      result.indicators[r][c] = indicator;
+    }
   }
 }
 
-void BenchSession::Prepare(int32_t command, int row) {
+const BenchSession::Result& BenchSession::ResultOf(SessionKind kind) const {
+  return kind == SessionKind::DateTimes ? deliveries_ : orders_;
+}
+
+void BenchSession::Use(const Result& result) {
+  PutPointer(block_.data(), RequestField::FirstArgument, result.statement);
+  PutPointer(block_.data(), RequestField::ColumnList, result.columnList);
+}
+
+void BenchSession::ShowRow(const Result& result, int row) {
+  // What the driver would have done on a fetch: point the descriptors at
+  // the row's values and indicators.
+  for (int c = 0; c < kColumns; ++c) {
+    PutPointer(result.columns[c], kDescValue, result.cells[row][c]);
+    PutPointer(result.columns[c], kDescIndicator, result.indicators[row][c]);
+  }
+}
+
+void BenchSession::Prepare(int32_t command, int row, SessionKind kind) {
+  const Result& result = ResultOf(kind);
+  Use(result);
   PutInt32(block_.data(), RequestField::CommandCode, command);
-  if (command == DBI_FETCHNEXT) ShowRow(row % kRows);
+  if (command == DBI_FETCHNEXT) ShowRow(result, row % kRows);
   if (command == DBI_GET_AFFECTED_ROWS) PutInt32(block_.data(), RequestField::ResultSlot, kRows);
 }
 
@@ -188,20 +288,22 @@ int BenchSession::Send(RequestEntry entry, int32_t command) {
 }
 
 int BenchSession::RequestCount(SessionKind kind) {
-  int perStatement = kind == SessionKind::Reference ? 2 + kRows + 2 : 2;
+  int perStatement = kind != SessionKind::StatementOnly ? 2 + kRows + 2 : 2;
   return 1 + kStatements * perStatement + 2;
 }
 
 int BenchSession::Play(RequestEntry entry, SessionKind kind, StatementObserver observer,
                        void* observerContext) {
   unsigned char* block = block_.data();
+  const Result& result = ResultOf(kind);
+  Use(result);
   int sent = Send(entry, DBI_CONNECT);
   for (int s = 0; s < kStatements; ++s) {
     sent += Send(entry, DBI_PREPARE);
-    if (kind == SessionKind::Reference) {
+    if (kind != SessionKind::StatementOnly) {
       sent += Send(entry, DBI_DESCRIBE);
       for (int r = 0; r < kRows; ++r) {
-        ShowRow(r);
+        ShowRow(result, r);
         sent += Send(entry, DBI_FETCHNEXT);
       }
       PutInt32(block, RequestField::ResultSlot, kRows);

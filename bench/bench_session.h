@@ -1,9 +1,9 @@
 #pragma once
 // The host's side of the benchmark: one connection's request block with the
-// records it points to (connection texts, statement, a described result of
-// ten columns with twenty rows of values and indicators), and the request
-// sequences of the workloads. The host fills in every result itself, so the
-// driver has nothing to do.
+// records it points to (connection texts, statements, two described results
+// of ten columns with twenty rows of values and indicators each), and the
+// request sequences of the workloads. The host fills in every result itself,
+// so the driver has nothing to do.
 //
 // Used on one thread. The records live as long as the session object.
 
@@ -17,10 +17,14 @@ typedef int32_t(__stdcall* RequestEntry)(void* requestBlock);
 
 enum class SessionKind {
   // Connect; 100 times prepare, describe 10 columns, fetch 20 rows, get
-  // affected rows, commit; disconnect; shut down.
+  // affected rows, commit; disconnect; shut down. The columns are order
+  // lines: numbers, decimals, two date-times and short texts.
   Reference,
   // Connect; 100 times prepare, execute; disconnect; shut down.
   StatementOnly,
+  // The reference session's requests on a result of three date-time
+  // columns among ten and texts of 30 to 90 bytes: deliveries.
+  DateTimes,
 };
 
 // Called after every statement of a session, with its number (0 first).
@@ -29,6 +33,8 @@ typedef void (*StatementObserver)(int statement, void* context);
 class BenchSession {
  public:
   enum { kStatements = 100, kColumns = 10, kRows = 20 };
+  // What the host describes of a column.
+  struct ColumnShape;
 
   BenchSession();
   BenchSession(const BenchSession&) = delete;
@@ -45,24 +51,36 @@ class BenchSession {
   // The request block, as the entry receives it.
   unsigned char* Block() { return block_.data(); }
 
-  // Puts `command` in the block and, for a fetch, shows row `row` (0 to 19)
-  // in the column descriptors; for GET AFFECTED ROWS the count of rows.
-  void Prepare(int32_t command, int row);
+  // Puts `command` in the block, with the statement and the described
+  // columns of `kind`, and, for a fetch, shows row `row` (0 to 19) in the
+  // column descriptors; for GET AFFECTED ROWS the count of rows.
+  void Prepare(int32_t command, int row, SessionKind kind = SessionKind::Reference);
 
  private:
+  // One described result: the statement that selects it, its host list of
+  // column descriptors and the values of its rows.
+  struct Result {
+    const char* statement;
+    unsigned char* columnList;
+    std::vector<unsigned char*> columns;
+    // Row r, column c: the value at cells[r][c], its indicator at indicators[r][c].
+    std::vector<std::vector<unsigned char*>> cells;
+    std::vector<std::vector<int32_t*>> indicators;
+  };
+
   int Send(RequestEntry entry, int32_t command);
-  void ShowRow(int row);
-  void BuildColumns();
-  void BuildRows();
+  void Use(const Result& result);
+  void ShowRow(const Result& result, int row);
+  void BuildColumns(Result& result, const ColumnShape* shapes);
+  void BuildOrderRows(Result& result);
+  void BuildDeliveryRows(Result& result);
   const char* Keep(const std::string& text);
   unsigned char* Record(size_t size);
+  const Result& ResultOf(SessionKind kind) const;
 
   std::vector<unsigned char> block_;
   std::deque<std::vector<unsigned char>> records_;
   std::deque<std::string> texts_;
-  std::vector<unsigned char*> columns_;
-  unsigned char* columnList_;
-  // Row r, column c: the value at cells_[r][c], its indicator at indicators_[r][c].
-  std::vector<std::vector<unsigned char*>> cells_;
-  std::vector<std::vector<int32_t*>> indicators_;
+  Result orders_;
+  Result deliveries_;
 };

@@ -32,11 +32,10 @@ std::string SpreadJson(const Spread& spread, double divisor) {
 
 std::string WorkloadJson(const WorkloadFigures& f) {
   double n = f.requests;
-  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), untraced = SpreadOf(f.untraced);
-  Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
-  Spread coalesced = SpreadOf(f.coalescedFloor);
-  Spread ratios = SpreadOf(f.floorRatios);
-  Spread clockFloor = SpreadOf(f.clockFloor), clockRatios = SpreadOf(f.clockFloorRatios);
+  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), writesFloor = SpreadOf(f.writesFloor);
+  Spread untraced = SpreadOf(f.untraced), nullWrites = SpreadOf(f.nullWrites);
+  Spread fragments = SpreadOf(f.fragmentFloor);
+  Spread ratios = SpreadOf(f.floorRatios), writesRatios = SpreadOf(f.writesFloorRatios);
   std::string services = "{";
   for (int s = 0; s < 10; ++s) {
     if (s) services += ",";
@@ -50,19 +49,18 @@ std::string WorkloadJson(const WorkloadFigures& f) {
   }
   formats += "}";
   return "{\"name\":" + Quoted(f.workload.name) + ",\"title\":" + Quoted(f.workload.title) +
+         ",\"peer_shape\":" + Quoted(f.workload.peerShape) +
          ",\"requests\":" + Number(n) + ",\"rounds\":" + Number(f.traced.size()) +
          ",\"us_per_request\":" + SpreadJson(traced, n) +
          ",\"requests_per_second\":" + Number(n * 1e6 / traced.median) +
          ",\"floor_us_per_request\":" + SpreadJson(floor, n) +
+         ",\"writes_floor_us_per_request\":" + SpreadJson(writesFloor, n) +
          ",\"untraced_us_per_request\":" + SpreadJson(untraced, n) +
          ",\"null_write_us_per_request\":" + SpreadJson(nullWrites, n) +
          ",\"fragment_floor_us_per_request\":" + SpreadJson(fragments, n) +
-         ",\"coalesced_floor_us_per_request\":" + SpreadJson(coalesced, n) +
-         ",\"coalesced_writes_per_request\":" + Number(f.coalescedWrites / n) +
          ",\"floor_ratio\":" + Number(traced.median / floor.median) +
          ",\"floor_ratio_rounds\":" + SpreadJson(ratios, 1) +
-         ",\"clock_floor_us_per_request\":" + SpreadJson(clockFloor, n) +
-         ",\"clock_floor_ratio_rounds\":" + SpreadJson(clockRatios, 1) +
+         ",\"writes_floor_ratio_rounds\":" + SpreadJson(writesRatios, 1) +
          ",\"clock_readings_per_request\":" + Number(f.clockReadings / n) +
          ",\"untraced_ratio\":" + Number(traced.median / untraced.median) +
          ",\"overhead_us_per_session\":" + Number(traced.median - untraced.median) +
@@ -85,11 +83,10 @@ std::string WorkloadJson(const WorkloadFigures& f) {
 void PrintWorkload(const WorkloadFigures& f) {
   double n = f.requests;
   const char* name = f.workload.name;
-  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), untraced = SpreadOf(f.untraced);
-  Spread nullWrites = SpreadOf(f.nullWrites), fragments = SpreadOf(f.fragmentFloor);
-  Spread coalesced = SpreadOf(f.coalescedFloor);
-  Spread ratios = SpreadOf(f.floorRatios);
-  Spread clockFloor = SpreadOf(f.clockFloor), clockRatios = SpreadOf(f.clockFloorRatios);
+  Spread traced = SpreadOf(f.traced), floor = SpreadOf(f.floor), writesFloor = SpreadOf(f.writesFloor);
+  Spread untraced = SpreadOf(f.untraced), nullWrites = SpreadOf(f.nullWrites);
+  Spread fragments = SpreadOf(f.fragmentFloor);
+  Spread ratios = SpreadOf(f.floorRatios), writesRatios = SpreadOf(f.writesFloorRatios);
   printf("%s: %s; %d requests per session, %d rounds\n", name, f.workload.title, f.requests,
          static_cast<int>(f.traced.size()));
   printf("%s: traced %.0f requests/s, %.3f us/request (min %.3f, max %.3f)\n", name,
@@ -101,22 +98,18 @@ void PrintWorkload(const WorkloadFigures& f) {
          "reached the driver\n",
          name, f.traceMatchesPieces ? "holds exactly" : "DIFFERS FROM",
          f.replaysMatch ? "write exactly" : "DO NOT WRITE", f.forwardedRequests, f.requests);
-  printf("%s: I/O floor %.3f us/request (min %.3f, max %.3f); traced / floor %.3f (rounds %.3f..%.3f)\n",
-         name, floor.median / n, floor.minimum / n, floor.maximum / n, traced.median / floor.median,
-         ratios.minimum, ratios.maximum);
-  printf("%s: I/O floor with the module's %.2f performance-counter readings per request %.3f "
-         "us/request; traced / that floor %.3f (rounds %.3f..%.3f)\n",
-         name, f.clockReadings / n, clockFloor.median / n, clockRatios.median, clockRatios.minimum,
-         clockRatios.maximum);
+  printf("%s: floor (the writes and the %.2f performance-counter readings per request) %.3f "
+         "us/request (min %.3f, max %.3f); traced / floor %.3f (rounds %.3f..%.3f)\n",
+         name, f.clockReadings / n, floor.median / n, floor.minimum / n, floor.maximum / n,
+         ratios.median, ratios.minimum, ratios.maximum);
+  printf("%s: writes-only floor %.3f us/request; traced / writes-only floor %.3f (rounds %.3f..%.3f)\n",
+         name, writesFloor.median / n, writesRatios.median, writesRatios.minimum, writesRatios.maximum);
   printf("%s: untraced %.3f us/request; traced / untraced %.0f; overhead %.0f us per session\n", name,
          untraced.median / n, traced.median / untraced.median, traced.median - untraced.median);
   printf("%s: module work with writes answered unmade %.3f us/request (%.3f us above untraced)\n",
          name, nullWrites.median / n, (nullWrites.median - untraced.median) / n);
   printf("%s: fragment-per-write floor %.2f writes and %.3f us per request\n", name,
          f.fragmentWrites / n, fragments.median / n);
-  printf("%s: floor with each request's post-call output as one write: %.2f writes and %.3f us per "
-         "request (%.3f us less)\n",
-         name, f.coalescedWrites / n, coalesced.median / n, (floor.median - coalesced.median) / n);
   printf("%s: host allocator %d calls per session (%.4f per request), %d of them count lines; "
          "other than the connection's 3 blocks and the count lines: %d\n",
          name, f.hostAllocations, f.hostAllocations / n, f.countLineRequests,

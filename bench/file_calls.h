@@ -2,7 +2,7 @@
 // Watches the trace module's file calls through its import table (and its
 // calls of the system's formatter, by format): counts
 // the system writes and their bytes, records every call on the trace file
-// so that the I/O floor can replay them, or answers the writes without
+// so that the floor can replay them, or answers the writes without
 // making them, so that the module's own work can be timed alone.
 //
 // Process-wide; one module at a time, driven from one thread.

@@ -1,7 +1,8 @@
 #pragma once
-// The I/O floor: the module's own file calls of one session, replayed with
-// the same system calls on the same kind of handle, with the bytes it wrote
-// and no formatting at all.
+// The floor: the module's own system calls of one session (its file calls
+// and, with them, its readings of the performance counter), replayed with
+// the same calls on the same kind of handle, with the bytes it wrote and no
+// formatting at all.
 
 #include <string>
 
@@ -16,9 +17,3 @@ size_t ReplayFileCalls(const FileCallLog& log, const std::string& path, bool rea
 // own would have split it (line break, line prefix, labels, values and
 // separators), keeping all other calls. Returns the new log.
 FileCallLog SplitIntoFragments(const FileCallLog& log);
-
-// Joins the writes that one request makes after its driver call (timing
-// suffix, error line, result lines) into one write, as a module that built
-// its whole post-call output before writing would make it. Needs the marks
-// of a recorded log.
-FileCallLog CoalesceWritesAfterDriverCall(const FileCallLog& log);

@@ -42,12 +42,13 @@ ModulePieces::~ModulePieces() {
 }
 
 template <typename Step>
-void ModulePieces::Time(const char* key, const char* name, int32_t command, int calls, Step step) {
-  session_.Prepare(command, 0);
+void ModulePieces::Time(const char* key, const char* name, int32_t command, int calls, Step step,
+                        SessionKind kind) {
+  session_.Prepare(command, 0, kind);
   unsigned long long writesBefore = writer_.writes, bytesBefore = writer_.bytes;
   double begin = NowMicroseconds();
   for (int i = 0; i < calls; ++i) {
-    if (command == DBI_FETCHNEXT) session_.Prepare(command, i);
+    if (command == DBI_FETCHNEXT) session_.Prepare(command, i, kind);
     step(i);
   }
   double ns = (NowMicroseconds() - begin) * 1000.0 / calls;
@@ -73,6 +74,16 @@ void ModulePieces::Round(bool keep) {
          context.TraceFetchedRow();
          context.FinishOutput();
        });
+  Time("dispatch.fetch.datetimes",
+       "Dispatch of FETCH NEXT on the date-time session (title, clock, driver, suffix, row)",
+       DBI_FETCHNEXT, 4000, [&](int) { context.Dispatch(); }, SessionKind::DateTimes);
+  Time("row.datetimes", "TraceFetchedRow alone on the date-time session (10 values, 3 date-times)",
+       DBI_FETCHNEXT, 4000,
+       [&](int) {
+         context.TraceFetchedRow();
+         context.FinishOutput();
+       },
+       SessionKind::DateTimes);
   Time("dispatch.describe", "Dispatch of DESCRIBE (title, clock, driver, suffix, 10 column lines)",
        DBI_DESCRIBE, 1000, [&](int) { context.Dispatch(); });
   Time("columns", "TraceColumnDescriptions alone (10 column lines)", DBI_DESCRIBE, 1000,

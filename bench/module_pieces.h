@@ -49,7 +49,8 @@ class ModulePieces {
   };
 
   template <typename Step>
-  void Time(const char* key, const char* name, int32_t command, int calls, Step step);
+  void Time(const char* key, const char* name, int32_t command, int calls, Step step,
+            SessionKind kind = SessionKind::Reference);
 
   BenchSession session_;
   TraceContext context_;

@@ -17,13 +17,21 @@ def load_summary(path):
 
 
 def load_peer(path):
-    sessions = {"on": [], "off": []}
-    pattern = re.compile(r"^peer (on|off) session \d+ us=([\d.]+) trace_bytes=(\d+)")
+    """The peer's sessions, by shape and by trace switch: (us, trace bytes)."""
+    sessions = {}
+    pattern = re.compile(r"^peer ([a-z-]+) (on|off) session \d+ us=([\d.]+) trace_bytes=(\d+)")
     for line in Path(path).read_text().splitlines():
         found = pattern.match(line)
         if found:
-            sessions[found.group(1)].append((float(found.group(2)), int(found.group(3))))
+            shape = sessions.setdefault(found.group(1), {"on": [], "off": []})
+            shape[found.group(2)].append((float(found.group(3)), int(found.group(4))))
     return sessions
+
+
+def peer_overhead(shape):
+    """The peer's trace overhead per session (median on less median off)."""
+    return (statistics.median([us for us, _ in shape["on"]])
+            - statistics.median([us for us, _ in shape["off"]]))
 
 
 def spread(values):
@@ -43,23 +51,6 @@ def piece_counts(trace):
     }
 
 
-def format_key(text):
-    """The bench's measured piece that a system-formatter format stands for."""
-    if text == "(%x): ":
-        return "prefix"
-    if "MilliSeconds" in text and "I64u" in text:
-        return "suffix"
-    if text.startswith("%02d-%02d-%04d"):
-        return "datetime"
-    if text.startswith(",qxt="):
-        return "numbers5"
-    if text in ("%ld", "%d", "%u", ",objid=%ld", ",len=%ld"):
-        return "number"
-    if text.startswith("%s(%x): ^ %ld"):
-        return "countline"
-    return None
-
-
 def shown(text):
     return text.replace("\r", "\\r").replace("\n", "\\n").replace("|", "\\|")
 
@@ -73,11 +64,12 @@ def ms(us):
 
 
 def chart(workloads, path):
-    """Microseconds per request, per workload: traced, module work alone,
-    the I/O floor and untraced."""
+    """Microseconds per request, per workload: traced, the two floors,
+    module work alone and untraced."""
     kinds = [("us_per_request", "traced", "#1f5f8b"),
+             ("floor_us_per_request", "floor (the same writes and counter readings)", "#e59866"),
+             ("writes_floor_us_per_request", "writes-only floor", "#f5cba7"),
              ("null_write_us_per_request", "module work alone (writes not made)", "#7fb3d5"),
-             ("floor_us_per_request", "I/O floor (the same writes, no formatting)", "#e59866"),
              ("untraced_us_per_request", "untraced (straight to the driver)", "#999999")]
     top = max(w[key]["max"] for w in workloads for key, _, _ in kinds)
     left, room = 290, 440
@@ -142,39 +134,22 @@ def main():
     n = reference["requests"]
     traced = reference["us_per_request"]["median"]
     floor = reference["floor_us_per_request"]["median"]
+    writes_floor = reference["writes_floor_us_per_request"]["median"]
     untraced = reference["untraced_us_per_request"]["median"]
     null_writes = reference["null_write_us_per_request"]["median"]
     module_overhead = reference["overhead_us_per_session"]
-    peer_on = spread([us for us, _ in peer["on"]])
-    peer_off = spread([us for us, _ in peer["off"]])
-    peer_bytes = statistics.median([b for _, b in peer["on"]])
-    peer_overhead = peer_on[0] - peer_off[0]
-    overhead_share = module_overhead / peer_overhead
+    overheads = {shape: peer_overhead(sessions) for shape, sessions in peer.items()}
+    for w in workloads:
+        w["peer_share"] = w["overhead_us_per_session"] / overheads[w["peer_shape"]]
+    reference_peer = peer["reference"]
+    overhead_share = reference["peer_share"]
     count_lines = reference["count_line_requests"]
     other_allocations = reference["host_allocations"] - 3 - count_lines
     fragment_floor = reference["fragment_floor_us_per_request"]["median"]
 
-    # The system formatter calls the module still makes, by format, and what
-    # each would save made by hand where the bench measured both ways.
     counts = piece_counts(trace)
     formats = reference["system_formats"]
     format_calls = sum(formats.values())
-    savings = []
-    for text, count in sorted(formats.items(), key=lambda item: -item[1]):
-        if count < 100:
-            continue  # once per connection: nothing a request pays for
-        key = format_key(text)
-        if key == "countline":
-            # The prefix and one number, by hand, into the same host block.
-            saved = (pieces["prefix.wsprintf"] + pieces["number.wsprintf"]
-                     - pieces["prefix.cached"] - pieces["number.hand"])
-        else:
-            saved = (pieces[key + ".wsprintf"] - pieces[key + ".hand"]) if key else None
-        savings.append((text, count, saved))
-    format_gain = sum(count * ns for _, count, ns in savings if ns is not None) / 1000 / n
-    coalesced_floor = reference["coalesced_floor_us_per_request"]["median"]
-    coalesce_gain = floor - coalesced_floor
-    after_both = traced - format_gain - coalesce_gain
     clock_cost = counts["suffix"] * 2 * pieces["qpc"] / 1000 / n
     decimal_cost = counts["decimal"] * pieces["decimal.host"] / 1000 / n
     lock_cost = reference["writes_per_request"] * pieces["srw"] / 1000
@@ -187,7 +162,7 @@ def main():
     add("# Performance of the trace")
     add("")
     add("What tracing costs a host per request, measured by the benchmark in `bench/` against the "
-        "writes the trace must make (the I/O floor), against the same requests sent straight to "
+        "system calls the trace must make (the floor), against the same requests sent straight to "
         "the driver, and against the unixODBC driver-manager trace doing the same work. The "
         "figures below come from one run of")
     add("")
@@ -210,22 +185,27 @@ def main():
     add("")
     add("## The goals, on the reference session")
     add("")
+    add("The floor is every system call the trace must make, replayed without formatting: the "
+        "writes, with the same bytes, and the two readings of the performance counter around every "
+        "timed driver call. The writes-only floor leaves the readings out.")
+    add("")
     add("| Goal | Measured | |")
     add("|---|---|---|")
+    add(f"| system writes per request at most 2.05 | {reference['writes_per_request']:.3f} | "
+        f"{yes(reference['writes_per_request'] <= 2.05)} |")
     rr = reference["floor_ratio_rounds"]
     ratio = rr["median"]
-    add(f"| traced cost / I/O floor at most 1.10 | {ratio:.3f}: the median of the rounds' ratios "
+    add(f"| traced cost / floor at most 1.15 | {ratio:.3f}: the median of the rounds' ratios "
         f"(each round's traced and floor sessions run side by side), {rr['min']:.3f} to "
         f"{rr['max']:.3f}; ratio of the medians {reference['floor_ratio']:.3f} | "
-        f"{yes(ratio <= 1.10)} |")
-    add(f"| system writes per request at most 4 | {reference['writes_per_request']:.2f} | "
-        f"{yes(reference['writes_per_request'] <= 4)} |")
-    add(f"| module's overhead at most a fifth of the peer's | {ms(module_overhead)} ms against "
-        f"{ms(peer_overhead)} ms per session: {overhead_share:.3f} of it | "
-        f"{yes(overhead_share <= 0.2)} |")
+        f"{yes(ratio <= 1.15)} |")
+    add(f"| module's overhead at most 0.05 of the unixODBC trace's, same work, same run | "
+        f"{ms(module_overhead)} ms against {ms(overheads['reference'])} ms per session: "
+        f"{overhead_share:.3f} of it | {yes(overhead_share <= 0.05)} |")
     add(f"| no host-allocator calls but the two count lines | {reference['host_allocations']} per "
-        f"session ({reference['host_allocations'] / n:.4f} per request): 3 for the connection (context, writer, file name), {count_lines} count lines, "
-        f"{other_allocations} others | {yes(other_allocations == 0)} |")
+        f"session ({reference['host_allocations'] / n:.4f} per request): 3 for the connection "
+        f"(context, writer, file name), {count_lines} count lines, {other_allocations} others | "
+        f"{yes(other_allocations == 0)} |")
     flat = (reference["outstanding_min"] == reference["outstanding_max"]
             and reference["outstanding_after"] == 0 and memory["outstanding_after"] == 0
             and memory["private_after"] <= memory["private_after_10"])
@@ -235,78 +215,90 @@ def main():
         f"{memory['private_after_10'] / 1048576:.1f} MB after 10 and "
         f"{memory['private_after'] / 1048576:.1f} MB after {memory['sessions']} | {yes(flat)} |")
     add("")
-    cr = reference["clock_floor_ratio_rounds"]
-    clock_floor = reference["clock_floor_us_per_request"]["median"]
+    wr = reference["writes_floor_ratio_rounds"]
     readings = reference["clock_readings_per_request"]
-    add(f"The timing asks for two readings of the performance counter around every timed driver "
-        f"call ({readings:.2f} per reference request), and here each reading is a system call of "
-        f"its own ({pieces['qpc']:.0f} ns). The floor leaves them out: they are not writes. "
-        f"Replayed with the writes, as the module makes them, they make a floor of "
-        f"{clock_floor:.2f} µs per request ({clock_floor - floor:.2f} µs above the I/O floor), "
-        f"and the traced cost is {cr['median']:.3f} of that (the rounds' median, {cr['min']:.3f} "
-        f"to {cr['max']:.3f}): the formatting and the rest of the module's own work add "
-        f"{(cr['median'] - 1) * 100:.1f}% to all the system calls the trace makes.")
+    add(f"Beside them: the reference session costs {traced:.2f} µs a request traced, against a floor "
+        f"of {floor:.2f} µs, of which {writes_floor:.2f} µs are the writes alone; traced / "
+        f"writes-only floor is {wr['median']:.3f} ({wr['min']:.3f} to {wr['max']:.3f}). The "
+        f"{readings:.2f} counter readings per request are a system call each here "
+        f"({pieces['qpc']:.0f} ns).")
     add("")
     add("## Every workload")
     add("")
     add("![microseconds per request for each workload and setting](performance.svg)")
     add("")
     add("| Workload | Requests/s | µs/request (min–max) | Writes/request | Bytes/request | "
-        "I/O floor µs/request | Traced / floor (rounds' median) | Traced / floor with the counter "
-        "readings | Untraced µs/request | Traced / untraced | Overhead ms/session |")
+        "Floor µs/request | Traced / floor | Traced / writes-only floor | Overhead ms/session | "
+        "Overhead / unixODBC trace's | Untraced µs/request |")
     add("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for w in workloads:
-        s = w["us_per_request"]
-        add(f"| {w['name']}: {w['title']} | {w['requests_per_second']:.0f} | {s['median']:.2f} "
-            f"({s['min']:.2f}–{s['max']:.2f}) | {w['writes_per_request']:.2f} | "
+        t = w["us_per_request"]
+        add(f"| {w['name']}: {w['title']} | {w['requests_per_second']:.0f} | {t['median']:.2f} "
+            f"({t['min']:.2f}–{t['max']:.2f}) | {w['writes_per_request']:.3f} | "
             f"{w['bytes_per_request']:.1f} | {w['floor_us_per_request']['median']:.2f} | "
             f"{w['floor_ratio_rounds']['median']:.3f} | "
-            f"{w['clock_floor_ratio_rounds']['median']:.3f} | {w['untraced_us_per_request']['median']:.3f} | "
-            f"{w['untraced_ratio']:.0f} | {ms(w['overhead_us_per_session'])} |")
+            f"{w['writes_floor_ratio_rounds']['median']:.3f} | {ms(w['overhead_us_per_session'])} | "
+            f"{w['peer_share']:.3f} | {w['untraced_us_per_request']['median']:.3f} |")
     add("")
     add(f"A reference session is {n} requests: connect; 100 times prepare, describe 10 columns, "
         "fetch 20 rows of those 10 columns (CHAR, VCHAR, LONG, INT, DECIMAL, DATETIME, with a NULL "
         "here and there), get affected rows, commit; disconnect; shut down. The statement-only "
-        f"session is {by_name['statement-only']['requests']} requests. ")
+        f"session is {by_name['statement-only']['requests']} requests. The date-time session makes "
+        "the reference session's requests on deliveries: ten columns of which three are date-times "
+        "and four texts of 25 to 90 bytes. The overhead is the traced session less the untraced "
+        "one; the peer's, its trace on less its trace off, for the same work (the peer has no "
+        "settings: the workloads that change them are set against its reference session).")
     add("")
     ok = all(w["trace_matches_pieces"] for w in workloads)
     replays = all(w["replays_match"] for w in workloads)
     forwarded = all(w["forwarded_requests"] == w["requests"] for w in workloads)
     add("Checks of the harness, for every workload: the trace file held exactly the bytes the "
-        f"bench saw the module write ({'yes' if ok else '**no**'}); every replay (the floor, the floor "
-        f"with the counter readings and the two variants below) wrote those same bytes ({'yes' if replays else '**no**'}); every "
-        f"request reached the driver ({'yes' if forwarded else '**no**'}).")
+        f"bench saw the module write ({'yes' if ok else '**no**'}); every replay (the floor, the "
+        f"writes-only floor and the fragments below) wrote those same bytes "
+        f"({'yes' if replays else '**no**'}); every request reached the driver "
+        f"({'yes' if forwarded else '**no**'}).")
     add("")
     add("## Side by side with the driver-manager trace")
     add("")
     add("The peer does the same work as ODBC calls against SQLite through the unixODBC driver "
-        "manager (connect; 100 times prepare, describe 10 columns, execute, fetch 20 rows of 10 "
-        "columns with SQLGetData, row count, commit; disconnect), with the manager's trace on and "
-        f"off through its own ODBCSYSINI folder. {len(peer['on'])} sessions each way.")
+        "manager (for the reference session: connect; 100 times prepare, describe 10 columns, "
+        "execute, fetch 20 rows of 10 columns with SQLGetData, row count, commit; disconnect; the "
+        "same on the deliveries; and 100 times prepare and execute), with the manager's trace on "
+        "and off through its own ODBCSYSINI folder, in the same run as the module. "
+        f"{len(reference_peer['on'])} sessions each way and shape.")
     add("")
     add("| Per session | Untraced ms | Traced ms (min–max) | Overhead ms | Bytes written |")
     add("|---|---:|---:|---:|---:|")
-    mt = reference["us_per_request"]
-    add(f"| QXTRC90.dll, reference session | {ms(untraced * n)} | {ms(traced * n)} "
-        f"({ms(mt['min'] * n)}–{ms(mt['max'] * n)}) | {ms(module_overhead)} | "
-        f"{reference['bytes']:.0f} |")
-    add(f"| unixODBC trace, same work | {ms(peer_off[0])} | {ms(peer_on[0])} "
-        f"({ms(peer_on[1])}–{ms(peer_on[2])}) | {ms(peer_overhead)} | {peer_bytes:.0f} |")
+    for w in workloads:
+        if w["name"] not in ("reference", "statement-only", "datetimes"):
+            continue
+        t = w["us_per_request"]
+        m = w["requests"]
+        add(f"| QXTRC90.dll, {w['name']} session | {ms(w['untraced_us_per_request']['median'] * m)} | "
+            f"{ms(t['median'] * m)} ({ms(t['min'] * m)}–{ms(t['max'] * m)}) | "
+            f"{ms(w['overhead_us_per_session'])} | {w['bytes']:.0f} |")
+        shape = peer[w["peer_shape"]]
+        on = spread([us for us, _ in shape["on"]])
+        off = spread([us for us, _ in shape["off"]])
+        add(f"| unixODBC trace, same work | {ms(off[0])} | {ms(on[0])} ({ms(on[1])}–{ms(on[2])}) | "
+            f"{ms(overheads[w['peer_shape']])} | "
+            f"{statistics.median([b for _, b in shape['on']]):.0f} |")
     add("")
-    add(f"The module's overhead is {overhead_share:.3f} of the peer's. A module that wrote every "
-        "fragment on its own would make "
+    add(f"On the reference session the module's overhead is {overhead_share:.3f} of the peer's. "
+        "A module that wrote every fragment on its own would make "
         f"{reference['fragment_writes_per_request']:.1f} writes per request instead of "
         f"{reference['writes_per_request']:.2f}: replaying the same bytes that way costs "
         f"{ms(fragment_floor * n)} ms per session in writes alone, "
-        f"{fragment_floor * n / peer_overhead:.2f} of the peer's whole overhead.")
+        f"{fragment_floor * n / overheads['reference']:.2f} of the peer's whole overhead.")
     add("")
     add("## Where the time goes")
     add("")
     add(f"On the reference session a request costs {traced:.2f} µs traced: "
-        f"{floor:.2f} µs are the writes themselves (the floor), "
-        f"{null_writes - untraced:.2f} µs are the module's own work (the session traced with its "
-        f"writes answered without being made, less the untraced session), and {untraced:.3f} µs "
-        "the host and the driver. Request by request, each timed on its own:")
+        f"{writes_floor:.2f} µs are the writes themselves (the writes-only floor), "
+        f"{null_writes - untraced:.2f} µs are the module's own work with its counter readings and "
+        "its write lock (the session traced with its writes answered without being made, less the "
+        f"untraced session), and {untraced:.3f} µs the host and the driver. Request by request, "
+        "each timed on its own:")
     add("")
     add("| Request | Per session | Traced µs | Writes µs | Module work µs | Host, driver, timer µs |")
     add("|---|---:|---:|---:|---:|---:|")
@@ -351,12 +343,12 @@ def main():
     add("")
     add(f"Per reference request that is {clock_cost:.3f} µs of performance-counter readings (two per "
         f"timed request), {decimal_cost:.3f} µs in the host's decimal-to-text service and "
-        f"{lock_cost:.3f} µs in the write lock, none of which the trace can drop here.")
+        f"{lock_cost:.3f} µs in the write lock, none of which the trace can drop here; the floor "
+        "holds the readings.")
     add("")
-    budget = 0.10 * floor
-    add(f"The goal of 1.10 leaves {budget:.2f} µs per reference request for everything that is "
-        f"not a write; the two clock readings and the host's decimal service alone take "
-        f"{clock_cost + decimal_cost:.2f} µs of it here.")
+    budget = 0.15 * floor
+    add(f"The goal of 1.15 leaves {budget:.2f} µs per reference request above the floor; the "
+        f"traced session spends {traced - floor:.2f} µs there.")
     add("")
     add("## Keeping the file's promise")
     add("")
@@ -393,57 +385,25 @@ def main():
         " µs dearer. The module does not pay that on every write; the price is that under this "
         "system the traces of processes sharing one file can lose pieces.")
     add("")
-    add("## What would make it faster")
-    add("")
-    add("Gains on the reference session, from the bench's measurements:")
-    add("")
-    add("| Change | Per session | Saved per call ns | Saved µs/request |")
-    add("|---|---:|---:|---:|")
-    for text, count, ns in savings:
-        if ns is None:
-            add(f"| `{shown(text)}` made without the system's formatter (no measured alternative) "
-                f"| {count} | | |")
-        else:
-            add(f"| `{shown(text)}` made by hand (estimated from the steps it is made of) "
-                f"| {count} | {ns:.0f} | {count * ns / 1000 / n:.3f} |"
-                if format_key(text) == "countline" else
-                f"| `{shown(text)}` made by hand | {count} | {ns:.0f} | {count * ns / 1000 / n:.3f} |")
-    add(f"| each request's post-call output (timing suffix, error line, result lines) as one "
-        f"write: {reference['writes_per_request']:.2f} → {reference['coalesced_writes_per_request']:.2f}"
-        f" writes per request, measured as a floor | | | {coalesce_gain:.3f} |")
-    add(f"| no write lock, where the system appends whole pieces by itself (not under Wine) | "
-        f"{reference['writes']:.0f} | {pieces['srw']:.0f} | {lock_cost:.3f} |")
-    add("")
-    append = module_piece["append"]["ns"] / 20
-    add(f"A fetched row is built in one pass over its columns. A host text is copied and measured "
-        f"in one step of 16 bytes where it is appended when it is shorter than that (most names "
-        f"and values are), sixteen bytes at a step otherwise. The fixed words (a TAB, \"=\", "
-        f"\",len=\") have lengths known when the module is built. Numbers below 100 are made "
-        f"where they are appended, other numbers and date-times straight into the line, two "
-        f"digits at a step, and the writer measures the finished line sixteen bytes at a step. "
-        f"20 appends of an 8-byte text and the line's write take "
-        f"{module_piece['append']['ns']:.0f} ns here, about {append:.0f} ns an append.")
-    add("")
-    changes = ("Together the changes in the table but the last" if savings
-               else "The first of these")
-    add(f"{changes} would take a reference request from {traced:.2f} to "
-        f"about {after_both:.2f} µs against a floor of {coalesced_floor:.2f} µs. The bytes in the "
-        "file stay the same in every case. Joining the post-call output leaves the line written "
-        "before the driver call as it is, so a request that hangs still shows in the file; it "
-        "lowers the floor by as much as the cost, so it helps the time, not the ratio. What "
-        f"remains is the clock ({clock_cost:.2f} µs a request), the host's decimal service "
-        f"({decimal_cost:.2f} µs), the walk and the appends.")
+    add("Each request makes at most two writes, one before the driver call and one after it; an "
+        "output longer than the module's 4 KiB buffer goes out in several with the lock held "
+        "across them, so that within the process nothing of another connection comes between. "
+        "The writers of one process share a count of the writes made to each file, kept under the "
+        "same lock: where another connection wrote since a connection's last write, what that "
+        "connection appends to its line goes on a reopened line of its own "
+        "(`docs/shared-trace-files.md`). Across processes nothing tells one of another's writes.")
     add("")
     add("## How it is measured")
     add("")
     add("- **Traced**: the whole session through `TraceMainDispatcher`, the trace file deleted "
         "before each session, WIN.INI values set per workload through the module's imports "
         "(`ModuleHooks`), message boxes answered at once, the real clock.")
-    add("- **I/O floor**: a first, recording pass patches the module's `CreateFileA`, `WriteFile`, "
-        "`CloseHandle` and write-lock imports and keeps every call with its arguments and bytes; "
-        "the floor replays exactly those calls, with the same flags on the same kind of handle and "
-        "the same bytes, without any formatting. A variant also replays the module's "
-        "`QueryPerformanceCounter` calls, at the same places among the writes.")
+    add("- **Floor**: a first, recording pass patches the module's `CreateFileA`, `WriteFile`, "
+        "`CloseHandle`, write-lock and `QueryPerformanceCounter` imports and keeps every call with "
+        "its arguments and bytes; the floor replays exactly those calls, with the same flags on the "
+        "same kind of handle, the same bytes and the counter readings at their places among the "
+        "writes, without any formatting. The writes-only floor replays the same calls but the "
+        "readings.")
     add("- **Untraced**: the same requests, from the same host records, sent straight to the "
         "driver's entry.")
     add("- **Module work**: the traced session with the module's `WriteFile` answered as done "
@@ -458,7 +418,7 @@ def main():
         "rounds. One round before them warms up.")
     add("- **Peer**: `bench/peer/odbc_session.c`, built natively against Debian's `unixodbc-dev` "
         "with the `libsqliteodbc` driver; each run loads the libraries in a first session that is "
-        "left out, and runs with the trace on and off take turns.")
+        "left out, and runs with the trace on and off take turns, shape by shape.")
     add("")
     (docs / "performance.md").write_text("\n".join(lines) + "\n")
 

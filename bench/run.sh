@@ -46,7 +46,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target qxbench QXBEN90 QXTRC90 QXVM90 >/dev/null
+cmake --build "$build" -j "${QX_BUILD_JOBS:-$(nproc)}" --target qxbench QXBEN90 QXTRC90 QXVM90 >/dev/null
 peer="$build/peer"
 mkdir -p "$peer"
 cc -O2 -Wall -o "$peer/odbc_session" "$root/bench/peer/odbc_session.c" -lodbc
@@ -56,6 +56,8 @@ mkdir -p "$out"
 rm -f "$out"/*.txt
 
 # --- the module, under Wine ------------------------------------------------------
+# The machine may be shared: its load goes into the report beside the figures.
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 export QX_BUILD_DIR="$build"
 source "$root/scripts/wine-session.sh"
 echo "bench: running qxbench.exe ($rounds rounds)" >&2
@@ -64,8 +66,10 @@ wine "$build/bin/qxbench.exe" --rounds "$rounds" --output "$(winepath -w "$out")
 grep -v '^summary ' "$out/bench.txt"
 
 # --- the peer: the driver-manager trace, natively ----------------------------------
-# Two ODBCSYSINI folders of its own, the same but for the trace switch.
-driver_library="$(dpkg -L libsqliteodbc | grep '/libsqlite3odbc\.so$' | head -1)"
+# Two ODBCSYSINI folders of its own, the same but for the trace switch. The
+# driver of this machine's own architecture (a 32-bit one may be there too).
+native="$(dpkg --print-architecture)"
+driver_library="$(dpkg -L "libsqliteodbc:$native" | grep '/libsqlite3odbc\.so$' | head -1)"
 for mode in on off; do
   ini="$peer/odbcsysini-$mode"
   mkdir -p "$ini"
@@ -91,12 +95,16 @@ run_peer() {
 }
 rm -f "$peer/orders.db" "$peer/peer-trace.log"
 run_peer off setup
-echo "bench: running the peer ($peer_runs runs each of trace on and off)" >&2
-# Trace on and off take turns; the first session of every run loads the
-# libraries and is left out.
+echo "bench: running the peer ($peer_runs runs each of trace on and off, per shape)" >&2
+# Trace on and off take turns, and so do the shapes of session (the work of
+# the module's reference, statement-only and date-time sessions); the first
+# session of every run loads the libraries and is left out.
 for ((run = 0; run < peer_runs; run++)); do
-  for mode in on off; do
-    run_peer "$mode" sessions 4 "$peer/peer-trace.log" | tail -n +2 | sed "s/^/peer $mode /" >>"$out/peer.txt"
+  for shape in reference statement-only datetimes; do
+    for mode in on off; do
+      run_peer "$mode" sessions 4 "$peer/peer-trace.log" "$shape" | tail -n +2 |
+        sed "s/^/peer $shape $mode /" >>"$out/peer.txt"
+    done
   done
 done
 rm -f "$peer/peer-trace.log"
@@ -110,8 +118,9 @@ rm -f "$peer/peer-trace.log"
   echo "distribution: $(. /etc/os-release && echo "$PRETTY_NAME")"
   echo "wine: $(wine --version)"
   echo "compiler: $(i686-w64-mingw32-g++-posix --version | head -1)"
-  echo "peer: unixODBC $(dpkg-query -W -f='${Version}' unixodbc-dev), SQLite ODBC driver $(dpkg-query -W -f='${Version}' libsqliteodbc), $(cc --version | head -1)"
+  echo "peer: unixODBC $(dpkg-query -W -f='${Version}' unixodbc-dev), SQLite ODBC driver $(dpkg-query -W -f='${Version}' "libsqliteodbc:$native"), $(cc --version | head -1)"
   echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  echo "load average before the run: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
   changed="$(git -C "$root" status --porcelain -- src 2>/dev/null | wc -l)"
   echo "module sources changed since the commit: $changed files"
 } >"$out/machine.txt"

@@ -106,7 +106,7 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   figures.traceMatchesPieces = ReadWholeFile(bench.tracePath, &traceBytes) && traceBytes == log.pieces;
   figures.hostAllocations = after.allocations - before.allocations;
   figures.heapAllocations = after.heapAllocations - before.heapAllocations;
-  figures.countLineRequests = workload.kind == SessionKind::Reference ? BenchSession::kStatements : 0;
+  figures.countLineRequests = workload.kind != SessionKind::StatementOnly ? BenchSession::kStatements : 0;
   figures.minimumOutstanding = watch.minimum - before.outstanding;
   figures.maximumOutstanding = watch.maximum - before.outstanding;
   figures.outstandingAfter = after.outstanding - before.outstanding;
@@ -123,13 +123,11 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
 
   FileCallLog fragments = SplitIntoFragments(log);
   figures.fragmentWrites = fragments.Writes();
-  FileCallLog coalesced = CoalesceWritesAfterDriverCall(log);
-  figures.coalescedWrites = coalesced.Writes();
   figures.replaysMatch = true;
-  // The floor, the floor with the counter readings, and the two variants.
-  const FileCallLog* replays[] = {&log, &log, &fragments, &coalesced};
-  for (size_t r = 0; r < 4; ++r) {
-    ReplayFileCalls(*replays[r], bench.floorPath, r == 1);
+  // The floor, the writes alone, and the fragments.
+  const FileCallLog* replays[] = {&log, &log, &fragments};
+  for (size_t r = 0; r < 3; ++r) {
+    ReplayFileCalls(*replays[r], bench.floorPath, r == 0);
     std::string floorBytes;
     figures.replaysMatch = figures.replaysMatch && ReadWholeFile(bench.floorPath, &floorBytes) &&
                            floorBytes == log.pieces;
@@ -141,7 +139,6 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
 
   figures.log = log;
   figures.fragments = fragments;
-  figures.coalesced = coalesced;
   return figures;
 }
 
@@ -150,12 +147,11 @@ void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, 
   // a slow moment of the machine falls on all of them.
   const Workload& workload = figures.workload;
   ApplySettings(workload);
-  double traced = 0, floor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0, coalescedFloor = 0,
-         clockFloor = 0;
-  for (int kind = 0; kind < 7; ++kind) {
-    switch ((kind + turn) % 7) {
+  double traced = 0, floor = 0, writesFloor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0;
+  for (int kind = 0; kind < 6; ++kind) {
+    switch ((kind + turn) % 6) {
       case 0: traced = TimeSession(bench, bench.traceEntry, workload.kind); break;
-      case 1: floor = TimeReplay(figures.log, bench.floorPath); break;
+      case 1: floor = TimeReplay(figures.log, bench.floorPath, true); break;
       case 2: untraced = TimeSession(bench, bench.driverEntry, workload.kind); break;
       case 3:
         FileCalls::SetMode(FileCalls::Mode::NullWrites);
@@ -163,18 +159,16 @@ void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, 
         FileCalls::SetMode(FileCalls::Mode::Direct);
         break;
       case 4: fragmentFloor = TimeReplay(figures.fragments, bench.floorPath); break;
-      case 5: coalescedFloor = TimeReplay(figures.coalesced, bench.floorPath); break;
-      case 6: clockFloor = TimeReplay(figures.log, bench.floorPath, true); break;
+      case 5: writesFloor = TimeReplay(figures.log, bench.floorPath); break;
     }
   }
   if (!keep) return;
   figures.traced.push_back(traced);
   figures.floor.push_back(floor);
+  figures.writesFloor.push_back(writesFloor);
   figures.untraced.push_back(untraced);
   figures.nullWrites.push_back(nullWrites);
   figures.fragmentFloor.push_back(fragmentFloor);
-  figures.coalescedFloor.push_back(coalescedFloor);
   figures.floorRatios.push_back(traced / floor);
-  figures.clockFloor.push_back(clockFloor);
-  figures.clockFloorRatios.push_back(traced / clockFloor);
+  figures.writesFloorRatios.push_back(traced / writesFloor);
 }

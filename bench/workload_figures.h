@@ -1,8 +1,10 @@
 #pragma once
 // Measures one workload: a counting pass that records the module's file
 // calls and its use of the host, then rounds in which the same session is
-// played traced, as the I/O floor, untraced, traced with writes answered
-// without being made, and as three variants of the floor.
+// played traced, as the floor (the module's writes and its readings of the
+// performance counter, replayed without formatting), as the writes alone,
+// untraced, traced with writes answered without being made, and with each
+// fragment of the trace written on its own.
 
 #include <windows.h>
 
@@ -18,6 +20,7 @@ struct Workload {
   const char* name;
   const char* title;
   SessionKind kind;
+  const char* peerShape;  // the peer's session that does the same work
   int level;
   int showBindings;
   int timing;
@@ -31,7 +34,6 @@ struct WorkloadFigures {
   uint64_t writes;
   uint64_t bytes;
   size_t fragmentWrites;     // writes of the same bytes, one per fragment
-  size_t coalescedWrites;    // writes with each request's post-call output as one
   int hostAllocations;       // host allocator calls in one session
   int countLineRequests;     // requests whose count line may allocate
   int heapAllocations;
@@ -41,18 +43,17 @@ struct WorkloadFigures {
   int settingsReads;         // profile reads of one session
   int hostServiceCalls[10];  // by service, in HostServiceNames order
   bool traceMatchesPieces;   // the trace file holds exactly the recorded pieces
-  bool replaysMatch;         // the floor and its variants write those same bytes
+  bool replaysMatch;         // the floors write those same bytes
   int forwardedRequests;     // requests that reached the driver in the counting pass
   int clockReadings;         // the module's performance-counter readings in one session
   std::map<std::string, int> systemFormats;  // wvnsprintfA calls of one session, by format
-  // Rounds: microseconds per session.
-  std::vector<double> traced, floor, untraced, nullWrites, fragmentFloor, coalescedFloor;
-  std::vector<double> floorRatios;  // traced / floor, round by round
-  // The floor with the module's performance-counter readings replayed too.
-  std::vector<double> clockFloor, clockFloorRatios;
-  // What the rounds replay: the recorded calls (with and without the counter
-  // readings) and their two variants.
-  FileCallLog log, fragments, coalesced;
+  // Rounds: microseconds per session. The floor replays the writes and the
+  // counter readings; the writes-only floor leaves the readings out.
+  std::vector<double> traced, floor, writesFloor, untraced, nullWrites, fragmentFloor;
+  std::vector<double> floorRatios, writesFloorRatios;  // traced / each floor, round by round
+  // What the rounds replay: the recorded calls, and the same bytes with
+  // each fragment a write of its own.
+  FileCallLog log, fragments;
 };
 
 // The names of the host services counted in hostServiceCalls.
