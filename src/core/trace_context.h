@@ -46,9 +46,9 @@ class TraceContext {
   // own; nothing without a writer or for a text pointer of 0. Returns 0.
   int Write(const char* text);
 
-  // Writes the output that the formatters built for the request and ends
-  // it (see LineBuilder). The dispatcher does this after the pre-call
-  // details and the label, and after the outcome.
+  // Writes the output built so far and ends it (see LineBuilder), as the
+  // dispatcher does after the pre-call details and the label, and after the
+  // outcome; for a caller that runs a formatter on its own.
   void FinishOutput() { output_.Finish(); }
 
   // The start of a line that the request's output reopens, because another
