@@ -43,7 +43,7 @@ const Workload kWorkloads[] = {
     {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, "reference", 3, 1, 1, 1},
     {"statement-only", "statement-only session (prepare, execute)", SessionKind::StatementOnly,
      "statement-only", 3, 1, 1, 0},
-    {"datetimes", "three date-time columns of ten, texts of 30 to 90 bytes", SessionKind::DateTimes,
+    {"datetimes", "three date-time columns of ten, texts of 25 to 90 bytes", SessionKind::DateTimes,
      "datetimes", 3, 1, 1, 0},
 };
 
