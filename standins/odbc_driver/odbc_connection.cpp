@@ -44,7 +44,9 @@ void OdbcConnection::Connect(unsigned char* block) {
   statement_.reset(new OdbcStatement(statementHandle_, &catalogue_));
 }
 
-void OdbcConnection::Close(unsigned char* block) {
+void OdbcConnection::Close(unsigned char* block) { Release(block, false); }
+
+void OdbcConnection::Release(unsigned char* block, bool reportDisconnect) {
   if (statement_ && block != 0) statement_->Drop(block);
   statement_.reset();
   catalogue_.Forget();
@@ -54,7 +56,8 @@ void OdbcConnection::Close(unsigned char* block) {
   if (connection_ != SQL_NULL_HDBC) {
     // What the host did not commit is rolled back, as at any disconnect.
     SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
-    SQLDisconnect(connection_);
+    SQLRETURN result = SQLDisconnect(connection_);
+    if (reportDisconnect) OdbcSucceeded(block, result, SQL_HANDLE_DBC, connection_);
     SQLFreeHandle(SQL_HANDLE_DBC, connection_);
     connection_ = SQL_NULL_HDBC;
   }
@@ -69,16 +72,8 @@ bool OdbcConnection::Connected(unsigned char* block) {
 }
 
 void OdbcConnection::Disconnect(unsigned char* block) {
-  if (!Connected(block)) return;
-  // Disconnect reports what SQLDisconnect says; the handles go in any case.
-  statement_->Drop(block);
-  SQLFreeHandle(SQL_HANDLE_STMT, statementHandle_);
-  SQLFreeHandle(SQL_HANDLE_STMT, catalogueHandle_);
-  statementHandle_ = catalogueHandle_ = SQL_NULL_HSTMT;
-  SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
-  SQLRETURN result = SQLDisconnect(connection_);
-  OdbcSucceeded(block, result, SQL_HANDLE_DBC, connection_);
-  Close(block);
+  // The handles go in any case; the host hears what SQLDisconnect said.
+  if (Connected(block)) Release(block, true);
 }
 
 void OdbcConnection::EndTransaction(unsigned char* block, SQLSMALLINT completion) {

@@ -39,6 +39,7 @@ class OdbcConnection {
 
  private:
   bool Connected(unsigned char* block);
+  void Release(unsigned char* block, bool reportDisconnect);
 
   SQLHENV environment_ = SQL_NULL_HENV;
   SQLHDBC connection_ = SQL_NULL_HDBC;
