@@ -2,7 +2,9 @@
  * ODBC driver QXODB90.dll makes for qxrealbench's session, in the same order
  * and with the same types, made natively through the unixODBC driver
  * manager against the same SQLite file, so that the driver manager's trace
- * can be timed on and off doing the same work. run.sh builds it and points
+ * can be timed on and off doing the same work. Like the driver, it passes
+ * statement texts and names through the plain functions and values as
+ * UTF-16. run.sh builds it and points
  * ODBCSYSINI at a folder whose odbcinst.ini turns the trace on or off.
  *
  *   odbc_calls DATABASE SESSIONS TRACEFILE|-    times the sessions, one a line
@@ -27,7 +29,7 @@ static const char kUpdate[] = "UPDATE ORDER_LINES SET STATUS = ? WHERE ORDER_ID 
  * declared length, 64 for numbers and date-times. */
 static const int kFetchUnits[kColumns] = {64, 40, 8, 64, 64, 64, 60, 64, 64, 64};
 
-/* ASCII to UTF-16, as the driver hands texts to ODBC. */
+/* ASCII to UTF-16, as the driver hands values to ODBC. */
 static SQLWCHAR* Wide(const char* text, SQLWCHAR* wide, size_t room) {
   size_t i = 0;
   for (; text[i] != 0 && i + 1 < room; ++i) wide[i] = (SQLWCHAR)(unsigned char)text[i];
@@ -60,15 +62,15 @@ static void CloseStatement(SQLHSTMT stmt) {
 
 /* The catalogue's columns of a table, read as the driver reads them. */
 static void ReadColumns(SQLHSTMT catalogue) {
-  SQLWCHAR table[32], name[256], type[256];
+  char name[256], type[256];
   SQLSMALLINT nullable;
   SQLINTEGER ordinal;
   SQLLEN length;
   SQLFreeStmt(catalogue, SQL_CLOSE);
-  SQLColumnsW(catalogue, 0, 0, 0, 0, Wide("ORDER_LINES", table, 32), SQL_NTS, 0, 0);
+  SQLColumns(catalogue, 0, 0, 0, 0, (SQLCHAR*)"ORDER_LINES", SQL_NTS, 0, 0);
   while (!Failed(SQLFetch(catalogue))) {
-    SQLGetData(catalogue, 4, SQL_C_WCHAR, name, sizeof name - sizeof name[0], &length);
-    SQLGetData(catalogue, 6, SQL_C_WCHAR, type, sizeof type - sizeof type[0], &length);
+    SQLGetData(catalogue, 4, SQL_C_CHAR, name, sizeof name - 1, &length);
+    SQLGetData(catalogue, 6, SQL_C_CHAR, type, sizeof type - 1, &length);
     SQLGetData(catalogue, 11, SQL_C_SSHORT, &nullable, 0, &length);
     SQLGetData(catalogue, 17, SQL_C_SLONG, &ordinal, 0, &length);
   }
@@ -80,13 +82,13 @@ static void Describe(SQLHSTMT stmt, SQLHSTMT catalogue, int readCatalogue) {
   SQLSMALLINT count = 0;
   SQLNumResultCols(stmt, &count);
   for (SQLUSMALLINT c = 1; c <= count; ++c) {
-    SQLWCHAR name[256], text[256];
+    SQLCHAR name[256], text[256];
     SQLSMALLINT nameLength, type, digits, nullable, length;
     SQLULEN size;
-    SQLDescribeColW(stmt, c, name, 255, &nameLength, &type, &size, &digits, &nullable);
-    SQLColAttributeW(stmt, c, SQL_DESC_TYPE_NAME, text, sizeof text - sizeof text[0], &length, 0);
-    SQLColAttributeW(stmt, c, SQL_DESC_BASE_COLUMN_NAME, text, sizeof text - sizeof text[0], &length, 0);
-    SQLColAttributeW(stmt, c, SQL_DESC_BASE_TABLE_NAME, text, sizeof text - sizeof text[0], &length, 0);
+    SQLDescribeCol(stmt, c, name, sizeof name - 1, &nameLength, &type, &size, &digits, &nullable);
+    SQLColAttribute(stmt, c, SQL_DESC_TYPE_NAME, text, sizeof text - 1, &length, 0);
+    SQLColAttribute(stmt, c, SQL_DESC_BASE_TABLE_NAME, text, sizeof text - 1, &length, 0);
+    SQLColAttribute(stmt, c, SQL_DESC_BASE_COLUMN_NAME, text, sizeof text - 1, &length, 0);
     if (c == 1 && readCatalogue) ReadColumns(catalogue);
   }
 }
@@ -98,29 +100,28 @@ static long Session(const char* database) {
   SQLHENV env;
   SQLHDBC dbc;
   SQLHSTMT stmt, catalogue;
-  SQLWCHAR connect[512], query[512], update[128], statusText[16];
+  SQLWCHAR statusText[16];
   SQLINTEGER orderId;
   SQLLEN statusLength, orderIdLength = 4, rows;
   long fetchedRows = 0;
   char connectText[400];
   snprintf(connectText, sizeof connectText, "DRIVER=QxTrace SQLite3;Database=%s", database);
-  Wide(kQuery, query, 512);
-  Wide(kUpdate, update, 128);
 
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  Wide(connectText, connect, 512);
-  if (Failed(SQLDriverConnectW(dbc, NULL, connect, (SQLSMALLINT)strlen(connectText), NULL, 0, NULL,
-                               SQL_DRIVER_NOPROMPT))) {
+  if (Failed(SQLDriverConnect(dbc, NULL, (SQLCHAR*)connectText, (SQLSMALLINT)strlen(connectText),
+                              NULL, 0, NULL, SQL_DRIVER_NOPROMPT))) {
     Die("connect", SQL_HANDLE_DBC, dbc);
   }
-  SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
+  SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &catalogue);
   for (int s = 0; s < kStatements; ++s) {
     if (s > 0) CloseStatement(stmt);
-    if (Failed(SQLPrepareW(stmt, query, (SQLINTEGER)strlen(kQuery)))) Die("prepare", SQL_HANDLE_STMT, stmt);
+    if (Failed(SQLPrepare(stmt, (SQLCHAR*)kQuery, (SQLINTEGER)strlen(kQuery)))) {
+      Die("prepare", SQL_HANDLE_STMT, stmt);
+    }
     Describe(stmt, catalogue, s == 0);
     SQLFreeStmt(stmt, SQL_CLOSE);
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);
@@ -135,7 +136,7 @@ static long Session(const char* database) {
       ++fetchedRows;
     }
     CloseStatement(stmt);
-    SQLPrepareW(stmt, update, (SQLINTEGER)strlen(kUpdate));
+    SQLPrepare(stmt, (SQLCHAR*)kUpdate, (SQLINTEGER)strlen(kUpdate));
     SQLFreeStmt(stmt, SQL_CLOSE);
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);
     Wide(status[s % 2], statusText, 16);

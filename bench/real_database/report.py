@@ -160,7 +160,7 @@ def main():
         "`DriverDispatcher`), one traced (through `TraceMainDispatcher`, the trace file deleted "
         "before) and one traced with the writes unmade, the first of the three turning round by "
         "round; the overheads are the medians of the rounds' ratios. `bench/real_database/odbc_calls.c` is the peer: the driver's ODBC calls "
-        "for the same session, made natively with the `W` functions; each run loads the "
+        "for the same session, made natively; each run loads the "
         "libraries in a first session that is left out, and runs with the trace off and on take "
         "turns; the overhead is the median of the runs' ratios.")
     Path(args.output).write_text("\n".join(lines) + "\n")

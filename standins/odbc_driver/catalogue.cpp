@@ -2,52 +2,51 @@
 
 #include <sqlext.h>
 
-#include "wide_text.h"
 
 namespace {
 
 // Result columns of SQLColumns.
 enum : SQLUSMALLINT { kColumnName = 4, kTypeName = 6, kNullable = 11, kOrdinal = 17 };
 
-SQLWCHAR* Wide(const std::wstring& text) {
-  return reinterpret_cast<SQLWCHAR*>(const_cast<wchar_t*>(text.c_str()));
+SQLCHAR* Plain(const std::string& text) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
 
 }  // namespace
 
-const std::vector<CatalogueColumn>* Catalogue::ColumnsOf(const std::wstring& table) {
+const std::vector<CatalogueColumn>* Catalogue::ColumnsOf(const std::string& table) {
   auto known = tables_.find(table);
   if (known != tables_.end()) return &known->second;
   SQLFreeStmt(statement_, SQL_CLOSE);
-  SQLRETURN result = SQLColumnsW(statement_, 0, 0, 0, 0, Wide(table), SQL_NTS, 0, 0);
+  SQLRETURN result = SQLColumns(statement_, 0, 0, 0, 0, Plain(table), SQL_NTS, 0, 0);
   if (!SQL_SUCCEEDED(result)) return 0;
   std::vector<CatalogueColumn> columns;
   while (SQL_SUCCEEDED(result = SQLFetch(statement_))) {
-    wchar_t name[256] = {0}, type[256] = {0};
+    char name[256] = {0}, type[256] = {0};
     SQLSMALLINT nullable = SQL_NULLABLE;
     SQLINTEGER ordinal = 0;
     SQLLEN length;
-    SQLGetData(statement_, kColumnName, SQL_C_WCHAR, name, sizeof name - sizeof name[0], &length);
-    SQLGetData(statement_, kTypeName, SQL_C_WCHAR, type, sizeof type - sizeof type[0], &length);
+    SQLGetData(statement_, kColumnName, SQL_C_CHAR, name, sizeof name - 1, &length);
+    SQLGetData(statement_, kTypeName, SQL_C_CHAR, type, sizeof type - 1, &length);
     SQLGetData(statement_, kNullable, SQL_C_SSHORT, &nullable, 0, &length);
     SQLGetData(statement_, kOrdinal, SQL_C_SLONG, &ordinal, 0, &length);
-    columns.push_back(CatalogueColumn{name, AnsiFromWide(type, -1), nullable == SQL_NO_NULLS,
+    columns.push_back(CatalogueColumn{name, type, nullable == SQL_NO_NULLS,
                                       static_cast<unsigned>(ordinal)});
   }
   SQLFreeStmt(statement_, SQL_CLOSE);
   return &(tables_[table] = std::move(columns));
 }
 
-SQLRETURN Catalogue::CountTables(const std::wstring& table, long* count) {
+SQLRETURN Catalogue::CountTables(const std::string& table, long* count) {
   SQLFreeStmt(statement_, SQL_CLOSE);
   SQLRETURN result =
-      SQLTablesW(statement_, 0, 0, 0, 0, Wide(table), SQL_NTS, Wide(L"TABLE,VIEW"), SQL_NTS);
+      SQLTables(statement_, 0, 0, 0, 0, Plain(table), SQL_NTS, Plain("TABLE,VIEW"), SQL_NTS);
   return SQL_SUCCEEDED(result) ? CountRows(count) : result;
 }
 
-SQLRETURN Catalogue::CountColumns(const std::wstring& table, long* count) {
+SQLRETURN Catalogue::CountColumns(const std::string& table, long* count) {
   SQLFreeStmt(statement_, SQL_CLOSE);
-  SQLRETURN result = SQLColumnsW(statement_, 0, 0, 0, 0, Wide(table), SQL_NTS, 0, 0);
+  SQLRETURN result = SQLColumns(statement_, 0, 0, 0, 0, Plain(table), SQL_NTS, 0, 0);
   return SQL_SUCCEEDED(result) ? CountRows(count) : result;
 }
 

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+// Names are UTF-8, as ODBC's plain functions give them.
 struct CatalogueColumn {
-  std::wstring name;
+  std::string name;
   std::string declaredType;  // "DECIMAL(10,2)", "VARCHAR(40)"...
   bool notNull;
   unsigned ordinal;          // 1 for the table's first column
@@ -25,13 +26,13 @@ class Catalogue {
   void Forget() { tables_.clear(); }
 
   // The table's columns, asked for on first use; 0 when ODBC refuses.
-  const std::vector<CatalogueColumn>* ColumnsOf(const std::wstring& table);
+  const std::vector<CatalogueColumn>* ColumnsOf(const std::string& table);
 
   // SQLTables and SQLColumns for the host's requests: the number of rows
   // they give (tables of that name; columns of that table). Returns what
   // ODBC returned, with the count set on success.
-  SQLRETURN CountTables(const std::wstring& table, long* count);
-  SQLRETURN CountColumns(const std::wstring& table, long* count);
+  SQLRETURN CountTables(const std::string& table, long* count);
+  SQLRETURN CountColumns(const std::string& table, long* count);
 
   SQLHSTMT Statement() const { return statement_; }
 
@@ -39,5 +40,5 @@ class Catalogue {
   SQLRETURN CountRows(long* count);
 
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
-  std::map<std::wstring, std::vector<CatalogueColumn>> tables_;
+  std::map<std::string, std::vector<CatalogueColumn>> tables_;
 };

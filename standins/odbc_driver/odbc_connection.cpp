@@ -10,7 +10,7 @@
 
 void OdbcConnection::Connect(unsigned char* block) {
   Close(block);
-  std::wstring connectString = WideFromAnsi(ReadPointerField(block, BlockField::DbParm));
+  std::string connectString = Utf8FromAnsi(ReadPointerField(block, BlockField::DbParm));
   SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
   if (!OdbcSucceeded(block, result, SQL_HANDLE_ENV, SQL_NULL_HANDLE)) {
     environment_ = SQL_NULL_HENV;
@@ -23,17 +23,17 @@ void OdbcConnection::Connect(unsigned char* block) {
     Close(block);
     return;
   }
-  result = SQLDriverConnectW(connection_, 0, reinterpret_cast<SQLWCHAR*>(&connectString[0]),
-                             static_cast<SQLSMALLINT>(connectString.size()), 0, 0, 0,
-                             SQL_DRIVER_NOPROMPT);
+  result = SQLDriverConnect(connection_, 0, reinterpret_cast<SQLCHAR*>(&connectString[0]),
+                            static_cast<SQLSMALLINT>(connectString.size()), 0, 0, 0,
+                            SQL_DRIVER_NOPROMPT);
   if (!OdbcSucceeded(block, result, SQL_HANDLE_DBC, connection_)) {
     SQLFreeHandle(SQL_HANDLE_DBC, connection_);
     connection_ = SQL_NULL_HDBC;
     Close(block);
     return;
   }
-  result = SQLSetConnectAttrW(connection_, SQL_ATTR_AUTOCOMMIT,
-                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+  result = SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
   if (SQL_SUCCEEDED(result)) result = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statementHandle_);
   if (SQL_SUCCEEDED(result)) result = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &catalogueHandle_);
   if (!OdbcSucceeded(block, result, SQL_HANDLE_DBC, connection_)) {
@@ -87,7 +87,7 @@ void OdbcConnection::EndTransaction(unsigned char* block, SQLSMALLINT completion
 void OdbcConnection::TableInfo(unsigned char* block) {
   if (!Connected(block)) return;
   long count = 0;
-  SQLRETURN result = catalogue_.CountTables(WideFromAnsi(ReadPointerField(block, BlockField::FirstArgument)), &count);
+  SQLRETURN result = catalogue_.CountTables(Utf8FromAnsi(ReadPointerField(block, BlockField::FirstArgument)), &count);
   if (OdbcSucceeded(block, result, SQL_HANDLE_STMT, catalogueHandle_)) {
     WriteInt32(block, BlockField::ResultSlot, count > 0 ? 1 : 0);
   }
@@ -96,7 +96,7 @@ void OdbcConnection::TableInfo(unsigned char* block) {
 void OdbcConnection::ColumnsInfo(unsigned char* block) {
   if (!Connected(block)) return;
   long count = 0;
-  SQLRETURN result = catalogue_.CountColumns(WideFromAnsi(ReadPointerField(block, BlockField::FirstArgument)), &count);
+  SQLRETURN result = catalogue_.CountColumns(Utf8FromAnsi(ReadPointerField(block, BlockField::FirstArgument)), &count);
   if (OdbcSucceeded(block, result, SQL_HANDLE_STMT, catalogueHandle_)) {
     WriteInt32(block, BlockField::ResultSlot, static_cast<int32_t>(count));
   }

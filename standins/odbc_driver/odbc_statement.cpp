@@ -1,6 +1,7 @@
 #include "odbc_statement.h"
 
 #include <sqlext.h>
+#include <string.h>
 
 #include <vector>
 
@@ -12,36 +13,28 @@
 namespace {
 
 // Statements that leave the tables and their columns as they are.
-bool KeepsCatalogue(const std::wstring& text) {
-  size_t start = text.find_first_not_of(L" \t\r\n(");
-  if (start == std::wstring::npos) return true;
-  std::wstring word = text.substr(start, 7);
-  for (wchar_t& c : word) c = towupper(c);
-  for (const wchar_t* keeping : {L"SELECT", L"INSERT", L"UPDATE", L"DELETE", L"REPLACE", L"WITH"}) {
-    if (word.compare(0, wcslen(keeping), keeping) == 0) return true;
+bool KeepsCatalogue(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t\r\n(");
+  if (start == std::string::npos) return true;
+  for (const char* keeping : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "WITH"}) {
+    if (_strnicmp(text.c_str() + start, keeping, strlen(keeping)) == 0) return true;
   }
   return false;
 }
 
+// A text attribute of a result column, in UTF-8.
 std::string Attribute(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT field) {
-  wchar_t text[256] = {0};
+  char text[256] = {0};
   SQLSMALLINT length = 0;
-  SQLColAttributeW(statement, column, field, text, sizeof text - sizeof text[0], &length, 0);
-  return AnsiFromWide(text, -1);
-}
-
-std::wstring WideAttribute(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT field) {
-  wchar_t text[256] = {0};
-  SQLSMALLINT length = 0;
-  SQLColAttributeW(statement, column, field, text, sizeof text - sizeof text[0], &length, 0);
+  SQLColAttribute(statement, column, field, text, sizeof text - 1, &length, 0);
   return text;
 }
 
 const CatalogueColumn* FindColumn(const std::vector<CatalogueColumn>* columns,
-                                  const std::wstring& name) {
+                                  const std::string& name) {
   if (columns == 0) return 0;
   for (const CatalogueColumn& column : *columns) {
-    if (_wcsicmp(column.name.c_str(), name.c_str()) == 0) return &column;
+    if (_stricmp(column.name.c_str(), name.c_str()) == 0) return &column;
   }
   return 0;
 }
@@ -64,10 +57,10 @@ void OdbcStatement::Drop(unsigned char* block) {
 
 void OdbcStatement::Prepare(unsigned char* block) {
   Drop(block);
-  std::wstring text = WideFromAnsi(ReadPointerField(block, BlockField::FirstArgument));
+  std::string text = Utf8FromAnsi(ReadPointerField(block, BlockField::FirstArgument));
   changesCatalogue_ = !KeepsCatalogue(text);
-  SQLRETURN result = SQLPrepareW(statement_, reinterpret_cast<SQLWCHAR*>(&text[0]),
-                                 static_cast<SQLINTEGER>(text.size()));
+  SQLRETURN result = SQLPrepare(statement_, reinterpret_cast<SQLCHAR*>(&text[0]),
+                                static_cast<SQLINTEGER>(text.size()));
   if (!OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return;
   prepared_ = true;
   // DBI_PREPARE_WITHPARM brings its bind variables along.
@@ -113,23 +106,22 @@ ResultColumns* OdbcStatement::Results(unsigned char* block) {
   if (!OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return 0;
   std::vector<ResultColumn> columns;
   for (SQLUSMALLINT c = 1; c <= count; ++c) {
-    wchar_t name[256] = {0};
+    char name[256] = {0};
     SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    result = SQLDescribeColW(statement_, c, reinterpret_cast<SQLWCHAR*>(name), 255, &nameLength,
-                             &sqlType, &size, &digits, &nullable);
+    result = SQLDescribeCol(statement_, c, reinterpret_cast<SQLCHAR*>(name), sizeof name - 1,
+                            &nameLength, &sqlType, &size, &digits, &nullable);
     if (!OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return 0;
     std::string typeName = Attribute(statement_, c, SQL_DESC_TYPE_NAME);
     // The SQLite driver calls every column nullable and DECIMAL a varchar;
     // the catalogue knows the declared type and NOT NULL.
-    std::wstring table = WideAttribute(statement_, c, SQL_DESC_BASE_TABLE_NAME);
+    std::string table = Attribute(statement_, c, SQL_DESC_BASE_TABLE_NAME);
+    std::string baseColumn = Attribute(statement_, c, SQL_DESC_BASE_COLUMN_NAME);
     const CatalogueColumn* declared =
-        table.empty() ? 0
-                      : FindColumn(catalogue_->ColumnsOf(table),
-                                   WideAttribute(statement_, c, SQL_DESC_BASE_COLUMN_NAME));
+        table.empty() ? 0 : FindColumn(catalogue_->ColumnsOf(table), baseColumn);
     ResultColumn column;
-    column.name = AnsiFromWide(name, -1);
-    column.typeText = typeName;
+    column.name = AnsiFromUtf8(name, -1);
+    column.typeText = AnsiFromUtf8(typeName.c_str(), -1);
     column.dbmsType = static_cast<uint32_t>(static_cast<int32_t>(sqlType));
     column.columnNumber = declared != 0 ? declared->ordinal : 0;
     column.notNull = declared != 0 && declared->notNull;

@@ -22,17 +22,18 @@ void StoreFailure(unsigned char* block, int32_t returnCode, int32_t dbmsCode,
 bool OdbcSucceeded(unsigned char* block, SQLRETURN result, SQLSMALLINT handleType,
                    SQLHANDLE handle) {
   if (SQL_SUCCEEDED(result)) return true;
-  SQLWCHAR state[6] = {0};
+  SQLCHAR state[6] = {0};
   SQLINTEGER native = 0;
-  SQLWCHAR message[1024] = {0};
+  SQLCHAR message[1024] = {0};
   SQLSMALLINT length = 0;
   std::string text;
   SQLRETURN diagnosed = handle != SQL_NULL_HANDLE
-                            ? SQLGetDiagRecW(handleType, handle, 1, state, &native, message,
-                                             sizeof message / sizeof message[0], &length)
+                            ? SQLGetDiagRec(handleType, handle, 1, state, &native, message,
+                                            sizeof message, &length)
                             : SQL_NO_DATA;
   if (SQL_SUCCEEDED(diagnosed)) {
-    text = AnsiFromWide(reinterpret_cast<wchar_t*>(message), -1);
+    message[sizeof message - 1] = 0;
+    text = AnsiFromUtf8(reinterpret_cast<char*>(message), -1);
   } else {
     // ODBC kept no record: say at least what it returned.
     char plain[64];

@@ -1,7 +1,11 @@
 #pragma once
-// Texts between the host and ODBC: the host speaks the process's ANSI code
-// page, the driver talks to ODBC in UTF-16 (the functions whose names end
-// in W), so that no character is lost on the way.
+// Texts between the host and ODBC. The host speaks the process's ANSI code
+// page. Statement texts, names and diagnostics go through ODBC's plain
+// functions as UTF-8, the SQLite driver's own form, which unixODBC passes
+// through unchanged (its conversion of the W functions' UTF-16 follows the
+// process's Unix locale, ASCII under Wine's usual set-up, and would lose
+// every other character). Values go as UTF-16 (SQL_C_WCHAR), which the
+// SQLite driver converts itself.
 
 #include <stddef.h>
 
@@ -13,6 +17,13 @@ std::wstring WideFromAnsi(const char* text);
 // The ANSI form of `length` UTF-16 units (or up to the terminator when
 // `length` is negative). Characters the code page lacks become '?'.
 std::string AnsiFromWide(const wchar_t* text, int length);
+
+// The UTF-8 form of an ANSI text; "" for a pointer of 0.
+std::string Utf8FromAnsi(const char* text);
+
+// The ANSI form of `length` bytes of UTF-8 (or up to the terminator when
+// `length` is negative).
+std::string AnsiFromUtf8(const char* text, int length);
 
 // The length of the longest start of `text` that fits in `room` bytes
 // without splitting a double-byte character.

@@ -2,12 +2,15 @@
 # then straight to the driver, and compares what the host got back.
 # Arguments: EMULATOR (may be empty), PLAYER, SESSION, FOLDER (made afresh;
 # the session's database files are named relative to it), ODBCSYSINI,
-# ADDRESS, and GOLDEN (the trace's exact bytes) or NO_FAILURES (no request
-# may fail).
+# ADDRESS, LOCALE (may be empty), and GOLDEN (the trace's exact bytes) or
+# NO_FAILURES (no request may fail).
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 set(ENV{ODBCSYSINI} ${ODBCSYSINI})
+if(LOCALE)
+  set(ENV{LC_ALL} ${LOCALE})
+endif()
 
 # The player's output goes to files, not pipes: a Wine service that it
 # happens to start inherits its output and outlives it.
