@@ -96,7 +96,9 @@ HostColumnType ChooseHostColumnType(const std::string& declaredType, int sqlType
   if (hostType == HostType::Decimal) type.scaleDeclared = fields == 2 && scale <= 28;
 
   if (IsText(hostType)) {
-    unsigned long length = fields >= 1 ? precision : columnSize;
+    // The SQLite driver guesses 255 for a BLOB; its values may be longer.
+    unsigned long guessed = hostType == HostType::Blob ? kLongestText : columnSize;
+    unsigned long length = fields >= 1 ? precision : guessed;
     type.length = static_cast<int32_t>(std::min(std::max(length, 1ul), kLongestText));
   } else {
     type.length = ValueSize(hostType);

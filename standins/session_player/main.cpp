@@ -17,6 +17,7 @@
 #include "byte_text.h"
 #include "connection_blocks.h"
 #include "dbi_names.h"
+#include "host_layout.h"
 #include "host_records.h"
 #include "module_hooks.h"
 #include "session_file.h"
@@ -246,7 +247,7 @@ int Play(const Options& options) {
       if (options.untraced) {
         // Straight to the driver the connection's DBMS name gives, as a host
         // does without tracing.
-        std::string dbmsName(reinterpret_cast<const char*>(block + 0x117));
+        std::string dbmsName(reinterpret_cast<const char*>(block + BlockField::DbmsName));
         if (drivers.count(dbmsName) == 0) {
           drivers[dbmsName] = DriverDispatcherFor(standIns, dbmsName.c_str(), &problem);
         }
