@@ -7,9 +7,10 @@
 //
 //   qxrealbench --database FILE --trace FILE [--rounds N] [--calls-only]
 //
-// --calls-only plays one untraced session on the table a run before made,
-// and nothing else, so that the ODBC calls it makes can be compared with
-// the native peer's.
+// FILE holds the table ORDER_LINES of the reference session's 20 order
+// lines, made by the native peer of the main benchmark (`odbc_session
+// setup`). --calls-only plays one untraced session and nothing else, so
+// that the ODBC calls it makes can be compared with the native peer's.
 
 #include <windows.h>
 
@@ -29,7 +30,7 @@
 namespace {
 
 enum : int32_t {
-  kCommit = 1, kConnect = 3, kDisconnect = 4, kExecute = 5, kPrepare = 21, kDescribe = 22,
+  kCommit = 1, kConnect = 3, kDisconnect = 4, kPrepare = 21, kDescribe = 22,
   kFetchNext = 23, kAffectedRows = 38, kShutdown = 219, kPrepareForInputs = 243,
   kBindInputs = 244, kExecuteWithInputs = 245,
 };
@@ -56,48 +57,6 @@ bool Check(int32_t returnCode, HostRequests& host, const char* what) {
   fprintf(stderr, "qxrealbench: %s failed with %ld: %.254s\n", what, static_cast<long>(returnCode),
           reinterpret_cast<const char*>(host.Block()));
   return false;
-}
-
-// The order lines of the reference session, NULLs included.
-bool MakeTable(RequestEntry driver, const std::string& connectString) {
-  static const char* const customers[] = {"Harbour Supplies Ltd", "Northwind Traders",
-                                          "Kestrel & Sons", "Blue Lagoon Imports"};
-  static const char* const status[] = {"OPEN", "SHIPPED", "BILLED", "HELD"};
-  HostRequests host("ODBC", connectString);
-  std::vector<std::string> statements = {
-      "DROP TABLE IF EXISTS ORDER_LINES",
-      "CREATE TABLE ORDER_LINES (ORDER_ID INTEGER PRIMARY KEY, CUSTOMER VARCHAR(40), STATUS "
-      "CHAR(8), QUANTITY SMALLINT, UNIT_PRICE DECIMAL(10,2), ORDERED_AT TIMESTAMP, NOTE "
-      "VARCHAR(60), TOTAL DECIMAL(12,2), LINE_NO SMALLINT, SHIPPED_AT TIMESTAMP)"};
-  for (int r = 0; r < kRows; ++r) {
-    char sql[1024], note[80], statusText[16], shipped[40];
-    int quantity = 1 + (r * 7) % 40, price = 3 + r * 11;
-    _snprintf(note, sizeof note, r % 3 == 1 ? "NULL" : "'deliver to gate %d, call ahead'", r + 1);
-    _snprintf(statusText, sizeof statusText, r == 7 ? "NULL" : "'%s'", status[r % 4]);
-    _snprintf(shipped, sizeof shipped,
-              r % 4 == 3 ? "NULL" : "'2024-%02d-%02d %02d:%02d:%02d.%06d'", r % 12 + 1, r + 1,
-              (8 + r) % 24, (r * 13) % 60, (r * 29) % 60, (r * 12345) % 1000000);
-    _snprintf(sql, sizeof sql,
-              "INSERT INTO ORDER_LINES VALUES (%d, '%s', %s, %d, %d.%02d, "
-              "'2024-%02d-%02d %02d:%02d:%02d.%06d', %s, %d.%02d, %d, %s)",
-              1000 + r, customers[r % 4], statusText, quantity, price, (r * 37) % 100, r % 12 + 1,
-              r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60, (r * 12345) % 1000000, note,
-              price * quantity, (r * 53) % 100, r + 1, shipped);
-    sql[sizeof sql - 1] = 0;
-    statements.push_back(sql);
-  }
-  if (!Check(host.Send(driver, kConnect), host, "connect")) return false;
-  for (const std::string& statement : statements) {
-    host.SetStatement(statement.c_str());
-    if (!Check(host.Send(driver, kPrepare), host, "prepare") ||
-        !Check(host.Send(driver, kExecute), host, statement.c_str())) {
-      return false;
-    }
-  }
-  bool done = Check(host.Send(driver, kCommit), host, "commit");
-  host.Send(driver, kDisconnect);
-  host.Send(driver, kShutdown);
-  return done;
 }
 
 // One session; returns its microseconds, or a negative number on failure.
@@ -188,7 +147,6 @@ int main(int argc, char** argv) {
 
   std::string connectString = "DRIVER=QxTrace SQLite3;Database=" + database;
   if (callsOnly) return Session(driver, "ODBC", connectString) < 0 ? 1 : 0;
-  if (!MakeTable(driver, connectString)) return 1;
 
   // A first session of each kind warms the caches and is left out.
   Session(driver, "ODBC", connectString);

@@ -155,7 +155,7 @@ def main():
         add(f"The ODBC calls differ: {shown}.")
     add("")
     add("How it is measured: `bench/real_database/real_database_bench.cpp` (`qxrealbench.exe`) "
-        "builds the table of 20 order lines through the driver, then plays a warm-up session of "
+        "plays, on the table of 20 order lines that the main benchmark's peer makes, a warm-up session of "
         "each kind and rounds of one untraced session (straight to the driver's "
         "`DriverDispatcher`), one traced (through `TraceMainDispatcher`, the trace file deleted "
         "before) and one traced with the writes unmade, the first of the three turning round by "

@@ -46,6 +46,8 @@ work="$build/real-database"
 out="$build/bench-output"
 mkdir -p "$work" "$out"
 cc -O2 -Wall -o "$work/odbc_calls" "$here/odbc_calls.c" -lodbc
+# The main benchmark's peer makes the table of the reference session's order lines.
+cc -O2 -Wall -o "$work/odbc_session" "$root/bench/peer/odbc_session.c" -lodbc
 
 # --- ODBCSYSINI folders: the driver manager's trace off and on, for the 32-bit
 # driver under Wine and the native one ------------------------------------------------
@@ -53,7 +55,7 @@ ini_folder() {  # NAME DRIVER_LIBRARY TRACE
   mkdir -p "$work/$1"
   printf '[ODBC]\nTrace = %s\nTraceFile = %s\n\n[QxTrace SQLite3]\nDriver = %s\n' \
     "$3" "$work/$1.log" "$2" >"$work/$1/odbcinst.ini"
-  : >"$work/$1/odbc.ini"
+  printf '[qxbench]\nDriver = QxTrace SQLite3\nDatabase = %s\n' "$work/orders.db" >"$work/$1/odbc.ini"
 }
 wine_driver=/usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so
 native_driver="$(dpkg -L "libsqliteodbc:$(dpkg --print-architecture)" | grep '/libsqlite3odbc\.so$' | head -1)"
@@ -66,6 +68,7 @@ ini_folder native-on "$native_driver" Yes
 export QX_BUILD_DIR="$build"
 source "$root/scripts/wine-session.sh"
 rm -f "$work"/*.db "$work"/*.log
+ODBCSYSINI="$work/native-off" ODBCINI="$work/native-off/odbc.ini" "$work/odbc_session" setup
 echo "real database: running qxrealbench.exe ($rounds rounds)" >&2
 ODBCSYSINI="$work/wine-off" wine "$build/bin/qxrealbench.exe" --database "$work/orders.db" \
   --trace "$(winepath -w "$work/trace.log")" --rounds "$rounds" >"$out/real-database.txt"
