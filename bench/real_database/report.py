@@ -92,10 +92,8 @@ def main():
     differences = [name for name in differences if wine_calls[name] != native_calls[name]]
 
     requests = int(summary["requests"])
-    added = traced - untraced
     writes = int(profile["writes"])
     own = float(profile["own_work_percent"])
-    unmade = statistics.median(m for _, _, m in rounds)
 
     ms = lambda us: f"{us / 1000:.1f} ms"
     lines = []
@@ -132,17 +130,20 @@ def main():
     add("")
     add("### What is left")
     add("")
-    add(f"The trace adds {ms(added)} to a session of {requests} requests, "
-        f"{added / requests:.1f} µs a request. A third kind of session in the same rounds is "
-        f"traced with the module's `WriteFile` answered as done without writing (through its "
-        f"import): it takes {ms(unmade)}, so the module's own work (formatting, clock readings, "
-        f"the calls around the writes) costs **{own:.1f} %** of the session "
-        f"({profile['own_work_min_percent']} to {profile['own_work_max_percent']} %), "
-        f"{(unmade - untraced) / requests:.2f} µs a request, and the rest, "
-        f"**{module - own:.1f} %**, is the writes themselves: {writes:,} calls of "
-        f"`WriteFile` a session ({writes / requests:.2f} a request) with "
-        f"{int(profile['write_bytes']):,} bytes, "
-        f"{(added - (unmade - untraced)) / writes:.1f} µs each under Wine.")
+    # Every share comes from the medians of the rounds' ratios, so that they add up.
+    own_us = own / 100 * untraced
+    write_us = (module - own) / 100 * untraced
+    add(f"The trace adds {module:.1f} % to a session of {requests} requests, "
+        f"{module / 100 * untraced / requests:.1f} µs a request. A third kind of session in the "
+        f"same rounds is traced with the module's `WriteFile` answered as done without writing "
+        f"(through its import), so the module's own work (formatting, clock readings, the calls "
+        f"around the writes) costs **{own:.1f} %** of the session "
+        f"({float(profile['own_work_min_percent']):.1f} to "
+        f"{float(profile['own_work_max_percent']):.1f} % over the rounds), "
+        f"{own_us / requests:.2f} µs a request, and the rest, **{module - own:.1f} %**, is the "
+        f"writes themselves: {writes:,} calls of `WriteFile` a session "
+        f"({writes / requests:.2f} a request) with {int(profile['write_bytes']):,} bytes, "
+        f"{write_us / writes:.1f} µs each under Wine.")
     add("")
     if same_calls:
         total = sum(wine_calls.values())
