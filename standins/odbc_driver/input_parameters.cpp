@@ -68,7 +68,10 @@ bool InputParameters::Take(const void* list, std::string* problem) {
   for (int32_t i = 0; i < count && node != 0; ++i) {
     const unsigned char* descriptor = ReadPointerField<unsigned char>(node, HostList::NodeElement);
     if (descriptor == 0) break;  // a node without an element ends the list
-    if (!TakeOne(descriptor, problem)) return false;
+    if (!TakeOne(descriptor, problem)) {
+      parameters_.clear();  // no half of a list is bound
+      return false;
+    }
     node = ReadPointerField<unsigned char>(node, HostList::NodeNext);
   }
   return true;
