@@ -50,7 +50,7 @@ const char kOrderStatement[] =
     "SELECT ORDER_ID, CUSTOMER, STATUS, QUANTITY, UNIT_PRICE, ORDERED_AT, NOTE, TOTAL, "
     "LINE_NO, SHIPPED_AT FROM ORDER_LINES WHERE ORDER_ID BETWEEN 1000 AND 1019";
 
-// A delivery: three date-times and four texts of 30 to 90 bytes.
+// A delivery: three date-times and four texts of 25 to 90 bytes.
 const BenchSession::ColumnShape kDeliveryShapes[BenchSession::kColumns] = {
     {"DELIVERY_ID", "integer", kLong, 4, 4, 10, 0},
     {"CONSIGNEE", "varchar", kVchar, 80, 12, 80, 0},

@@ -23,7 +23,7 @@ enum class SessionKind {
   // Connect; 100 times prepare, execute; disconnect; shut down.
   StatementOnly,
   // The reference session's requests on a result of three date-time
-  // columns among ten and texts of 30 to 90 bytes: deliveries.
+  // columns among ten and texts of 25 to 90 bytes: deliveries.
   DateTimes,
 };
 

@@ -420,6 +420,11 @@ def main():
         "with the `libsqliteodbc` driver; each run loads the libraries in a first session that is "
         "left out, and runs with the trace on and off take turns, shape by shape.")
     add("")
+    # The real-database figures, written by bench/real_database/run.sh.
+    real_database = docs / "performance-real-database.md"
+    if real_database.exists():
+        add(real_database.read_text().rstrip("\n"))
+        add("")
     (docs / "performance.md").write_text("\n".join(lines) + "\n")
 
 

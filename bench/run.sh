@@ -66,10 +66,8 @@ wine "$build/bin/qxbench.exe" --rounds "$rounds" --output "$(winepath -w "$out")
 grep -v '^summary ' "$out/bench.txt"
 
 # --- the peer: the driver-manager trace, natively ----------------------------------
-# Two ODBCSYSINI folders of its own, the same but for the trace switch. The
-# driver of this machine's own architecture (a 32-bit one may be there too).
-native="$(dpkg --print-architecture)"
-driver_library="$(dpkg -L "libsqliteodbc:$native" | grep '/libsqlite3odbc\.so$' | head -1)"
+# Two ODBCSYSINI folders of its own, the same but for the trace switch.
+driver_library="$(dpkg -L "libsqliteodbc:$(dpkg --print-architecture)" | grep '/libsqlite3odbc\.so$' | head -1)"
 for mode in on off; do
   ini="$peer/odbcsysini-$mode"
   mkdir -p "$ini"
@@ -109,6 +107,8 @@ for ((run = 0; run < peer_runs; run++)); do
 done
 rm -f "$peer/peer-trace.log"
 
+"$root/bench/real_database/run.sh" --rounds "$rounds" --peer-runs "$peer_runs"  # a real database
+
 # --- the machine and the report -------------------------------------------------------
 {
   echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
@@ -118,7 +118,7 @@ rm -f "$peer/peer-trace.log"
   echo "distribution: $(. /etc/os-release && echo "$PRETTY_NAME")"
   echo "wine: $(wine --version)"
   echo "compiler: $(i686-w64-mingw32-g++-posix --version | head -1)"
-  echo "peer: unixODBC $(dpkg-query -W -f='${Version}' unixodbc-dev), SQLite ODBC driver $(dpkg-query -W -f='${Version}' "libsqliteodbc:$native"), $(cc --version | head -1)"
+  echo "peer: unixODBC $(dpkg-query -W -f='${Version}' unixodbc-dev), SQLite ODBC driver $(dpkg-query -W -f='${Version}' "libsqliteodbc:$(dpkg --print-architecture)"), $(cc --version | head -1)"
   echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
   echo "load average before the run: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
   changed="$(git -C "$root" status --porcelain -- src 2>/dev/null | wc -l)"

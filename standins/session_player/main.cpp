@@ -8,13 +8,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "block_results.h"
 #include "byte_text.h"
 #include "connection_blocks.h"
 #include "dbi_names.h"
+#include "host_layout.h"
 #include "host_records.h"
 #include "module_hooks.h"
 #include "session_file.h"
@@ -27,7 +30,8 @@ enum ExitCode { kPlayed = 0, kTraceDiffers = 1, kBadUsage = 2, kCannotLoad = 3 }
 
 const char kUsage[] =
     "usage: qxplay [--trace FILE] [--block-address HEX] [--fixed-clock] [--set KEY=VALUE]...\n"
-    "              [--ignore-win-ini] [--echo] [--expect FILE] SESSION\n"
+    "              [--ignore-win-ini] [--echo] [--results FILE] [--untraced]\n"
+    "              [--expect FILE] SESSION\n"
     "       qxplay --compare EXPECTED ACTUAL\n";
 
 struct Options {
@@ -38,6 +42,8 @@ struct Options {
   std::vector<std::pair<std::string, int>> settings;
   bool ignoreWinIni = false;
   bool echo = false;
+  std::string resultsPath;
+  bool untraced = false;
   std::string expectedPath;
   std::string sessionPath;
   std::string compareExpected, compareActual;
@@ -86,6 +92,10 @@ bool ReadOptions(int argc, char** argv, Options* options, std::string* problem) 
       options->ignoreWinIni = true;
     } else if (arg == "--echo") {
       options->echo = true;
+    } else if (arg == "--results" && hasNext) {
+      options->resultsPath = argv[++i];
+    } else if (arg == "--untraced") {
+      options->untraced = true;
     } else if (arg == "--expect" && hasNext) {
       options->expectedPath = argv[++i];
     } else if (arg == "--compare" && i + 2 < argc) {
@@ -211,7 +221,14 @@ int Play(const Options& options) {
   // is not in the host's vocabulary fails.
   standIns.rejectUnknownCommands(1);
 
+  FILE* results = 0;
+  if (!options.resultsPath.empty() && (results = fopen(options.resultsPath.c_str(), "wb")) == 0) {
+    fprintf(stderr, "qxplay: cannot write %s\n", options.resultsPath.c_str());
+    return kBadUsage;
+  }
+
   RecordArena arena;
+  std::map<std::string, TraceMainDispatcherFunction> drivers;  // by DBMS name, untraced
   std::string connection = "main";
   for (const SessionStep& step : steps) {
     if (step.kind == SessionStep::kSetting) {
@@ -226,10 +243,26 @@ int Play(const Options& options) {
     for (int i = 0; i < step.request.repeat; ++i) {
       BuildRequest(block, step.request, arena, standIns.makeDecimal);
       if (step.request.answer.present) QueueAnswer(standIns, step.request);
-      standIns.traceMainDispatcher(block);
+      TraceMainDispatcherFunction entry = standIns.traceMainDispatcher;
+      if (options.untraced) {
+        // Straight to the driver the connection's DBMS name gives, as a host
+        // does without tracing.
+        std::string dbmsName(reinterpret_cast<const char*>(block + BlockField::DbmsName));
+        if (drivers.count(dbmsName) == 0) {
+          drivers[dbmsName] = DriverDispatcherFor(standIns, dbmsName.c_str(), &problem);
+        }
+        entry = drivers[dbmsName];
+        if (entry == 0) {
+          fprintf(stderr, "qxplay: line %d: %s\n", step.line, problem.c_str());
+          return kCannotLoad;
+        }
+      }
+      entry(block);
       if (options.echo) Echo(step.line, block);
+      if (results != 0) fputs(BlockResults(step.line, block).c_str(), results);
     }
   }
+  if (results != 0) fclose(results);
   if (options.expectedPath.empty()) return kPlayed;
   if (!SameTraceBytes(options.expectedPath, options.tracePath, &problem)) {
     fprintf(stderr, "qxplay: %s differs from %s: %s", options.tracePath.c_str(),

@@ -1,5 +1,10 @@
 #include "stand_ins.h"
 
+#include <ctype.h>
+#include <string.h>
+
+#include "host_control.h"
+
 namespace {
 
 HMODULE Load(const std::string& directory, const char* name, std::string* error) {
@@ -31,4 +36,26 @@ bool LoadStandIns(const std::string& directory, StandIns* s, std::string* error)
          Entry(s->sampleDriver, "SampleDriverQueueAnswer", &s->queueAnswer, error) &&
          Entry(s->sampleDriver, "SampleDriverRejectUnknownCommands", &s->rejectUnknownCommands,
                error);
+}
+
+TraceMainDispatcherFunction DriverDispatcherFor(const StandIns& s, const char* dbmsName,
+                                                std::string* error) {
+  typedef void(WINAPI * ModuleNameService)(uint32_t, uint32_t, char*, const char*, uint32_t);
+  ModuleNameService moduleName = reinterpret_cast<ModuleNameService>(reinterpret_cast<void*>(
+      GetProcAddress(s.hostRuntime, MAKEINTRESOURCEA(kHostDriverModuleName))));
+  const char* blank = strchr(dbmsName, ' ');
+  std::string realName = blank != 0 ? blank + 1 : dbmsName;
+  realName.erase(0, realName.find_first_not_of(' '));
+  for (char& c : realName) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  char module[300] = "";
+  if (moduleName != 0) moduleName(0, 0, module, realName.c_str(), 0);
+  module[sizeof module - 1] = 0;
+  HMODULE driver = module[0] != 0 ? LoadLibraryA(module) : 0;
+  TraceMainDispatcherFunction entry = 0;
+  if (driver == 0) {
+    *error = "no driver module for the DBMS name \"" + std::string(dbmsName) + "\"";
+  } else if (!Entry(driver, "DriverDispatcher", &entry, error)) {
+    entry = 0;
+  }
+  return entry;
 }

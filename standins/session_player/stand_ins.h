@@ -25,6 +25,14 @@ struct StandIns {
   void (*rejectUnknownCommands)(int on) = 0;
 };
 
+// The dispatcher of the real driver of a connection whose DBMS name is
+// `dbmsName` ("TRACE ODBC" or "ODBC": what follows the first blank, in
+// upper case), found as the module finds it: the host's module name
+// service, then the driver's DriverDispatcher. 0 with `error` set when
+// there is none.
+TraceMainDispatcherFunction DriverDispatcherFor(const StandIns& standIns, const char* dbmsName,
+                                                std::string* error);
+
 // Loads the three modules from `directory` (ending in a backslash). Returns
 // false with `error` set when one of them or one of its entries is missing.
 bool LoadStandIns(const std::string& directory, StandIns* standIns, std::string* error);

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The real-database benchmark, in one command from a fresh clone:
+#
+#   bench/real_database/run.sh [--rounds N] [--peer-runs N]
+#
+# Under Wine, qxrealbench.exe plays sessions of the reference session's
+# shape through the ODBC driver to a SQLite file, untraced and traced in
+# turns; natively, the peer makes the same ODBC calls through unixODBC with
+# its trace off and on, in turns. Checks that both make the same ODBC calls,
+# and writes docs/performance-real-database.md. Builds into build-bench/ (or
+# $QX_BENCH_BUILD_DIR). Leaves no wineserver running.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+here="$root/bench/real_database"
+build="${QX_BENCH_BUILD_DIR:-$root/build-bench}"
+rounds=15
+peer_runs=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds="$2"; shift 2 ;;
+    --peer-runs) peer_runs="$2"; shift 2 ;;
+    *) echo "usage: bench/real_database/run.sh [--rounds N] [--peer-runs N]" >&2; exit 2 ;;
+  esac
+done
+
+# --- what is missing: the cross build's packages, and the native peer's ---------
+"$root/scripts/setup.sh"
+missing=()
+for package in unixodbc-dev libsqliteodbc gcc libc6-dev python3; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "real database: installing ${missing[*]}" >&2
+  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# --- build -------------------------------------------------------------------------
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target qxrealbench QXTRC90 QXVM90 QXODB90 >/dev/null
+work="$build/real-database"
+out="$build/bench-output"
+mkdir -p "$work" "$out"
+cc -O2 -Wall -o "$work/odbc_calls" "$here/odbc_calls.c" -lodbc
+# The main benchmark's peer makes the table of the reference session's order lines.
+cc -O2 -Wall -o "$work/odbc_session" "$root/bench/peer/odbc_session.c" -lodbc
+
+# --- ODBCSYSINI folders: the driver manager's trace off and on, for the 32-bit
+# driver under Wine and the native one ------------------------------------------------
+ini_folder() {  # NAME DRIVER_LIBRARY TRACE
+  mkdir -p "$work/$1"
+  printf '[ODBC]\nTrace = %s\nTraceFile = %s\n\n[QxTrace SQLite3]\nDriver = %s\n' \
+    "$3" "$work/$1.log" "$2" >"$work/$1/odbcinst.ini"
+  printf '[qxbench]\nDriver = QxTrace SQLite3\nDatabase = %s\n' "$work/orders.db" >"$work/$1/odbc.ini"
+}
+wine_driver=/usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so
+native_driver="$(dpkg -L "libsqliteodbc:$(dpkg --print-architecture)" | grep '/libsqlite3odbc\.so$' | head -1)"
+ini_folder wine-off "$wine_driver" No
+ini_folder wine-on "$wine_driver" Yes
+ini_folder native-off "$native_driver" No
+ini_folder native-on "$native_driver" Yes
+
+# --- the module, under Wine ------------------------------------------------------------
+export QX_BUILD_DIR="$build"
+source "$root/scripts/wine-session.sh"
+rm -f "$work"/*.db "$work"/*.log
+ODBCSYSINI="$work/native-off" ODBCINI="$work/native-off/odbc.ini" "$work/odbc_session" setup
+echo "real database: running qxrealbench.exe ($rounds rounds)" >&2
+ODBCSYSINI="$work/wine-off" wine "$build/bin/qxrealbench.exe" --database "$work/orders.db" \
+  --trace "$(winepath -w "$work/trace.log")" --rounds "$rounds" >"$out/real-database.txt"
+cat "$out/real-database.txt"
+
+# --- the peer: the same ODBC calls natively, the driver manager's trace off and on ------
+cp "$work/orders.db" "$work/native.db"
+echo "real database: running the peer ($peer_runs runs each of trace on and off)" >&2
+: >"$out/real-database-peer.txt"
+for ((run = 0; run < peer_runs; run++)); do
+  for mode in off on; do
+    # The first session of every run loads the libraries and is left out.
+    ODBCSYSINI="$work/native-$mode" "$work/odbc_calls" "$work/native.db" 4 "$work/native-$mode.log" |
+      tail -n +2 | sed "s/^/peer $mode run=$run /" >>"$out/real-database-peer.txt"
+  done
+done
+
+# --- the same calls: one untraced session under Wine and one natively, both with the
+# driver manager's trace on --------------------------------------------------------------
+rm -f "$work/wine-on.log" "$work/native-on.log"
+ODBCSYSINI="$work/wine-on" wine "$build/bin/qxrealbench.exe" --database "$work/orders.db" --calls-only
+ODBCSYSINI="$work/native-on" "$work/odbc_calls" "$work/native.db" 1 - >/dev/null
+
+python3 "$here/report.py" --bench "$out/real-database.txt" --peer "$out/real-database-peer.txt" \
+  --wine-calls "$work/wine-on.log" --native-calls "$work/native-on.log" \
+  --command "bench/real_database/run.sh --rounds $rounds --peer-runs $peer_runs" \
+  --output "$root/docs/performance-real-database.md"
+echo "real database: wrote docs/performance-real-database.md" >&2

@@ -1,0 +1,52 @@
+# Plays one session against a new SQLite database, through the module and
+# then straight to the driver, and compares what the host got back.
+# Arguments: EMULATOR (may be empty), PLAYER, SESSION, FOLDER (made afresh;
+# the session's database files are named relative to it), ODBCSYSINI,
+# ADDRESS, LOCALE (may be empty), and GOLDEN (the trace's exact bytes) or
+# NO_FAILURES (no request may fail).
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER})
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+set(ENV{ODBCSYSINI} ${ODBCSYSINI})
+if(LOCALE)
+  set(ENV{LC_ALL} ${LOCALE})
+endif()
+
+# The player's output goes to files, not pipes: a Wine service that it
+# happens to start inherits its output and outlives it.
+function(play name)
+  execute_process(COMMAND ${emulator} ${PLAYER} ${ARGN}
+    WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE code
+    OUTPUT_FILE ${FOLDER}/${name}.out ERROR_FILE ${FOLDER}/${name}.err)
+  file(READ ${FOLDER}/${name}.out out)
+  file(READ ${FOLDER}/${name}.err err)
+  message("${name}: ${out}${err}")
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "qxplay (${name}) ended with ${code}")
+  endif()
+endfunction()
+
+function(remove_databases)
+  file(GLOB databases ${FOLDER}/*.db)
+  if(databases)
+    file(REMOVE ${databases})
+  endif()
+endfunction()
+
+set(common --fixed-clock --ignore-win-ini --block-address ${ADDRESS})
+set(expect)
+if(GOLDEN)
+  set(expect --expect ${GOLDEN})
+endif()
+play(traced ${common} --trace ${FOLDER}/traced.trace --results ${FOLDER}/traced.results
+  ${expect} ${SESSION})
+remove_databases()
+play(untraced ${common} --untraced --results ${FOLDER}/untraced.results ${SESSION})
+play(compare --compare ${FOLDER}/untraced.results ${FOLDER}/traced.results)
+
+if(NO_FAILURES)
+  file(STRINGS ${FOLDER}/traced.results failed REGEX " rc=-")
+  if(failed)
+    message(FATAL_ERROR "requests failed:\n${failed}")
+  endif()
+endif()
