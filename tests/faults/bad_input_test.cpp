@@ -1,11 +1,12 @@
 // Bad input: thousands of requests generated from a fixed seed. Every text
-// field the module reads gets texts of every length from 0 to 300, around a
-// trace line's room and up to 64 KiB (held texts up to their room, and one
-// byte over it without a terminator); in code page 932 half of them end in a
-// lone lead byte. Pointers are 0 wherever the module may meet 0, counts are
-// 0 and negative, list nodes have elements of 0, and every command code
-// from -10 to 300 and the 32-bit extremes is sent. The fields a command does
-// not read hold addresses that fault when touched.
+// field the module reads gets texts of every length from 0 to 300, around
+// 1 KiB and the room of the module's output buffer, and up to 64 KiB (held
+// texts up to their room, and one byte over it without a terminator); in
+// code page 932 half of them end in a lone lead byte. Pointers are 0
+// wherever the module may meet 0, counts are 0 and negative, list nodes
+// have elements of 0, and every command code from -10 to 300 and the 32-bit
+// extremes is sent. The fields a command does not read hold addresses that
+// fault when touched.
 //
 // Every text and record ends where readable memory ends, so a read past a
 // terminator or a record faults. For each request: no crash, the driver got

@@ -152,9 +152,10 @@ class Connection {
     int sent = 0;
     auto next = [&]() { return sent++ < left; };
 
-    // Now and then a statement longer than a line's room: its line goes out
-    // in several writes.
-    std::string comment = round % 8 == 0 ? std::string(1500, 'x') : "";
+    // Now and then a statement longer than the module's output buffer: the
+    // request's output goes out in several writes, which nothing of another
+    // connection may come between.
+    std::string comment = round % 8 == 0 ? std::string(5000, 'x') : "";
     if (next()) SendWithText(21, 0x1A3, "SELECT * FROM EMP -- " + tag + comment);
     if (next()) { Clear(); Send(22); }
     if (next()) { Clear(); Send(23); }
