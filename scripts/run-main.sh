@@ -12,3 +12,6 @@ rm -f "$trace"
 wine "$build/bin/qxplay.exe" --trace "$(winepath -w "$trace")" "$(winepath -w "$root/standins/session_player/sessions/sample.session")"
 cat "$trace"
 echo
+# The answers the trace holds: qxtrace's report of it.
+echo
+"$build/native/bin/qxtrace" "$trace"

@@ -1,0 +1,96 @@
+#include "input/line_reader.h"
+
+#include <cstring>
+
+namespace qxtrace {
+
+LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
+    : source_(source), buffer_(bufferSize < 4 * kKeptTail ? 4 * kKeptTail : bufferSize) {}
+
+void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cut) {
+  line.crlf = length > 0 && start[length - 1] == '\r';
+  if (line.crlf) --length;
+  line.text = std::string_view(start, length);
+  line.number = ++number_;
+  line.cut = cut;
+}
+
+bool LineReader::Fill() {
+  if (atEnd_) return false;
+  const long got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got <= 0) {
+    atEnd_ = true;
+    failed_ = got < 0;
+    return false;
+  }
+  end_ += static_cast<std::size_t>(got);
+  return true;
+}
+
+bool LineReader::Next(Line& line) {
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const std::size_t pending = end_ - begin_;
+    if (scanned_ < pending) {
+      const void* found = std::memchr(start + scanned_, '\n', pending - scanned_);
+      if (found != nullptr) {
+        const std::size_t length = static_cast<const char*>(found) - start;
+        begin_ += length + 1;
+        scanned_ = 0;
+        Emit(line, start, length, false);
+        return true;
+      }
+      scanned_ = pending;
+    }
+    if (atEnd_) {
+      if (pending == 0) return false;
+      begin_ = end_;
+      scanned_ = 0;
+      Emit(line, start, pending, false);
+      return true;
+    }
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), start, pending);
+      begin_ = 0;
+      end_ = pending;
+    }
+    if (end_ == buffer_.size()) return NextOverlong(line);
+    Fill();
+  }
+}
+
+// The buffer is full and holds no line end: keep the head in place, and
+// roll the last kKeptTail bytes after it until the line ends.
+bool LineReader::NextOverlong(Line& line) {
+  const std::size_t head = buffer_.size() / 2;
+  char* base = buffer_.data();
+  for (;;) {
+    // Here [head, end_) holds the latest bytes of the line; keep the last
+    // kKeptTail of them.
+    if (end_ - head > kKeptTail) {
+      std::memmove(base + head, base + end_ - kKeptTail, kKeptTail);
+      end_ = head + kKeptTail;
+    }
+    const std::size_t before = end_;
+    if (!Fill()) {
+      begin_ = end_;
+      scanned_ = 0;
+      Emit(line, base, end_, true);
+      return true;
+    }
+    const void* found = std::memchr(base + before, '\n', end_ - before);
+    if (found == nullptr) continue;
+    const std::size_t lineEnd = static_cast<const char*>(found) - base;
+    std::size_t tail = lineEnd - head;
+    if (tail > kKeptTail) {
+      std::memmove(base + head, base + lineEnd - kKeptTail, kKeptTail);
+      tail = kKeptTail;
+    }
+    begin_ = lineEnd + 1;
+    scanned_ = 0;
+    Emit(line, base, head + tail, true);
+    return true;
+  }
+}
+
+}  // namespace qxtrace
