@@ -106,3 +106,30 @@ TEST(Options, BadFiltersAreRefused) {
 
 }  // namespace
 }  // namespace qxtrace
+
+#ifndef _WIN32
+namespace qxtrace {
+namespace {
+
+// A .gz file, standard input and compressed standard input give the report
+// of the plain file, through the program itself.
+TEST(Inputs, GzipAndStandardInputReadAsThePlainFile) {
+  const std::string trace = kGolden + "/module_session.trace";
+  const std::string expected = ReadFileBytes(kGolden + "/module_session.json");
+  const std::string folder = testing::TempDir();
+  const std::string program = QXTRACE_PROGRAM;
+  ASSERT_EQ(std::system(("gzip -c '" + trace + "' > '" + folder + "/trace.gz'").c_str()), 0);
+  const std::vector<std::string> commands = {
+      "'" + program + "' --json '" + folder + "/trace.gz'",
+      "'" + program + "' --json < '" + trace + "'",
+      "'" + program + "' --json - < '" + folder + "/trace.gz'",
+  };
+  for (const std::string& command : commands) {
+    ASSERT_EQ(std::system((command + " > '" + folder + "/report.json'").c_str()), 0) << command;
+    EXPECT_EQ(FirstDifference(expected, ReadFileBytes(folder + "/report.json")), "") << command;
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace
+#endif

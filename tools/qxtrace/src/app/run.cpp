@@ -82,7 +82,7 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
     TraceParser parser(model, static_cast<std::uint32_t>(index));
     Line line;
     while (reader.Next(line)) {
-      if (HasHighByte(line.text)) model.CountInvalidBytes(decoder.CountInvalid(line.text));
+      if (line.highBytes) model.CountInvalidBytes(decoder.CountInvalid(line.text));
       parser.Feed(line);
     }
     parser.Finish();

@@ -17,9 +17,11 @@ enum class CodePage { kCp1252, kCp932, kUtf8 };
 // any case), or false for another name.
 bool ParseCodePage(std::string_view name, CodePage& page);
 
-// Returns true when the text has a byte of 0x80 or above; such texts are the
-// only ones that need the converter.
-bool HasHighByte(std::string_view text);
+// Returns the offset of the first byte of 0x80 or above in `text`, or its
+// size when there is none; such texts are the only ones that need the
+// converter.
+std::size_t FindHighByte(std::string_view text);
+inline bool HasHighByte(std::string_view text) { return FindHighByte(text) != text.size(); }
 
 // Converts texts of one code page to UTF-8. Bytes that are not valid in the
 // code page become U+FFFD. Implemented by the system's converter (iconv, or

@@ -2,7 +2,23 @@
 
 #include <cstring>
 
+#include "input/code_page.h"
+
 namespace qxtrace {
+
+bool LineReader::LineHasHighByte(std::size_t start, std::size_t end) {
+  if (nextHigh_ == kNone && highScanned_ < end) {
+    const std::size_t from = highScanned_ > start ? highScanned_ : start;
+    const std::size_t found = FindHighByte(std::string_view(buffer_.data() + from, end_ - from));
+    nextHigh_ = found == end_ - from ? kNone : from + found;
+    highScanned_ = end_;
+  }
+  if (nextHigh_ == kNone || nextHigh_ >= end) return false;
+  // Look again from the line's end on.
+  nextHigh_ = kNone;
+  highScanned_ = end;
+  return true;
+}
 
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source), buffer_(bufferSize < 4 * kKeptTail ? 4 * kKeptTail : bufferSize) {}
@@ -13,6 +29,14 @@ void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cu
   line.text = std::string_view(start, length);
   line.number = ++number_;
   line.cut = cut;
+  if (cut) {
+    line.highBytes = HasHighByte(line.text);
+    nextHigh_ = kNone;
+    highScanned_ = begin_;
+  } else {
+    const std::size_t offset = static_cast<std::size_t>(start - buffer_.data());
+    line.highBytes = LineHasHighByte(offset, offset + length);
+  }
 }
 
 bool LineReader::Fill() {
@@ -51,6 +75,8 @@ bool LineReader::Next(Line& line) {
     }
     if (begin_ > 0) {
       std::memmove(buffer_.data(), start, pending);
+      highScanned_ = highScanned_ > begin_ ? highScanned_ - begin_ : 0;
+      if (nextHigh_ != kNone) nextHigh_ -= begin_;
       begin_ = 0;
       end_ = pending;
     }

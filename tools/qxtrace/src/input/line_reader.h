@@ -18,6 +18,7 @@ struct Line {
   std::uint64_t number = 0;  // 1-based within its input
   bool crlf = false;  // ended with CR LF; false for LF alone or the input's end
   bool cut = false;   // longer than the reader keeps: its middle was dropped
+  bool highBytes = false;  // holds a byte of 0x80 or above (only those need the code page)
 };
 
 class LineReader {
@@ -42,12 +43,18 @@ class LineReader {
   bool Fill();
   bool NextOverlong(Line& line);
   void Emit(Line& line, const char* start, std::size_t length, bool cut);
+  bool LineHasHighByte(std::size_t start, std::size_t end);
 
   ByteSource& source_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;    // first unread byte
   std::size_t scanned_ = 0;  // bytes from begin_ known to hold no LF
   std::size_t end_ = 0;      // end of the bytes read
+  // The next byte of 0x80 or above, found by one pass over each read; most
+  // traces have none, and their lines need no look of their own.
+  std::size_t highScanned_ = 0;
+  std::size_t nextHigh_ = kNone;
+  static constexpr std::size_t kNone = ~std::size_t(0);
   bool atEnd_ = false;
   bool failed_ = false;
   std::uint64_t number_ = 0;

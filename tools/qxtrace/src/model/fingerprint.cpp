@@ -1,54 +1,82 @@
 #include "model/fingerprint.h"
 
+#include <cstring>
+
 namespace qxtrace {
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsWordCharacter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '$' || c == '#' ||
-         c == '@' || c >= 0x80;
-}
+// The class of each byte, looked up once per byte.
+enum : unsigned char { kOther = 0, kBlank = 1, kDigit = 2, kWord = 4 };
+
+struct ByteClasses {
+  unsigned char of[256] = {};
+  ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') of[c] = kBlank;
+      else if (c >= '0' && c <= '9') of[c] = kDigit | kWord;
+      else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c == '#' || c == '@' ||
+               c >= 0x80) of[c] = kWord;
+    }
+  }
+};
+const ByteClasses kClasses;
+
+bool IsBlank(unsigned char c) { return kClasses.of[c] == kBlank; }
+bool IsDigit(unsigned char c) { return (kClasses.of[c] & kDigit) != 0; }
+bool IsWordCharacter(unsigned char c) { return (kClasses.of[c] & kWord) != 0; }
 bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Builds the fingerprint: one blank for each run of white space or comment
-// between two pieces of text, none at the ends.
+// between two pieces of text, none at the ends. It is never longer than the
+// text (each piece is as long or shorter), so it is written into room made
+// once, without a check per byte.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) { out_.clear(); }
-  void Blank() { blank_ = !out_.empty(); }
+  Writer(std::string& out, std::size_t room) : out_(out) {
+    out_.resize(room);
+    data_ = &out_[0];
+  }
+  ~Writer() { out_.resize(size_); }
+  void Blank() { blank_ = size_ != 0; }
   void Put(char c) {
-    if (blank_) out_ += ' ';
+    if (blank_) data_[size_++] = ' ';
     blank_ = false;
-    out_ += c;
+    data_[size_++] = c;
   }
   void Put(std::string_view text) {
-    if (blank_) out_ += ' ';
+    if (text.size() == 2 && (text[0] == 'I' || text[0] == 'i') && (text[1] == 'N' || text[1] == 'n')) sawIn_ = true;
+    if (blank_) data_[size_++] = ' ';
     blank_ = false;
-    out_.append(text);
+    std::memcpy(data_ + size_, text.data(), text.size());
+    size_ += text.size();
   }
   // A literal. A sign written just before it is part of it when no operand
   // stands before the sign ("= -5", "(-5", ", -5"), but not in "a - 5".
   void Literal() {
-    if (!blank_ && !out_.empty() && (out_.back() == '-' || out_.back() == '+')) {
-      std::size_t before = out_.size() - 1;
-      while (before > 0 && out_[before - 1] == ' ') --before;
-      const unsigned char operand = before == 0 ? 0 : static_cast<unsigned char>(out_[before - 1]);
+    if (!blank_ && size_ != 0 && (data_[size_ - 1] == '-' || data_[size_ - 1] == '+')) {
+      std::size_t before = size_ - 1;
+      while (before > 0 && data_[before - 1] == ' ') --before;
+      const unsigned char operand = before == 0 ? 0 : static_cast<unsigned char>(data_[before - 1]);
       if (before == 0 || !(IsWordCharacter(operand) || operand == ')' || operand == '?' || operand == '\'' ||
                            operand == '"')) {
-        out_.pop_back();
+        --size_;
       }
     }
     Put('?');
   }
+  // Returns true when the word IN was written: only then can a list collapse.
+  bool SawIn() const { return sawIn_; }
   bool LastIsWordCharacter() const {
-    return !blank_ && !out_.empty() && IsWordCharacter(static_cast<unsigned char>(out_.back()));
+    return !blank_ && size_ != 0 && IsWordCharacter(static_cast<unsigned char>(data_[size_ - 1]));
   }
 
  private:
   std::string& out_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
   bool blank_ = false;
+  bool sawIn_ = false;
 };
 
 // Skips a quoted string that starts at `i` (at its quote); a doubled quote
@@ -144,10 +172,23 @@ void CollapseInLists(std::string& text) {
   text.resize(write);
 }
 
+void WriteFingerprint(std::string_view text, Writer& writer);
+
 }  // namespace
 
 void Fingerprint(std::string_view text, std::string& out) {
-  Writer writer(out);
+  bool sawIn = false;
+  {
+    Writer writer(out, text.size() + 1);
+    WriteFingerprint(text, writer);
+    sawIn = writer.SawIn();
+  }
+  if (sawIn) CollapseInLists(out);
+}
+
+namespace {
+
+void WriteFingerprint(std::string_view text, Writer& writer) {
   std::size_t i = 0;
   const std::size_t size = text.size();
   while (i < size) {
@@ -189,7 +230,8 @@ void Fingerprint(std::string_view text, std::string& out) {
       ++i;
     }
   }
-  CollapseInLists(out);
 }
+
+}  // namespace
 
 }  // namespace qxtrace

@@ -17,15 +17,16 @@ std::uint64_t LatencyBuckets::UpperBound(int index) {
 }
 
 void LatencyBuckets::Add(std::uint64_t micros) {
-  // Bisection over the bounds: six steps for forty buckets.
-  int low = 0;
-  int high = kBuckets - 1;
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    if (micros <= UpperBound(middle)) high = middle;
-    else low = middle + 1;
-  }
-  ++counts_[low];
+  // The bucket is the number of bounds below the duration: a bisection of
+  // six steps over the bounds padded to 64, without branches to mispredict.
+  static const std::array<std::uint64_t, 64> padded = [] {
+    std::array<std::uint64_t, 64> values{};
+    for (int i = 0; i < 64; ++i) values[i] = i < kBuckets ? UpperBound(i) : ~std::uint64_t(0);
+    return values;
+  }();
+  std::size_t below = 0;
+  for (std::size_t step = 32; step > 0; step >>= 1) below += padded[below + step - 1] < micros ? step : 0;
+  ++counts_[below < kBuckets ? below : kBuckets - 1];
 }
 
 void LatencyBuckets::Merge(const LatencyBuckets& other) {

@@ -10,7 +10,7 @@ bool TopRequests::RanksBefore(const SlowRequest& a, const SlowRequest& b) {
   return a.line < b.line;
 }
 
-void TopRequests::Offer(const SlowRequest& request) {
+void TopRequests::Keep(const SlowRequest& request) {
   if (capacity_ == 0) return;
   if (heap_.size() < capacity_) {
     heap_.push_back(request);

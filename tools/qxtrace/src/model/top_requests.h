@@ -23,7 +23,11 @@ class TopRequests {
  public:
   explicit TopRequests(std::size_t capacity) : capacity_(capacity) {}
   // Keeps `request` if it is among the N slowest so far.
-  void Offer(const SlowRequest& request);
+  void Offer(const SlowRequest& request) {
+    // Most requests are faster than the slowest kept: one compare.
+    if (heap_.size() == capacity_ && (capacity_ == 0 || request.micros < heap_.front().micros)) return;
+    Keep(request);
+  }
   // Offers every request `other` kept.
   void Merge(const TopRequests& other);
   // Returns the kept requests, slowest first.
@@ -32,6 +36,8 @@ class TopRequests {
   static bool RanksBefore(const SlowRequest& a, const SlowRequest& b);
 
  private:
+  void Keep(const SlowRequest& request);
+
   std::size_t capacity_;
   std::vector<SlowRequest> heap_;  // the weakest kept request on top
 };

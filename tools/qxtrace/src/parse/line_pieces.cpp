@@ -46,35 +46,62 @@ bool TakeSigned(std::string_view& text, std::int64_t& value) {
   return true;
 }
 
-constexpr std::string_view kMilliSeconds = " MilliSeconds)";
 constexpr std::string_view kLength = " LENGTH=";
 
 // " (12.345 MilliSeconds)", " (0.042 MilliSeconds)" or " (17 MilliSeconds)"
-// at the end of `body`: returns its length, or 0.
+// at the end of `body`: returns its length, or 0. Read from the right, in
+// one pass over the number.
 std::size_t TimingAtEnd(std::string_view body, SuffixPiece& piece) {
-  if (!EndsWith(body, kMilliSeconds)) return 0;
-  std::size_t numberEnd = body.size() - kMilliSeconds.size();
-  std::size_t start = numberEnd;
-  while (start > 0 && (IsDigit(body[start - 1]) || body[start - 1] == '.')) --start;
-  if (start < 2 || body[start - 1] != '(' || body[start - 2] != ' ' || start == numberEnd) return 0;
-  const std::string_view number = body.substr(start, numberEnd - start);
-  const std::size_t point = number.find('.');
-  const std::string_view whole = number.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-  if (whole.empty() || whole.size() > 12 || fraction.find('.') != std::string_view::npos) return 0;
-  if (point != std::string_view::npos && fraction.empty()) return 0;
-  std::uint64_t millis = 0;
-  for (char c : whole) millis = millis * 10 + static_cast<std::uint64_t>(c - '0');
-  piece = SuffixPiece();
-  piece.kind = SuffixPiece::kTiming;
-  if (fraction.size() > 3) {
-    piece.negative = true;
-  } else {
-    std::uint64_t micros = 0;
-    for (std::size_t i = 0; i < 3; ++i) micros = micros * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-    piece.micros = millis * 1000 + micros;
+  const std::size_t size = body.size();
+  if (size < 18 || body[size - 1] != ')' || std::memcmp(body.data() + size - 14, " MilliSeconds)", 14) != 0) {
+    return 0;
   }
-  return body.size() - (start - 2);
+  const char* text = body.data();
+  std::size_t at = size - 14;  // one past the number's last digit
+  std::size_t fractionDigits = 0;
+  std::uint64_t fraction = 0;
+  std::uint64_t scale = 1;
+  while (at > 0 && IsDigit(text[at - 1])) {
+    if (fractionDigits < 19) fraction += static_cast<std::uint64_t>(text[at - 1] - '0') * scale;
+    scale *= 10;
+    ++fractionDigits;
+    --at;
+  }
+  if (fractionDigits == 0) return 0;
+  std::uint64_t whole = fraction;
+  std::size_t wholeDigits = fractionDigits;
+  bool hasPoint = false;
+  if (at > 0 && text[at - 1] == '.') {
+    hasPoint = true;
+    --at;
+    whole = 0;
+    wholeDigits = 0;
+    scale = 1;
+    while (at > 0 && IsDigit(text[at - 1])) {
+      whole += static_cast<std::uint64_t>(text[at - 1] - '0') * scale;
+      scale *= 10;
+      ++wholeDigits;
+      --at;
+    }
+    if (wholeDigits == 0) return 0;
+  }
+  if (wholeDigits > 12 || at < 2 || text[at - 1] != '(' || text[at - 2] != ' ') return 0;
+  piece.kind = SuffixPiece::kTiming;
+  piece.label = std::string_view();
+  piece.negative = false;
+  if (!hasPoint) {
+    piece.micros = whole * 1000;
+  } else if (fractionDigits > 3) {
+    piece.negative = true;
+    piece.micros = 0;
+  } else {
+    while (fractionDigits < 3) {
+      fraction *= 10;
+      ++fractionDigits;
+    }
+    piece.micros = whole * 1000 + fraction;
+  }
+  return size - (at - 2);
 }
 
 bool IsLabelCharacter(char c) { return (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == ' '; }
@@ -133,9 +160,11 @@ bool SplitPrefix(std::string_view line, std::uint64_t& address, std::string_view
 }
 
 int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) {
+  // Every piece ends with ")" or a digit; most lines end otherwise.
+  if (body.empty() || (body.back() != ')' && !IsDigit(body.back()))) return 0;
   int count = 0;
   std::string_view rest = body;
-  while (count < capacity) {
+  while (count < capacity && !rest.empty() && (rest.back() == ')' || IsDigit(rest.back()))) {
     SuffixPiece piece;
     std::size_t length = TimingAtEnd(rest, piece);
     if (length == 0) length = LabelAtEnd(rest, piece);

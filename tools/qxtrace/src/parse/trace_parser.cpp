@@ -52,6 +52,25 @@ bool MatchTitleLine(std::string_view body, TitleId& title, std::string_view& arg
   return true;
 }
 
+// Compares `length` bytes (5 to 20, as a prefix has) in two or three
+// word-sized steps rather than a call.
+inline bool SamePrefix(const char* a, const char* b, std::size_t length) {
+  std::uint64_t x;
+  std::uint64_t y;
+  if (length < 8) return std::memcmp(a, b, length) == 0;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  if (x != y) return false;
+  if (length > 16) {
+    std::memcpy(&x, a + 8, 8);
+    std::memcpy(&y, b + 8, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + length - 8, 8);
+  std::memcpy(&y, b + length - 8, 8);
+  return x == y;
+}
+
 void AppendBounded(std::string& to, std::string_view text, std::size_t limit) {
   if (to.size() >= limit) return;
   to.append(text.substr(0, limit - to.size()));
@@ -95,7 +114,7 @@ void TraceParser::Feed(const Line& line) {
     }
     FlushPendingEmpty();
   }
-  if (IsBannerRule(text)) {
+  if (text.size() == 55 && text[0] == '/' && IsBannerRule(text)) {
     held_[0].text.assign(text);
     held_[0].number = line.number;
     held_[0].crlf = line.crlf;
@@ -124,10 +143,20 @@ void TraceParser::FlushPendingEmpty() {
 }
 
 void TraceParser::FeedOrdinary(const Line& line) {
+  const std::string_view text = line.text;
   std::uint64_t address = 0;
   std::string_view body;
-  if (SplitPrefix(line.text, address, body)) FeedPrefixed(line, address, body);
-  else FeedUnprefixed(line);
+  // Most lines repeat the prefix of the line before: compare it whole.
+  if (prefixLength_ > 0 && text.size() >= prefixLength_ && SamePrefix(text.data(), prefix_, prefixLength_)) {
+    FeedPrefixed(line, prefixAddress_, text.substr(prefixLength_));
+  } else if (SplitPrefix(text, address, body)) {
+    prefixLength_ = text.size() - body.size();
+    std::memcpy(prefix_, text.data(), prefixLength_);
+    prefixAddress_ = address;
+    FeedPrefixed(line, address, body);
+  } else {
+    FeedUnprefixed(line);
+  }
   lastCrlf_ = line.crlf;
 }
 
@@ -219,7 +248,8 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
   }
   TitleId title = kNoTitle;
   std::string_view arguments;
-  if (MatchTitleLine(body, title, arguments)) {
+  if (MatchRepeatedTitle(body, title, arguments) || MatchTitleLine(body, title, arguments)) {
+    if (title != ConnectTitle() && title != DialogConnectTitle()) RememberTitle(body, title, arguments);
     OpenTitled(c, title, arguments, count > 0, number);
     ApplyPieces(&c, pieces, count, false, number);
     if (count > 0) continues_ = Continues::kNothing;
@@ -360,6 +390,27 @@ void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int
       model_.OnUnattributedTiming(piece.micros);
     }
   }
+}
+
+bool TraceParser::MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const {
+  // "FETCH NEXT:" and its like, as the latest title line began.
+  if (titleLength_ == 0 || body.size() < titleLength_ || std::memcmp(body.data(), titleText_, titleLength_) != 0) {
+    return false;
+  }
+  title = titleId_;
+  arguments = body.substr(titleLength_);
+  if (!arguments.empty() && arguments[0] == ' ') arguments.remove_prefix(1);
+  return true;
+}
+
+void TraceParser::RememberTitle(std::string_view body, TitleId title, std::string_view arguments) {
+  // The title with its colon: what stands before the arguments.
+  std::size_t length = body.size() - arguments.size();
+  if (!arguments.empty() && length > 0 && body[length - 1] == ' ') --length;
+  if (length > sizeof titleText_) return;
+  std::memcpy(titleText_, body.data(), length);
+  titleLength_ = length;
+  titleId_ = title;
 }
 
 bool TraceParser::IsReopenedLine(const ConnectionParse& c, std::string_view body) const {

@@ -67,6 +67,8 @@ class TraceParser {
   void ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int count, bool reopened,
                    std::uint64_t number);
   bool IsReopenedLine(const ConnectionParse& c, std::string_view body) const;
+  bool MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const;
+  void RememberTitle(std::string_view body, TitleId title, std::string_view arguments);
   bool IsRequestLine(std::string_view body) const;
 
   Model& model_;
@@ -74,6 +76,12 @@ class TraceParser {
   std::unordered_map<std::uint64_t, ConnectionParse> connections_;
   ConnectionParse* lastConnection_ = nullptr;  // of the latest prefixed line
   std::uint64_t lastAddress_ = 0;
+  char prefix_[24] = {};  // the latest "(hex): ", at most 16 digits
+  std::size_t prefixLength_ = 0;
+  std::uint64_t prefixAddress_ = 0;
+  char titleText_[48] = {};  // the latest title line's title and colon
+  std::size_t titleLength_ = 0;
+  TitleId titleId_ = kNoTitle;
 
   Continues continues_ = Continues::kNothing;  // what an unprefixed line may continue
   ConnectionParse* continuesConnection_ = nullptr;
