@@ -276,6 +276,7 @@ int main(int argc, char** argv) {
       for (const std::string& column : shape.columns) {
         trace << p << "name=" << column << ",objid=101,dsntype=VARCHAR,len=20,type=VCHAR,qxt=2,dbt=2,ct=1,prec=20,scale=0";
       }
+      trace << p << "name=UPDATED,objid=199,dsntype=TIMESTAMP,len=11,type=DATETIME,qxt=9,dbt=7,ct=9,prec=26,scale=6";
       rows = shape.kind == Kind::kSelectById
                  ? 1
                  : (unit(random) < 0.5 ? 1 + random() % 20
@@ -294,6 +295,7 @@ int main(int argc, char** argv) {
           else if (column == "STATUS") trace << (r % 3 ? "OPEN" : "HELD");
           else trace << "a text value of the column, " << random() % 100000;
         }
+        trace << "\tUPDATED=03-12-2024 15:04:05:000250";
       }
       trace << p << "FETCH NEXT:";
       request(duration(5));
