@@ -221,8 +221,8 @@ void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::str
 void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const SuffixPiece* pieces, int count,
                            std::uint64_t number) {
   continuesConnection_ = &c;
-  if (c.request.open && !c.request.timed && !c.untitledLast && HasTimingOrLength(pieces, count) &&
-      IsReopenedLine(c, body)) {
+  if (c.request.open && !c.request.timed && !c.untitledLast &&
+      ((HasTimingOrLength(pieces, count) && IsReopenedLine(c, body)) || IsReopenedLengthLine(c, body))) {
     // The rest of the open request, on a line of its own.
     if (c.awaiting != Awaiting::kText) c.awaiting = Awaiting::kNothing;
     ApplyPieces(&c, pieces, count, true, number);
@@ -240,6 +240,15 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
     return;
   }
   if (c.awaiting == Awaiting::kMaybeText) c.awaiting = Awaiting::kNothing;
+  if (body.empty() && count > 0 && !HasTimingOrLength(pieces, count)) {
+    // Labels alone on a line of their own: requests that wrote nothing
+    // before the driver call, after another connection's line.
+    CloseRequest(c);
+    c.untitledLast = true;
+    ApplyPieces(&c, pieces, count, false, number);
+    continues_ = Continues::kNothing;
+    return;
+  }
   if (body.empty()) {
     FeedEmptyBody(c, count > 0, number);
     ApplyPieces(&c, pieces, count, false, number);
@@ -420,7 +429,24 @@ bool TraceParser::IsReopenedLine(const ConnectionParse& c, std::string_view body
   TitleId title = kNoTitle;
   std::string_view arguments;
   if (!MatchTitleLine(body, title, arguments) || title != r.title) return false;
-  return arguments.empty() || arguments.substr(0, kArgumentsLimit) == r.arguments;
+  // The title alone, or with the text its first line had (a long one cut).
+  return arguments.empty() || (arguments.size() <= r.arguments.size() &&
+                               std::memcmp(arguments.data(), r.arguments.data(), arguments.size()) == 0);
+}
+
+bool TraceParser::IsReopenedLengthLine(const ConnectionParse& c, std::string_view body) const {
+  // " LENGTH=" of a blob read traced without timing: "BLOB READ: LENGTH=10".
+  static const TitleId blobRead = FindTitle("BLOB READ");
+  if (c.request.title != blobRead || body.size() <= 18 || std::memcmp(body.data(), "BLOB READ: LENGTH=", 18) != 0) {
+    return false;
+  }
+  std::size_t at = 18;
+  if (body[at] == '-') ++at;
+  if (at == body.size()) return false;
+  for (; at < body.size(); ++at) {
+    if (body[at] < '0' || body[at] > '9') return false;
+  }
+  return true;
 }
 
 bool TraceParser::IsRequestLine(std::string_view body) const {

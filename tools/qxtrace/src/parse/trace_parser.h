@@ -67,6 +67,7 @@ class TraceParser {
   void ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int count, bool reopened,
                    std::uint64_t number);
   bool IsReopenedLine(const ConnectionParse& c, std::string_view body) const;
+  bool IsReopenedLengthLine(const ConnectionParse& c, std::string_view body) const;
   bool MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const;
   void RememberTitle(std::string_view body, TitleId title, std::string_view arguments);
   bool IsRequestLine(std::string_view body) const;

@@ -60,6 +60,35 @@ TEST(TraceParser, ReopenedStatementAndConnect) {
   EXPECT_EQ(p.Statement("SELECT ?")->totalMicros, 3000u);
 }
 
+// The lines the module reopens, one of each kind, each after a line of the
+// other connection.
+TEST(TraceParser, EveryKindOfReopenedLine) {
+  Parsed p;
+  const std::string b = kB + "COMMIT: (1.000 MilliSeconds)";
+  Parse(p, {kA + "TABLE INFORMATION: TABLE=EMP OWNER=SYS", b, kA + "TABLE INFORMATION: (0.010 MilliSeconds)",
+            kA + " UNIQUE KEY CHECK: TABLE=EMP", b, kA + " UNIQUE KEY CHECK: (0.020 MilliSeconds)",
+            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W", b, kA + "BLOB READ: (0.030 MilliSeconds) LENGTH=1234",
+            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W", b, kA + "BLOB READ: LENGTH=5",
+            kA + "DIALOG CONNECT TO TRACE " + std::string(300, 'X') + ":", b,
+            kA + "DIALOG CONNECT TO TRACE " + std::string(120, 'X') + ": (0.040 MilliSeconds)",
+            kA + "VCHAR Length=1 ID=P *v*", b, kA + "BIND VALUES: (0.050 MilliSeconds)",
+            b, kA + "BIND VALUES:(DBI_BIND_FOR_INPUT_PARMS) (0.060 MilliSeconds)",
+            kA + "a message", b, kA + "(DBI_DEBUG_MESSAGE) (0.070 MilliSeconds)",
+            b, kA + "(DBI_SUPPORT_CLUSTERED_IDX )", kA + "", " Error -1 (rc 1009) : unknown"});
+  EXPECT_EQ(p.Command("TABLE INFORMATION").totalMicros, 10u);
+  EXPECT_EQ(p.Command("UNIQUE KEY CHECK").totalMicros, 20u);
+  EXPECT_EQ(p.Command("BLOB READ").count, 2u);
+  EXPECT_EQ(p.Command("BLOB READ").totalMicros, 30u);
+  EXPECT_EQ(p.Command("DIALOG CONNECT").count, 1u);
+  EXPECT_EQ(p.Command("DIALOG CONNECT").totalMicros, 40u);
+  EXPECT_EQ(p.Command("BIND VALUES").count, 2u);
+  EXPECT_EQ(p.Command("BIND VALUES").totalMicros, 110u);
+  EXPECT_EQ(p.Command("(message)").count, 1u);
+  EXPECT_EQ(p.Command("(message)").totalMicros, 70u);
+  EXPECT_EQ(p.model.Errors(), 1u);
+  EXPECT_EQ(p.model.Input().unattributedTimings, 0u);
+}
+
 TEST(TraceParser, TimingOnAnotherConnectionsLineIsNeverTheirs) {
   Parsed p;
   Parse(p, {kA + "COMMIT:", kB + "FETCH NEXT: (0.200 MilliSeconds)", kB + "\tID=9 (0.300 MilliSeconds)"});
