@@ -5,13 +5,13 @@
 # their own formats, in turns. Writes docs/qxtrace-performance.md.
 #
 # Not part of the tests. Environment: QX_BENCH_EXECUTIONS (500000),
-# QX_BENCH_ROUNDS (3), QX_BENCH_CORE (the core to run on, 3), QX_BUILD_DIR.
+# QX_BENCH_ROUNDS (5), QX_BENCH_CORE (the core to run on, 3), QX_BUILD_DIR.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${QX_BUILD_DIR:-$root/build}"
 data="$build/bench-qxtrace"
 executions="${QX_BENCH_EXECUTIONS:-500000}"
-rounds="${QX_BENCH_ROUNDS:-3}"
+rounds="${QX_BENCH_ROUNDS:-5}"
 core="${QX_BENCH_CORE:-3}"
 mkdir -p "$data"
 
@@ -115,7 +115,8 @@ lines += [
     f"- qxtrace's throughput: **{q['mbs']:,.0f} MB/s** on one core (goal: at least 500 MB/s): "
     + ("met." if goal_mbs else "not met in this run; see below.")
     + f" Over the rounds it ran at {min(q['size'] / 1e6 / w for w, _, _ in runs['qxtrace']):,.0f} to "
-    + f"{max(q['size'] / 1e6 / w for w, _, _ in runs['qxtrace']):,.0f} MB/s: this machine's cores are shared.",
+    + f"{max(q['size'] / 1e6 / w for w, _, _ in runs['qxtrace']):,.0f} MB/s, and at "
+    + f"{q['size'] / 1e6 / q['cpu']:,.0f} MB/s of its own CPU time: this machine's cores are shared with other work.",
     "",
     "Command: `bash bench/qxtrace/run.sh` (environment: `QX_BENCH_EXECUTIONS`, `QX_BENCH_ROUNDS`, `QX_BENCH_CORE`).",
     "The generated files stay under `build/bench-qxtrace/` and are never committed.",

@@ -35,13 +35,18 @@ void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cu
     highScanned_ = begin_;
   } else {
     const std::size_t offset = static_cast<std::size_t>(start - buffer_.data());
-    line.highBytes = LineHasHighByte(offset, offset + length);
+    // Known to hold none when the scan passed its end and found nothing.
+    line.highBytes = (nextHigh_ != kNone || highScanned_ < offset + length) && LineHasHighByte(offset, offset + length);
   }
 }
 
 bool LineReader::Fill() {
   if (atEnd_) return false;
-  const long got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  // Reads of 256 KiB into the front of the buffer: the bytes are still in
+  // the processor's cache when the lines are read.
+  std::size_t room = buffer_.size() - end_;
+  if (room > kReadSize) room = kReadSize;
+  const long got = source_.Read(buffer_.data() + end_, room);
   if (got <= 0) {
     atEnd_ = true;
     failed_ = got < 0;

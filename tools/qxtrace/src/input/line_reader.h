@@ -28,6 +28,7 @@ class LineReader {
   // dropped, so memory stays bounded whatever the input holds.
   static constexpr std::size_t kDefaultBuffer = std::size_t(4) << 20;
   static constexpr std::size_t kKeptTail = 4096;
+  static constexpr std::size_t kReadSize = std::size_t(256) << 10;
 
   explicit LineReader(ByteSource& source, std::size_t bufferSize = kDefaultBuffer);
 

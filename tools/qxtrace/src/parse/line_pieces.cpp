@@ -58,6 +58,26 @@ std::size_t TimingAtEnd(std::string_view body, SuffixPiece& piece) {
   }
   const char* text = body.data();
   std::size_t at = size - 14;  // one past the number's last digit
+  // The usual form, "W.FFF" with a few whole digits, read directly.
+  if (at >= 7 && text[at - 4] == '.' && IsDigit(text[at - 1]) && IsDigit(text[at - 2]) && IsDigit(text[at - 3]) &&
+      IsDigit(text[at - 5])) {
+    std::size_t start = at - 4;
+    std::uint64_t whole = 0;
+    std::uint64_t scale = 1;
+    while (start > 0 && IsDigit(text[start - 1]) && at - 4 - start < 12) {
+      whole += static_cast<std::uint64_t>(text[start - 1] - '0') * scale;
+      scale *= 10;
+      --start;
+    }
+    if (start >= 2 && text[start - 1] == '(' && text[start - 2] == ' ') {
+      piece.kind = SuffixPiece::kTiming;
+      piece.label = std::string_view();
+      piece.negative = false;
+      piece.micros = whole * 1000 + static_cast<std::uint64_t>((text[at - 3] - '0') * 100 + (text[at - 2] - '0') * 10 +
+                                                               (text[at - 1] - '0'));
+      return size - (start - 2);
+    }
+  }
   std::size_t fractionDigits = 0;
   std::uint64_t fraction = 0;
   std::uint64_t scale = 1;

@@ -307,9 +307,11 @@ bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uin
     continues_ = Continues::kOtherText;
     return true;
   }
-  if (body[0] == '\t') {  // a fetched row
-    continues_ = Continues::kOtherText;
-    return true;
+  if (body[0] == '\t' || body[0] == 'n' || body[0] == ',') {  // a fetched row, a described column
+    if (body[0] == '\t' || IsPlainDetailLine(body)) {
+      continues_ = Continues::kOtherText;
+      return true;
+    }
   }
   bool rows = false;
   std::int64_t count = 0;
@@ -403,7 +405,8 @@ void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int
 
 bool TraceParser::MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const {
   // "FETCH NEXT:" and its like, as the latest title line began.
-  if (titleLength_ == 0 || body.size() < titleLength_ || std::memcmp(body.data(), titleText_, titleLength_) != 0) {
+  if (titleLength_ == 0 || body.size() < titleLength_ || body[0] != titleText_[0] ||
+      std::memcmp(body.data(), titleText_, titleLength_) != 0) {
     return false;
   }
   title = titleId_;
