@@ -24,3 +24,6 @@ cd "$build"
 wine "$build/bin/qxplay.exe" --trace "$(winepath -w "$trace")" "$(winepath -w "$session")"
 cat "$trace"
 echo
+# The answers the trace holds: qxtrace's report of it.
+echo
+"$build/native/bin/qxtrace" "$trace"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the cross build and its tests need on a Debian machine, and
 # nothing that is already there: the 32-bit architecture, the MinGW-w64 i686
-# compilers, Wine with 32-bit support, CMake, the test framework's sources, and
-# the 32-bit unixODBC and SQLite ODBC driver that the ODBC driver runs on.
+# compilers, Wine with 32-bit support, CMake and the test framework's sources;
+# the 32-bit unixODBC and SQLite ODBC driver that the ODBC driver runs on; and
+# for qxtrace the native compiler and its libraries.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 cmake googletest make
-  libodbc2:i386 libsqliteodbc:i386)
+  libodbc2:i386 libsqliteodbc:i386
+  g++ libcli11-dev libfmt-dev nlohmann-json3-dev libxxhash-dev zlib1g-dev libz-mingw-w64-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,0 +1,51 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <sstream>
+
+namespace qxtrace {
+
+int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out, std::string& err) {
+  CLI::App app{"qxtrace: where the time of a database-interface trace went, and what failed.",
+               "qxtrace"};
+  app.set_version_flag("--version", "qxtrace 1.0.0");
+  // File names start with "/" on most systems: never an option, on Windows too.
+  app.allow_windows_style_options(false);
+  app.add_option("files", options.files,
+                 "Trace files; \"-\" or none reads standard input. Files ending in .gz are "
+                 "decompressed.");
+  app.add_flag("--json", options.json, "Write the report as one JSON object instead of text.");
+  std::string encoding = "cp1252";
+  app.add_option("--encoding", encoding, "The code page the host wrote in: cp1252, cp932 or utf-8.")
+      ->check(CLI::IsMember({"cp1252", "cp932", "utf-8", "utf8"}, CLI::ignore_case))
+      ->default_str("cp1252");
+  app.add_option("--top", options.top, "How many statements, connections and slowest requests to list.")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str("20");
+  app.add_option("--connection", options.connections,
+                 "Only this connection's requests (its address as the trace writes it); may be repeated.");
+  app.add_option("--command", options.commands,
+                 "Only requests of this title, as the report's commands name it (any case); may be "
+                 "repeated.");
+  app.add_option("--min-ms", options.minMs,
+                 "Only requests, and statement runs, that took at least this many milliseconds.")
+      ->check(CLI::NonNegativeNumber);
+
+  std::ostringstream outStream;
+  std::ostringstream errStream;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error, outStream, errStream);
+    out = outStream.str();
+    err = errStream.str();
+    return code;
+  }
+  options.hasMinMs = app.count("--min-ms") > 0;
+  CodePage page = CodePage::kCp1252;
+  ParseCodePage(encoding, page);
+  options.codePage = page;
+  return -1;
+}
+
+}  // namespace qxtrace

@@ -1,0 +1,28 @@
+// The command line of qxtrace.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "input/code_page.h"
+
+namespace qxtrace {
+
+struct Options {
+  std::vector<std::string> files;  // "-" or none: standard input
+  bool json = false;
+  CodePage codePage = CodePage::kCp1252;
+  std::size_t top = 20;
+  std::vector<std::string> connections;
+  std::vector<std::string> commands;
+  bool hasMinMs = false;
+  double minMs = 0;
+};
+
+// Reads the command line into `options`. Returns -1 to go on, or the exit
+// code to end with at once (after --help, --version or a bad option), with
+// what to print in `out` (standard output) and `err` (standard error).
+int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out, std::string& err);
+
+}  // namespace qxtrace

@@ -1,0 +1,99 @@
+#include "app/run.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "input/byte_source.h"
+#include "input/line_reader.h"
+#include "model/model.h"
+#include "parse/trace_parser.h"
+#include "report/json_report.h"
+#include "report/report_view.h"
+#include "report/text_report.h"
+
+namespace qxtrace {
+
+namespace {
+
+// "3012ab40", "0x3012AB40": the address of a connection.
+bool ParseAddress(const std::string& text, std::uint64_t& address) {
+  std::size_t i = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
+  if (i == text.size() || text.size() - i > 16) return false;
+  std::uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return false;
+    value = (value << 4) | digit;
+  }
+  address = value;
+  return true;
+}
+
+bool BuildSelection(const Options& options, Selection& selection, std::string& err) {
+  for (const std::string& text : options.connections) {
+    std::uint64_t address = 0;
+    if (!ParseAddress(text, address)) {
+      err += fmt::format("qxtrace: --connection {}: not a connection address (hexadecimal digits)\n", text);
+      return false;
+    }
+    selection.addresses.push_back(address);
+  }
+  for (const std::string& name : options.commands) {
+    const TitleId title = FindTitleIgnoringCase(name);
+    if (title == kNoTitle) {
+      err += fmt::format("qxtrace: --command {}: no such title; the titles are:\n", name);
+      for (std::size_t id = 0; id < TitleCount(); ++id) err += fmt::format("  {}\n", TitleAt(static_cast<TitleId>(id)).name);
+      return false;
+    }
+    selection.titles.push_back(title);
+  }
+  if (options.hasMinMs) {
+    selection.hasMinimum = true;
+    selection.minimumMicros = static_cast<std::uint64_t>(std::llround(options.minMs * 1000.0));
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunReport(const Options& options, std::string& out, std::string& err) {
+  Selection selection;
+  if (!BuildSelection(options, selection, err)) return 2;
+  std::vector<std::string> files = options.files;
+  if (files.empty()) files.push_back("-");
+
+  TextDecoder decoder(options.codePage);
+  Model model(selection, options.top);
+  int code = 0;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    std::string error;
+    std::unique_ptr<ByteSource> source = OpenByteSource(files[index], error);
+    if (source == nullptr) {
+      err += fmt::format("qxtrace: {}: {}\n", files[index], error);
+      code = 1;
+      continue;
+    }
+    model.CountFile();
+    LineReader reader(*source);
+    TraceParser parser(model, static_cast<std::uint32_t>(index));
+    Line line;
+    while (reader.Next(line)) {
+      if (line.highBytes) model.CountInvalidBytes(decoder.CountInvalid(line.text));
+      parser.Feed(line);
+    }
+    parser.Finish();
+    if (reader.Failed()) {
+      err += fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], reader.Error());
+      code = 1;
+    }
+  }
+  const ReportView view = BuildReportView(model, files, options.top, decoder);
+  out += options.json ? RenderJson(view) : RenderText(view);
+  return code;
+}
+
+}  // namespace qxtrace

@@ -1,0 +1,15 @@
+// One run of qxtrace: read the inputs, build the model, render the report.
+#pragma once
+
+#include <string>
+
+#include "app/options.h"
+
+namespace qxtrace {
+
+// Reads the inputs of `options` and appends the report to `out` and any
+// complaints to `err`. Returns the exit code: 0, 1 when an input could not
+// be read (the report covers the others), 2 for a bad filter.
+int RunReport(const Options& options, std::string& out, std::string& err);
+
+}  // namespace qxtrace

@@ -1,0 +1,28 @@
+#include "input/byte_source.h"
+
+#include "input/gzip_source.h"
+#include "input/plain_file_source.h"
+
+namespace qxtrace {
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const std::string end(tail);
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string& error) {
+  if (path == "-" || EndsWith(path, ".gz")) {
+    auto source = std::make_unique<GzipSource>();
+    if (!source->Open(path == "-" ? std::string() : path, error)) return nullptr;
+    return source;
+  }
+  auto source = std::make_unique<PlainFileSource>();
+  if (!source->Open(path, error)) return nullptr;
+  return source;
+}
+
+}  // namespace qxtrace

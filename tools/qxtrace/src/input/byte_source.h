@@ -1,0 +1,27 @@
+// Where the bytes of one input come from: a plain file, a .gz file or
+// standard input. The reader above it knows nothing of which.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace qxtrace {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Returns the number of bytes read into `into` (at most `room`), 0 at the
+  // end of the input, or -1 after a read error (described by Error()).
+  virtual long Read(char* into, std::size_t room) = 0;
+  // Returns the text of the last read error.
+  virtual std::string Error() const = 0;
+};
+
+// Opens the input named `path`: "-" is standard input (read through zlib,
+// which passes plain bytes through unchanged, so `zcat`-free piping works);
+// a name ending in ".gz" is read through zlib; anything else as a plain file.
+// Returns null and fills `error` when the input cannot be opened.
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string& error);
+
+}  // namespace qxtrace

@@ -1,0 +1,64 @@
+// Splits an input into lines, in place in one large buffer: a line is a view
+// of the buffer, valid until the next call. The fast structural pass is
+// memchr for the line ends; nothing is allocated after the start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/byte_source.h"
+
+namespace qxtrace {
+
+struct Line {
+  std::string_view text;  // without its line end (LF, or CR LF)
+  std::uint64_t number = 0;  // 1-based within its input
+  bool crlf = false;  // ended with CR LF; false for LF alone or the input's end
+  bool cut = false;   // longer than the reader keeps: its middle was dropped
+  bool highBytes = false;  // holds a byte of 0x80 or above (only those need the code page)
+};
+
+class LineReader {
+ public:
+  // A line longer than half the buffer keeps its first half-buffer and its
+  // last kKeptTail bytes (where the timing suffix stands); the rest is
+  // dropped, so memory stays bounded whatever the input holds.
+  static constexpr std::size_t kDefaultBuffer = std::size_t(4) << 20;
+  static constexpr std::size_t kKeptTail = 4096;
+  static constexpr std::size_t kReadSize = std::size_t(256) << 10;
+
+  explicit LineReader(ByteSource& source, std::size_t bufferSize = kDefaultBuffer);
+
+  // Returns the next line, or false at the end of the input or after a read
+  // error (see Failed()).
+  bool Next(Line& line);
+  // Returns true when the input ended with a read error.
+  bool Failed() const { return failed_; }
+  // Returns the read error's text.
+  std::string Error() const { return source_.Error(); }
+
+ private:
+  bool Fill();
+  bool NextOverlong(Line& line);
+  void Emit(Line& line, const char* start, std::size_t length, bool cut);
+  bool LineHasHighByte(std::size_t start, std::size_t end);
+
+  ByteSource& source_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;    // first unread byte
+  std::size_t scanned_ = 0;  // bytes from begin_ known to hold no LF
+  std::size_t end_ = 0;      // end of the bytes read
+  // The next byte of 0x80 or above, found by one pass over each read; most
+  // traces have none, and their lines need no look of their own.
+  std::size_t highScanned_ = 0;
+  std::size_t nextHigh_ = kNone;
+  static constexpr std::size_t kNone = ~std::size_t(0);
+  bool atEnd_ = false;
+  bool failed_ = false;
+  std::uint64_t number_ = 0;
+};
+
+}  // namespace qxtrace

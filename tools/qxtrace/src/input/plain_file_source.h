@@ -1,0 +1,21 @@
+// A plain file as a byte source.
+#pragma once
+
+#include "input/byte_source.h"
+
+namespace qxtrace {
+
+class PlainFileSource : public ByteSource {
+ public:
+  ~PlainFileSource() override;
+  // Returns false and fills `error` when the file cannot be opened.
+  bool Open(const std::string& path, std::string& error);
+  long Read(char* into, std::size_t room) override;
+  std::string Error() const override;
+
+ private:
+  int descriptor_ = -1;
+  std::string error_;
+};
+
+}  // namespace qxtrace

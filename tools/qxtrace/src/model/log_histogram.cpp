@@ -1,0 +1,90 @@
+#include "model/log_histogram.h"
+
+namespace qxtrace {
+
+namespace {
+
+constexpr unsigned kSubBits = 6;
+constexpr std::uint64_t kExactBelow = 1u << kSubBits;
+
+unsigned HighestBit(std::uint64_t value) {
+  unsigned bit = 0;
+  while (value >>= 1) ++bit;
+  return bit;
+}
+
+}  // namespace
+
+std::uint32_t LogHistogram::BucketOf(std::uint64_t micros) {
+  if (micros < kExactBelow) return static_cast<std::uint32_t>(micros);
+  const unsigned exponent = HighestBit(micros);
+  const std::uint64_t sub = (micros >> (exponent - kSubBits)) & (kExactBelow - 1);
+  return static_cast<std::uint32_t>(kExactBelow + (exponent - kSubBits) * kExactBelow + sub);
+}
+
+std::uint64_t LogHistogram::BucketStart(std::uint32_t bucket) {
+  if (bucket < kExactBelow) return bucket;
+  const unsigned exponent = (bucket - kExactBelow) / kExactBelow + kSubBits;
+  const std::uint64_t sub = (bucket - kExactBelow) % kExactBelow;
+  return (kExactBelow + sub) << (exponent - kSubBits);
+}
+
+void LogHistogram::Add(std::uint64_t micros) {
+  const std::uint32_t bucket = BucketOf(micros);
+  if (counts_.empty()) {
+    first_ = bucket;
+    counts_.assign(1, 0);
+  } else if (bucket < first_) {
+    counts_.insert(counts_.begin(), first_ - bucket, 0);
+    first_ = bucket;
+  } else if (bucket >= first_ + counts_.size()) {
+    counts_.resize(bucket - first_ + 1, 0);
+  }
+  ++counts_[bucket - first_];
+  if (count_ == 0 || micros < min_) min_ = micros;
+  if (micros > max_) max_ = micros;
+  ++count_;
+}
+
+void LogHistogram::Merge(const LogHistogram& other) {
+  if (other.count_ == 0) return;
+  if (count_ == 0) {
+    *this = other;
+    return;
+  }
+  const std::uint32_t first = first_ < other.first_ ? first_ : other.first_;
+  const std::uint32_t end = static_cast<std::uint32_t>(
+      first_ + counts_.size() > other.first_ + other.counts_.size() ? first_ + counts_.size()
+                                                                     : other.first_ + other.counts_.size());
+  std::vector<std::uint32_t> merged(end - first, 0);
+  for (std::size_t i = 0; i < counts_.size(); ++i) merged[first_ - first + i] += counts_[i];
+  for (std::size_t i = 0; i < other.counts_.size(); ++i) merged[other.first_ - first + i] += other.counts_[i];
+  counts_.swap(merged);
+  first_ = first;
+  if (other.min_ < min_) min_ = other.min_;
+  if (other.max_ > max_) max_ = other.max_;
+  count_ += other.count_;
+}
+
+std::uint64_t LogHistogram::Percentile(unsigned percent) const {
+  if (count_ == 0) return 0;
+  // Nearest rank: the smallest value with at least percent% at or below it.
+  std::uint64_t rank = (static_cast<std::uint64_t>(percent) * count_ + 99) / 100;
+  if (rank <= 1) return min_;
+  if (rank >= count_) return max_;
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < counts_.size(); ++i) {
+    seen += counts_[i];
+    if (seen < rank) continue;
+    const std::uint32_t bucket = static_cast<std::uint32_t>(first_ + i);
+    const std::uint64_t start = BucketStart(bucket);
+    const std::uint64_t width = BucketStart(bucket + 1) - start;
+    std::uint64_t middle = start + width / 2;
+    if (middle < min_) middle = min_;
+    if (middle > max_) middle = max_;
+    return middle;
+  }
+  return max_;
+}
+
+}  // namespace qxtrace

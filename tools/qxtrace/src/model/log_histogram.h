@@ -1,0 +1,39 @@
+// Durations in microseconds, counted in log-scaled buckets: exact below
+// 64 µs, then 64 buckets per power of two, so a bucket is less than 1/64
+// of its values wide and its middle is within 0.8% of any value in it.
+// Mergeable: two histograms of parts add up to the histogram of the whole.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qxtrace {
+
+class LogHistogram {
+ public:
+  // Counts one duration.
+  void Add(std::uint64_t micros);
+  // Adds every count of `other`.
+  void Merge(const LogHistogram& other);
+  // Returns the number of durations counted.
+  std::uint64_t Count() const { return count_; }
+  // Returns the nearest-rank percentile (1 to 100), in whole microseconds:
+  // the middle of the bucket that holds the value of that rank, kept within
+  // the smallest and largest duration counted. 0 when nothing was counted.
+  std::uint64_t Percentile(unsigned percent) const;
+
+  // The bucket of a duration, and the smallest value of a bucket.
+  static std::uint32_t BucketOf(std::uint64_t micros);
+  static std::uint64_t BucketStart(std::uint32_t bucket);
+
+ private:
+  // Counts of the buckets first_ .. first_ + counts_.size() - 1 only: a
+  // statement's durations span a few powers of two, not all of them.
+  std::vector<std::uint32_t> counts_;
+  std::uint32_t first_ = 0;
+  std::uint64_t count_ = 0;
+  std::uint64_t min_ = 0;
+  std::uint64_t max_ = 0;
+};
+
+}  // namespace qxtrace

@@ -1,0 +1,221 @@
+#include "model/model.h"
+
+#include "model/fingerprint.h"
+
+namespace qxtrace {
+
+Model::Model(Selection selection, std::size_t slowestCount)
+    : selection_(std::move(selection)), commands_(TitleCount()), slowest_(slowestCount) {}
+
+void Model::OnUnattributedTiming(std::uint64_t micros) {
+  ++input_.unattributedTimings;
+  input_.unattributedMicros += micros;
+}
+
+std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t file, std::uint64_t line) {
+  ConnectionStats connection;
+  connection.address = address;
+  connection.file = file;
+  connection.line = line;
+  connections_.push_back(connection);
+  openStatements_.emplace_back();
+  return static_cast<std::uint32_t>(connections_.size() - 1);
+}
+
+void Model::OnConnectionDbms(std::uint32_t connection, std::string_view dbms) {
+  connections_[connection].dbms.assign(dbms);
+}
+
+std::uint32_t Model::StatementForFingerprint(const std::string& fingerprint) {
+  const auto found = statementByFingerprint_.find(fingerprint);
+  if (found != statementByFingerprint_.end()) return found->second;
+  const std::uint32_t id = static_cast<std::uint32_t>(statements_.size());
+  statements_.emplace_back();
+  statements_.back().fingerprint = fingerprint;
+  statementByFingerprint_.emplace(fingerprint, id);
+  return id;
+}
+
+std::uint32_t Model::StatementFor(std::string_view text) {
+  std::uint64_t hash[2];
+  std::uint32_t id = cache_.Find(text, hash);
+  if (id != FingerprintCache::kNone) return id;
+  Fingerprint(text, fingerprintScratch_);
+  id = StatementForFingerprint(fingerprintScratch_);
+  cache_.Store(hash, id);
+  return id;
+}
+
+void Model::OnStatementOpened(std::uint32_t connection, std::string_view text, std::uint32_t file,
+                              std::uint64_t line) {
+  OpenStatement& open = openStatements_[connection];
+  open = OpenStatement();
+  open.open = true;
+  open.statement = StatementFor(text);
+  open.file = file;
+  open.line = line;
+}
+
+void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, std::string_view binds) {
+  OpenStatement& open = openStatements_[connection];
+  if (!open.open) return;
+  open.open = false;
+  if (!open.covered || !selection_.HoldsDuration(true, open.micros)) return;
+  StatementStats& stats = statements_[open.statement];
+  ++stats.count;
+  stats.totalMicros += open.micros;
+  if (open.micros > stats.maxMicros) stats.maxMicros = open.micros;
+  stats.rows += open.rows;
+  stats.affected += open.affected;
+  stats.errors += open.errors;
+  stats.durations.Add(open.micros);
+  // The slowest run is the example; the first in the input of equal ones.
+  if (stats.count == 1 || open.micros > stats.exampleMicros ||
+      (open.micros == stats.exampleMicros &&
+       (open.file < stats.exampleFile || (open.file == stats.exampleFile && open.line < stats.exampleLine)))) {
+    stats.example = ExampleText(text, binds);
+    stats.exampleMicros = open.micros;
+    stats.exampleFile = open.file;
+    stats.exampleLine = open.line;
+  }
+}
+
+void Model::CountError(const ErrorFacts& error) {
+  ++errors_;
+  ErrorGroup& group = errorGroups_[ErrorKey(error.code, error.hasDbmsCode, error.hasDbmsCode ? error.dbmsCode : 0)];
+  if (group.count == 0 || error.file < group.file || (error.file == group.file && error.line < group.line)) {
+    group.code = error.code;
+    group.hasDbmsCode = error.hasDbmsCode;
+    group.dbmsCode = error.dbmsCode;
+    group.text.assign(error.text);
+    group.file = error.file;
+    group.line = error.line;
+  }
+  ++group.count;
+}
+
+void Model::OnRequestClosed(const RequestFacts& request) {
+  const std::uint64_t address =
+      request.connection == kNoConnection ? 0 : connections_[request.connection].address;
+  if (!selection_.Covers(address, request.title)) return;
+  OpenStatement* open = nullptr;
+  if (request.inStatement && request.connection != kNoConnection && openStatements_[request.connection].open) {
+    open = &openStatements_[request.connection];
+    open->covered = true;
+    open->micros += request.micros;
+    open->rows += request.rows;
+    open->affected += request.affected;
+    if (request.error != nullptr) ++open->errors;
+  }
+  if (!selection_.HoldsDuration(request.timed, request.micros)) return;
+
+  ++requests_;
+  totalMicros_ += request.micros;
+  CommandStats& command = commands_[request.title];
+  ++command.count;
+  command.totalMicros += request.micros;
+  if (request.micros > command.maxMicros) command.maxMicros = request.micros;
+  if (request.connection != kNoConnection) {
+    ConnectionStats& connection = connections_[request.connection];
+    ++connection.requests;
+    connection.totalMicros += request.micros;
+  }
+  if (request.error != nullptr) CountError(*request.error);
+  if (request.timed) {
+    latencies_.Add(request.micros);
+    SlowRequest slow;
+    slow.micros = request.micros;
+    slow.file = request.file;
+    slow.line = request.line;
+    slow.connection = request.connection;
+    slow.title = request.title;
+    slow.statement = open != nullptr ? open->statement : kNoStatement;
+    slowest_.Offer(slow);
+  }
+}
+
+void Model::OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& error) {
+  // Without a request there is no title or duration to select it by.
+  if (!selection_.titles.empty() || selection_.hasMinimum) return;
+  if (!selection_.addresses.empty()) {
+    if (connection == kNoConnection || !selection_.Covers(connections_[connection].address, kNoTitle)) return;
+  }
+  CountError(error);
+}
+
+std::vector<ErrorGroup> Model::ErrorGroups() const {
+  std::vector<ErrorGroup> groups;
+  for (const auto& entry : errorGroups_) groups.push_back(entry.second);
+  return groups;
+}
+
+void Model::Merge(const Model& later) {
+  input_.files += later.input_.files;
+  input_.lines += later.input_.lines;
+  input_.unparsedLines += later.input_.unparsedLines;
+  input_.unattributedTimings += later.input_.unattributedTimings;
+  input_.unattributedMicros += later.input_.unattributedMicros;
+  input_.invalidBytes += later.input_.invalidBytes;
+  requests_ += later.requests_;
+  errors_ += later.errors_;
+  totalMicros_ += later.totalMicros_;
+
+  std::vector<std::uint32_t> statementIds(later.statements_.size());
+  for (std::size_t i = 0; i < later.statements_.size(); ++i) {
+    const StatementStats& theirs = later.statements_[i];
+    statementIds[i] = StatementForFingerprint(theirs.fingerprint);
+    StatementStats& ours = statements_[statementIds[i]];
+    if (theirs.count == 0) continue;
+    if (ours.count == 0 || theirs.exampleMicros > ours.exampleMicros ||
+        (theirs.exampleMicros == ours.exampleMicros &&
+         (theirs.exampleFile < ours.exampleFile ||
+          (theirs.exampleFile == ours.exampleFile && theirs.exampleLine < ours.exampleLine)))) {
+      ours.example = theirs.example;
+      ours.exampleMicros = theirs.exampleMicros;
+      ours.exampleFile = theirs.exampleFile;
+      ours.exampleLine = theirs.exampleLine;
+    }
+    ours.count += theirs.count;
+    ours.totalMicros += theirs.totalMicros;
+    if (theirs.maxMicros > ours.maxMicros) ours.maxMicros = theirs.maxMicros;
+    ours.rows += theirs.rows;
+    ours.affected += theirs.affected;
+    ours.errors += theirs.errors;
+    ours.durations.Merge(theirs.durations);
+  }
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    commands_[i].count += later.commands_[i].count;
+    commands_[i].totalMicros += later.commands_[i].totalMicros;
+    if (later.commands_[i].maxMicros > commands_[i].maxMicros) commands_[i].maxMicros = later.commands_[i].maxMicros;
+  }
+  for (const auto& entry : later.errorGroups_) {
+    ErrorGroup& group = errorGroups_[entry.first];
+    const ErrorGroup& theirs = entry.second;
+    const std::uint64_t count = group.count + theirs.count;
+    if (group.count == 0 || theirs.file < group.file || (theirs.file == group.file && theirs.line < group.line)) {
+      group = theirs;
+    }
+    group.count = count;
+  }
+  const std::uint32_t connectionBase = static_cast<std::uint32_t>(connections_.size());
+  connections_.insert(connections_.end(), later.connections_.begin(), later.connections_.end());
+  openStatements_.resize(connections_.size());
+  for (SlowRequest slow : later.slowest_.Sorted()) {
+    if (slow.connection != kNoConnection) slow.connection += connectionBase;
+    if (slow.statement != kNoStatement) slow.statement = statementIds[slow.statement];
+    slowest_.Offer(slow);
+  }
+  latencies_.Merge(later.latencies_);
+}
+
+std::string ExampleText(std::string_view text, std::string_view binds) {
+  std::string example(text);
+  if (!binds.empty()) {
+    example += "\n/* binds: ";
+    example.append(binds);
+    example += " */";
+  }
+  return example;
+}
+
+}  // namespace qxtrace

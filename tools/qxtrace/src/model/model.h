@@ -1,0 +1,181 @@
+// The model: what the parser's events add up to. It knows nothing of lines;
+// the reports only read it. Every part of it is a sum, a maximum, a
+// mergeable histogram or a list with full tie-breaks, so the models of
+// pieces of a file, merged in file order, equal the model of the whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "model/fingerprint_cache.h"
+#include "model/latency_buckets.h"
+#include "model/log_histogram.h"
+#include "model/selection.h"
+#include "model/top_requests.h"
+#include "parse/titles.h"
+
+namespace qxtrace {
+
+constexpr std::uint32_t kNoConnection = 0xFFFFFFFF;
+constexpr std::uint32_t kNoStatement = 0xFFFFFFFF;
+
+struct ErrorFacts {
+  std::int64_t code = 0;
+  bool hasDbmsCode = false;
+  std::int64_t dbmsCode = 0;
+  std::string_view text;
+  std::uint32_t file = 0;  // where its line stands
+  std::uint64_t line = 0;
+};
+
+// One request, complete: its timing, its error and its counts are known.
+struct RequestFacts {
+  std::uint32_t connection = kNoConnection;
+  TitleId title = kNoTitle;
+  std::uint32_t file = 0;
+  std::uint64_t line = 0;
+  bool timed = false;
+  std::uint64_t micros = 0;
+  bool inStatement = false;  // acts on its connection's open statement
+  std::uint32_t rows = 0;
+  std::int64_t affected = 0;
+  const ErrorFacts* error = nullptr;  // its error line; return code 100 is none
+};
+
+struct StatementStats {
+  std::string fingerprint;
+  std::string example;  // the text of the slowest run, with its bind values
+  std::uint64_t exampleMicros = 0;
+  std::uint32_t exampleFile = 0;
+  std::uint64_t exampleLine = 0;
+  std::uint64_t count = 0;
+  std::uint64_t totalMicros = 0;
+  std::uint64_t maxMicros = 0;
+  std::uint64_t rows = 0;
+  std::int64_t affected = 0;
+  std::uint64_t errors = 0;
+  LogHistogram durations;
+};
+
+struct CommandStats {
+  std::uint64_t count = 0;
+  std::uint64_t totalMicros = 0;
+  std::uint64_t maxMicros = 0;
+};
+
+struct ErrorGroup {
+  std::int64_t code = 0;
+  bool hasDbmsCode = false;
+  std::int64_t dbmsCode = 0;
+  std::string text;  // of the first error of the group in the input
+  std::uint64_t count = 0;
+  std::uint32_t file = 0;  // where that first error stands
+  std::uint64_t line = 0;
+};
+
+struct ConnectionStats {
+  std::uint64_t address = 0;
+  std::string dbms;
+  std::uint32_t file = 0;
+  std::uint64_t line = 0;
+  std::uint64_t requests = 0;
+  std::uint64_t totalMicros = 0;
+};
+
+struct InputCounters {
+  std::uint64_t files = 0;
+  std::uint64_t lines = 0;
+  std::uint64_t unparsedLines = 0;
+  std::uint64_t unattributedTimings = 0;
+  std::uint64_t unattributedMicros = 0;
+  std::uint64_t invalidBytes = 0;
+};
+
+class Model {
+ public:
+  Model(Selection selection, std::size_t slowestCount);
+
+  // ---- Input facts
+  void CountFile() { ++input_.files; }
+  void CountLine() { ++input_.lines; }
+  void CountUnparsedLine() { ++input_.unparsedLines; }
+  void CountInvalidBytes(std::uint64_t count) { input_.invalidBytes += count; }
+  void OnUnattributedTiming(std::uint64_t micros);
+
+  // ---- Events of the parser
+  // Returns the id of a new connection.
+  std::uint32_t OnConnectionStarted(std::uint64_t address, std::uint32_t file, std::uint64_t line);
+  void OnConnectionDbms(std::uint32_t connection, std::string_view dbms);
+  // A statement run starts on the connection with this text; it ends at
+  // OnStatementClosed, and the requests between that act on it add to it.
+  void OnStatementOpened(std::uint32_t connection, std::string_view text, std::uint32_t file, std::uint64_t line);
+  void OnStatementClosed(std::uint32_t connection, std::string_view text, std::string_view binds);
+  void OnRequestClosed(const RequestFacts& request);
+  // An error line that no request of the trace can take (a failure of an
+  // untitled request, of a connection's start).
+  void OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& error);
+
+  // Adds the model of the input that follows this one's.
+  void Merge(const Model& later);
+
+  // ---- What the reports read
+  const InputCounters& Input() const { return input_; }
+  std::uint64_t Requests() const { return requests_; }
+  std::uint64_t Errors() const { return errors_; }
+  std::uint64_t TotalMicros() const { return totalMicros_; }
+  const std::vector<StatementStats>& Statements() const { return statements_; }
+  const std::vector<CommandStats>& Commands() const { return commands_; }
+  std::vector<ErrorGroup> ErrorGroups() const;
+  const std::vector<ConnectionStats>& Connections() const { return connections_; }
+  std::vector<SlowRequest> Slowest() const { return slowest_.Sorted(); }
+  const LatencyBuckets& Latencies() const { return latencies_; }
+  const Selection& Filter() const { return selection_; }
+
+ private:
+  struct OpenStatement {
+    bool open = false;
+    bool covered = false;  // a request of the selection acted on it
+    std::uint32_t statement = kNoStatement;
+    std::uint64_t micros = 0;
+    std::uint64_t rows = 0;
+    std::int64_t affected = 0;
+    std::uint64_t errors = 0;
+    std::uint32_t file = 0;
+    std::uint64_t line = 0;
+  };
+  using ErrorKey = std::tuple<std::int64_t, bool, std::int64_t>;
+
+  std::uint32_t StatementFor(std::string_view text);
+  std::uint32_t StatementForFingerprint(const std::string& fingerprint);
+  void CountError(const ErrorFacts& error);
+
+  Selection selection_;
+  InputCounters input_;
+  std::uint64_t requests_ = 0;
+  std::uint64_t errors_ = 0;
+  std::uint64_t totalMicros_ = 0;
+
+  std::vector<StatementStats> statements_;
+  std::unordered_map<std::string, std::uint32_t> statementByFingerprint_;
+  FingerprintCache cache_;
+  std::string fingerprintScratch_;
+
+  std::vector<CommandStats> commands_;  // by title id
+  std::map<ErrorKey, ErrorGroup> errorGroups_;
+  std::vector<ConnectionStats> connections_;
+  std::vector<OpenStatement> openStatements_;  // by connection id
+  TopRequests slowest_;
+  LatencyBuckets latencies_;
+};
+
+// Returns the example text of a statement run: its text, and after it on a
+// line of its own a comment with the bind values, when there are any.
+std::string ExampleText(std::string_view text, std::string_view binds);
+
+}  // namespace qxtrace

@@ -1,0 +1,45 @@
+// The slowest single requests: the N longest, ties going to the one earlier
+// in the input, so the list never depends on the order of merging.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "parse/titles.h"
+
+namespace qxtrace {
+
+struct SlowRequest {
+  std::uint64_t micros = 0;
+  std::uint32_t file = 0;
+  std::uint64_t line = 0;
+  std::uint32_t connection = 0;
+  TitleId title = kNoTitle;
+  std::uint32_t statement = 0xFFFFFFFF;  // none
+};
+
+class TopRequests {
+ public:
+  explicit TopRequests(std::size_t capacity) : capacity_(capacity) {}
+  // Keeps `request` if it is among the N slowest so far.
+  void Offer(const SlowRequest& request) {
+    // Most requests are faster than the slowest kept: one compare.
+    if (heap_.size() == capacity_ && (capacity_ == 0 || request.micros < heap_.front().micros)) return;
+    Keep(request);
+  }
+  // Offers every request `other` kept.
+  void Merge(const TopRequests& other);
+  // Returns the kept requests, slowest first.
+  std::vector<SlowRequest> Sorted() const;
+  // Returns true when `a` ranks before `b`.
+  static bool RanksBefore(const SlowRequest& a, const SlowRequest& b);
+
+ private:
+  void Keep(const SlowRequest& request);
+
+  std::size_t capacity_;
+  std::vector<SlowRequest> heap_;  // the weakest kept request on top
+};
+
+}  // namespace qxtrace

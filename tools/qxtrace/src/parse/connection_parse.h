@@ -1,0 +1,58 @@
+// What the parser knows of one connection between its lines: the request
+// that is open, what its next line may be, and the statement run its
+// requests act on. Kept explicit, one record a connection, so that a later
+// reader of pieces of a file can hand it from one piece to the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "parse/line_pieces.h"
+#include "parse/titles.h"
+
+namespace qxtrace {
+
+// What the connection's next prefixed line may be, besides a new request.
+enum class Awaiting : std::uint8_t {
+  kNothing,
+  kText,            // the statement or procedure text of the open request
+  kMaybeText,       // PREPARE or EXECUTE: a text line, unless a request follows
+  kConnectDetails,  // USERID=, DATABASE=, ... lines
+};
+
+struct OpenRequest {
+  bool open = false;
+  TitleId title = kNoTitle;
+  std::uint64_t line = 0;
+  bool timed = false;
+  std::uint64_t micros = 0;
+  bool labelled = false;     // its command-name label was seen
+  bool inStatement = false;  // acts on the connection's open statement
+  bool errorLine = false;    // an error line followed, return code 100 included
+  bool failed = false;       // an error line other than return code 100
+  std::int64_t affected = 0;
+  ErrorLine error;           // its text points into errorText
+  std::string errorText;
+  std::uint64_t errorNumber = 0;  // the error line's line number
+  std::string arguments;     // the title line's text after the title, to know it again
+};
+
+struct ConnectionParse {
+  std::uint64_t address = 0;
+  std::uint32_t connection = 0;  // the model's id of the current connection
+  bool fresh = true;             // no request yet since it started
+  bool ending = false;           // its shutdown request is open
+  bool untitledLast = false;     // a label showed an untitled request after `request`
+  Awaiting awaiting = Awaiting::kNothing;
+  OpenRequest request;
+
+  bool statementOpen = false;
+  bool textOpen = false;  // text lines may still follow
+  bool textCut = false;   // longer than kept
+  std::string text;
+  std::uint64_t statementLine = 0;
+  std::string binds;
+  std::uint64_t bindsLine = 0;  // the request whose bind values `binds` holds
+};
+
+}  // namespace qxtrace

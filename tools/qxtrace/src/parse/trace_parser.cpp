@@ -1,0 +1,644 @@
+#include "parse/trace_parser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace qxtrace {
+
+namespace {
+
+// A statement text longer than this is kept cut: memory stays bounded by
+// the number of connections, whatever a text holds.
+constexpr std::size_t kTextLimit = std::size_t(1) << 20;
+// A title line's own text, kept to know a reopened line again.
+constexpr std::size_t kArgumentsLimit = 512;
+
+bool StartsWith(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && std::memcmp(text.data(), head.data(), head.size()) == 0;
+}
+
+// "TITLE: arguments", "CONNECT TO dbms:", "DIALOG CONNECT[ TO dbms]:" and
+// " UNIQUE KEY CHECK: ...": finds the title and the text after it.
+bool MatchTitleLine(std::string_view body, TitleId& title, std::string_view& arguments) {
+  if (body.empty() || !((body[0] >= 'A' && body[0] <= 'Z') || body[0] == ' ')) return false;
+  if (StartsWith(body, "CONNECT TO ") && body.back() == ':') {
+    title = ConnectTitle();
+    arguments = body.substr(11, body.size() - 12);
+    return true;
+  }
+  if (StartsWith(body, "DIALOG CONNECT")) {
+    const std::string_view rest = body.substr(14);
+    if (rest == ":") {
+      title = DialogConnectTitle();
+      arguments = std::string_view();
+      return true;
+    }
+    if (StartsWith(rest, " TO ") && rest.back() == ':') {
+      title = DialogConnectTitle();
+      arguments = rest.substr(4, rest.size() - 5);
+      return true;
+    }
+  }
+  const std::size_t colon = body.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view name = body.substr(0, colon);
+  if (!name.empty() && name[0] == ' ') name.remove_prefix(1);
+  const TitleId found = FindTitle(name);
+  if (found == kNoTitle || found == MessageTitle()) return false;
+  title = found;
+  arguments = body.substr(colon + 1);
+  if (!arguments.empty() && arguments[0] == ' ') arguments.remove_prefix(1);
+  return true;
+}
+
+// Compares `length` bytes (5 to 20, as a prefix has) in two or three
+// word-sized steps rather than a call.
+inline bool SamePrefix(const char* a, const char* b, std::size_t length) {
+  std::uint64_t x;
+  std::uint64_t y;
+  if (length < 8) return std::memcmp(a, b, length) == 0;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  if (x != y) return false;
+  if (length > 16) {
+    std::memcpy(&x, a + 8, 8);
+    std::memcpy(&y, b + 8, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + length - 8, 8);
+  std::memcpy(&y, b + length - 8, 8);
+  return x == y;
+}
+
+void AppendBounded(std::string& to, std::string_view text, std::size_t limit) {
+  if (to.size() >= limit) return;
+  to.append(text.substr(0, limit - to.size()));
+}
+
+}  // namespace
+
+TraceParser::TraceParser(Model& model, std::uint32_t file) : model_(model), file_(file) {}
+
+// ---- Lines
+
+void TraceParser::Feed(const Line& line) {
+  model_.CountLine();
+  const std::string_view text = line.text;
+  if (bannerLines_ > 0) {
+    if (bannerLines_ == 1 && IsBannerText(text)) {
+      held_[1].text.assign(text);
+      held_[1].number = line.number;
+      held_[1].crlf = line.crlf;
+      bannerLines_ = 2;
+      return;
+    }
+    if (bannerLines_ == 2 && IsBannerRule(text)) {
+      // A banner: the next prefixed line is the first of a connection.
+      bannerLines_ = 0;
+      FinishText();
+      continues_ = Continues::kNothing;
+      bannerSeen_ = true;
+      return;
+    }
+    ReplayHeldBanner();
+  }
+  if (pendingEmpty_ != nullptr) {
+    ErrorLine error;
+    if (ParseErrorLine(text, error)) {
+      ConnectionParse& c = *pendingEmpty_;
+      pendingEmpty_ = nullptr;
+      FeedError(c, error, line.number);
+      lastCrlf_ = line.crlf;
+      return;
+    }
+    FlushPendingEmpty();
+  }
+  if (text.size() == 55 && text[0] == '/' && IsBannerRule(text)) {
+    held_[0].text.assign(text);
+    held_[0].number = line.number;
+    held_[0].crlf = line.crlf;
+    bannerLines_ = 1;
+    return;
+  }
+  FeedOrdinary(line);
+}
+
+void TraceParser::ReplayHeldBanner() {
+  const int held = bannerLines_;
+  bannerLines_ = 0;
+  for (int i = 0; i < held; ++i) {
+    Line line;
+    line.text = held_[i].text;
+    line.number = held_[i].number;
+    line.crlf = held_[i].crlf;
+    FeedOrdinary(line);
+  }
+}
+
+void TraceParser::FlushPendingEmpty() {
+  ConnectionParse& c = *pendingEmpty_;
+  pendingEmpty_ = nullptr;
+  FeedEmptyBody(c, false, pendingEmptyNumber_);
+}
+
+void TraceParser::FeedOrdinary(const Line& line) {
+  const std::string_view text = line.text;
+  std::uint64_t address = 0;
+  std::string_view body;
+  // Most lines repeat the prefix of the line before: compare it whole.
+  if (prefixLength_ > 0 && text.size() >= prefixLength_ && SamePrefix(text.data(), prefix_, prefixLength_)) {
+    FeedPrefixed(line, prefixAddress_, text.substr(prefixLength_));
+  } else if (SplitPrefix(text, address, body)) {
+    prefixLength_ = text.size() - body.size();
+    std::memcpy(prefix_, text.data(), prefixLength_);
+    prefixAddress_ = address;
+    FeedPrefixed(line, address, body);
+  } else {
+    FeedUnprefixed(line);
+  }
+  lastCrlf_ = line.crlf;
+}
+
+void TraceParser::FeedUnprefixed(const Line& line) {
+  std::string_view text = line.text;
+  if (continues_ == Continues::kStatementText && textConnection_ != nullptr) {
+    // A line break inside the statement text.
+    ConnectionParse& c = *textConnection_;
+    const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
+    AppendBounded(c.text, lastCrlf_ ? "\r\n" : "\n", kTextLimit);
+    AppendBounded(c.text, text, kTextLimit);
+    ApplyPieces(&c, pieces_, count, false, line.number);
+    if (count > 0) continues_ = Continues::kNothing;
+    return;
+  }
+  FinishText();
+  if (text.empty()) return;  // the file's first line, a blank line in a text
+  if (IsUnsupportedDbmsLine(text)) {
+    // The connection the banner announced failed before its first request:
+    // the host's request got return code 999 and this text.
+    bannerSeen_ = false;
+    continues_ = Continues::kNothing;
+    ErrorFacts error;
+    error.code = 999;
+    error.hasDbmsCode = true;
+    error.dbmsCode = -1;
+    error.text = text;
+    error.file = file_;
+    error.line = line.number;
+    model_.OnErrorOutsideRequest(kNoConnection, error);
+    return;
+  }
+  ConnectionParse* c = continuesConnection_;
+  if (continues_ != Continues::kNothing && c != nullptr) {
+    // A procedure's parameter lines, or a value, a message or an error text
+    // that holds a line break.
+    const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
+    ApplyPieces(c, pieces_, count, false, line.number);
+    if (count > 0) continues_ = Continues::kNothing;
+    return;
+  }
+  model_.CountUnparsedLine();
+  const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
+  ApplyPieces(nullptr, pieces_, count, false, line.number);
+}
+
+void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body) {
+  FinishText();
+  ConnectionParse& c = ConnectionAt(address, line.number);
+  const int count = TakeSuffixPieces(body, pieces_, kMaxPieces);
+  if (body.empty() && count == 0) {
+    // Either the first line of an error or an empty text: the next line
+    // tells.
+    pendingEmpty_ = &c;
+    pendingEmptyNumber_ = line.number;
+    continues_ = Continues::kNothing;
+    return;
+  }
+  FeedBody(c, body, pieces_, count, line.number);
+}
+
+void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const SuffixPiece* pieces, int count,
+                           std::uint64_t number) {
+  continuesConnection_ = &c;
+  if (c.request.open && !c.request.timed && !c.untitledLast &&
+      ((HasTimingOrLength(pieces, count) && IsReopenedLine(c, body)) || IsReopenedLengthLine(c, body))) {
+    // The rest of the open request, on a line of its own.
+    if (c.awaiting != Awaiting::kText) c.awaiting = Awaiting::kNothing;
+    ApplyPieces(&c, pieces, count, true, number);
+    continues_ = Continues::kNothing;
+    return;
+  }
+  if (c.ending) {
+    EndConnection(c);
+    StartConnection(c, number);
+  }
+  if (c.awaiting == Awaiting::kText || (c.awaiting == Awaiting::kMaybeText && !IsRequestLine(body))) {
+    StartText(c, body);
+    ApplyPieces(&c, pieces, count, false, number);
+    continues_ = count > 0 ? Continues::kNothing : Continues::kStatementText;
+    return;
+  }
+  if (c.awaiting == Awaiting::kMaybeText) c.awaiting = Awaiting::kNothing;
+  if (body.empty() && count > 0 && !HasTimingOrLength(pieces, count)) {
+    // Labels alone on a line of their own: requests that wrote nothing
+    // before the driver call, after another connection's line.
+    CloseRequest(c);
+    c.untitledLast = true;
+    ApplyPieces(&c, pieces, count, false, number);
+    continues_ = Continues::kNothing;
+    return;
+  }
+  if (body.empty()) {
+    FeedEmptyBody(c, count > 0, number);
+    ApplyPieces(&c, pieces, count, false, number);
+    if (count > 0) continues_ = Continues::kNothing;
+    return;
+  }
+  TitleId title = kNoTitle;
+  std::string_view arguments;
+  if (MatchRepeatedTitle(body, title, arguments) || MatchTitleLine(body, title, arguments)) {
+    if (title != ConnectTitle() && title != DialogConnectTitle()) RememberTitle(body, title, arguments);
+    OpenTitled(c, title, arguments, count > 0, number);
+    ApplyPieces(&c, pieces, count, false, number);
+    if (count > 0) continues_ = Continues::kNothing;
+    else if (TitleAt(title).flags & kProcedureCall) continues_ = Continues::kProcedureParameters;
+    else continues_ = Continues::kOtherText;
+    return;
+  }
+  if (c.awaiting == Awaiting::kConnectDetails && !IsConnectParameterLine(body)) c.awaiting = Awaiting::kNothing;
+  if (FeedDetail(c, body, number)) {
+    ApplyPieces(&c, pieces, count, false, number);
+    if (count > 0) continues_ = Continues::kNothing;
+    return;
+  }
+  // A line of no known shape: a host's message, a request of its own.
+  CloseRequest(c);
+  OpenRequestOf(c, MessageTitle(), number);
+  AppendBounded(c.request.arguments, body, kArgumentsLimit);
+  ApplyPieces(&c, pieces, count, false, number);
+  continues_ = count > 0 ? Continues::kNothing : Continues::kOtherText;
+}
+
+void TraceParser::FeedEmptyBody(ConnectionParse& c, bool hasPieces, std::uint64_t number) {
+  continuesConnection_ = &c;
+  continues_ = Continues::kOtherText;
+  if (c.ending) {
+    EndConnection(c);
+    StartConnection(c, number);
+  }
+  if (c.awaiting == Awaiting::kText || c.awaiting == Awaiting::kMaybeText) {
+    StartText(c, std::string_view());
+    continues_ = Continues::kStatementText;
+    return;
+  }
+  c.awaiting = Awaiting::kNothing;
+  // A fetch's row line without columns.
+  if (!hasPieces && c.request.open && !c.untitledLast && (TitleAt(c.request.title).flags & kFetch) &&
+      !c.request.errorLine) {
+    return;
+  }
+  CloseRequest(c);
+  OpenRequestOf(c, MessageTitle(), number);
+}
+
+bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uint64_t number) {
+  if (c.awaiting == Awaiting::kConnectDetails) {
+    continues_ = Continues::kOtherText;
+    return true;
+  }
+  if (body[0] == '\t' || body[0] == 'n' || body[0] == ',') {  // a fetched row, a described column
+    if (body[0] == '\t' || IsPlainDetailLine(body)) {
+      continues_ = Continues::kOtherText;
+      return true;
+    }
+  }
+  bool rows = false;
+  std::int64_t count = 0;
+  if (ParseCountLine(body, rows, count)) {
+    if (rows && c.request.open && !c.untitledLast) c.request.affected += count;
+    continues_ = Continues::kNothing;
+    return true;
+  }
+  BindLine bind;
+  if (ParseBindLine(body, bind)) {
+    const OpenRequest& r = c.request;
+    const bool sameRequest = r.open && !r.timed && !c.untitledLast &&
+                             (r.title == BindValuesTitle() || ((TitleAt(r.title).flags & kInlineBinds) && r.inStatement));
+    if (!sameRequest) {
+      // Bind values have no title line: their lines open the request.
+      CloseRequest(c);
+      OpenRequestOf(c, BindValuesTitle(), number);
+    }
+    AddBind(c, bind);
+    continues_ = Continues::kOtherText;
+    return true;
+  }
+  if (IsPlainDetailLine(body)) {
+    continues_ = Continues::kOtherText;
+    return true;
+  }
+  return false;
+}
+
+void TraceParser::FeedError(ConnectionParse& c, const ErrorLine& error, std::uint64_t number) {
+  continuesConnection_ = &c;
+  continues_ = Continues::kOtherText;
+  if (c.awaiting != Awaiting::kNothing) c.awaiting = Awaiting::kNothing;
+  OpenRequest& r = c.request;
+  if (r.open && !r.errorLine && !c.untitledLast) {
+    r.errorLine = true;
+    if (error.code != 100) {
+      r.failed = true;
+      r.error = error;
+      r.errorText.assign(error.text);
+      r.errorNumber = number;
+    }
+    return;
+  }
+  // Return code 100 is the end of the rows, not an error.
+  if (error.code == 100) return;
+  ErrorFacts facts;
+  facts.code = error.code;
+  facts.hasDbmsCode = error.hasDbmsCode;
+  facts.dbmsCode = error.dbmsCode;
+  facts.text = error.text;
+  facts.file = file_;
+  facts.line = number;
+  model_.OnErrorOutsideRequest(c.connection, facts);
+}
+
+// ---- Pieces at the end of a line
+
+void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int count, bool reopened,
+                              std::uint64_t number) {
+  for (int i = 0; i < count; ++i) {
+    const SuffixPiece& piece = pieces[i];
+    if (piece.kind == SuffixPiece::kLength) continue;
+    if (piece.kind == SuffixPiece::kLabel) {
+      if (reopened || c == nullptr) continue;
+      OpenRequest& r = c->request;
+      if (r.open && !r.timed && !r.labelled && !c->untitledLast) {
+        r.labelled = true;
+        continue;
+      }
+      // A further label: a request that wrote nothing before it.
+      const TitleId silent = TitleOfSilentLabel(piece.label);
+      CloseRequest(*c);
+      if (silent != kNoTitle) {
+        OpenRequestOf(*c, silent, number);
+        c->request.labelled = true;
+        c->awaiting = Awaiting::kNothing;
+      } else {
+        c->untitledLast = true;
+      }
+      continue;
+    }
+    if (c != nullptr && c->request.open && !c->request.timed && !c->untitledLast) {
+      c->request.timed = true;
+      c->request.micros = piece.micros;
+    } else {
+      model_.OnUnattributedTiming(piece.micros);
+    }
+  }
+}
+
+bool TraceParser::MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const {
+  // "FETCH NEXT:" and its like, as the latest title line began.
+  if (titleLength_ == 0 || body.size() < titleLength_ || body[0] != titleText_[0] ||
+      std::memcmp(body.data(), titleText_, titleLength_) != 0) {
+    return false;
+  }
+  title = titleId_;
+  arguments = body.substr(titleLength_);
+  if (!arguments.empty() && arguments[0] == ' ') arguments.remove_prefix(1);
+  return true;
+}
+
+void TraceParser::RememberTitle(std::string_view body, TitleId title, std::string_view arguments) {
+  // The title with its colon: what stands before the arguments.
+  std::size_t length = body.size() - arguments.size();
+  if (!arguments.empty() && length > 0 && body[length - 1] == ' ') --length;
+  if (length > sizeof titleText_) return;
+  std::memcpy(titleText_, body.data(), length);
+  titleLength_ = length;
+  titleId_ = title;
+}
+
+bool TraceParser::IsReopenedLine(const ConnectionParse& c, std::string_view body) const {
+  const OpenRequest& r = c.request;
+  if (r.title == MessageTitle()) return body.empty() || body.substr(0, kArgumentsLimit) == r.arguments;
+  if (c.awaiting == Awaiting::kText) return false;
+  TitleId title = kNoTitle;
+  std::string_view arguments;
+  if (!MatchTitleLine(body, title, arguments) || title != r.title) return false;
+  // The title alone, or with the text its first line had (a long one cut).
+  return arguments.empty() || (arguments.size() <= r.arguments.size() &&
+                               std::memcmp(arguments.data(), r.arguments.data(), arguments.size()) == 0);
+}
+
+bool TraceParser::IsReopenedLengthLine(const ConnectionParse& c, std::string_view body) const {
+  // " LENGTH=" of a blob read traced without timing: "BLOB READ: LENGTH=10".
+  static const TitleId blobRead = FindTitle("BLOB READ");
+  if (c.request.title != blobRead || body.size() <= 18 || std::memcmp(body.data(), "BLOB READ: LENGTH=", 18) != 0) {
+    return false;
+  }
+  std::size_t at = 18;
+  if (body[at] == '-') ++at;
+  if (at == body.size()) return false;
+  for (; at < body.size(); ++at) {
+    if (body[at] < '0' || body[at] > '9') return false;
+  }
+  return true;
+}
+
+bool TraceParser::IsRequestLine(std::string_view body) const {
+  TitleId title = kNoTitle;
+  std::string_view arguments;
+  bool rows = false;
+  std::int64_t count = 0;
+  BindLine bind;
+  return MatchTitleLine(body, title, arguments) || ParseCountLine(body, rows, count) ||
+         ParseBindLine(body, bind) || IsPlainDetailLine(body);
+}
+
+// ---- Connections and requests
+
+ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t number) {
+  if (!bannerSeen_ && lastConnection_ != nullptr && lastAddress_ == address) return *lastConnection_;
+  const auto entry = connections_.try_emplace(address);
+  ConnectionParse& c = entry.first->second;
+  if (entry.second) {
+    c.address = address;
+    StartConnection(c, number);
+  } else if (bannerSeen_) {
+    EndConnection(c);
+    StartConnection(c, number);
+  }
+  bannerSeen_ = false;
+  lastConnection_ = &c;
+  lastAddress_ = address;
+  return c;
+}
+
+void TraceParser::StartConnection(ConnectionParse& c, std::uint64_t number) {
+  c.connection = model_.OnConnectionStarted(c.address, file_, number);
+  c.fresh = true;
+  c.ending = false;
+  c.untitledLast = false;
+  c.awaiting = Awaiting::kNothing;
+  c.request.open = false;
+  c.statementOpen = false;
+  c.textOpen = false;
+  c.bindsLine = 0;
+}
+
+void TraceParser::EndConnection(ConnectionParse& c) {
+  if (textConnection_ == &c) FinishText();
+  CloseRequest(c);
+  CloseStatement(c);
+  if (continuesConnection_ == &c) continues_ = Continues::kNothing;
+}
+
+void TraceParser::OpenTitled(ConnectionParse& c, TitleId title, std::string_view arguments, bool piecesOnLine,
+                             std::uint64_t number) {
+  const std::uint16_t flags = TitleAt(title).flags;
+  if ((flags & kConnect) && !c.fresh) {
+    // A connect on a used request block: a new connection.
+    EndConnection(c);
+    StartConnection(c, number);
+  }
+  CloseRequest(c);
+  OpenRequestOf(c, title, number);
+  AppendBounded(c.request.arguments, arguments, kArgumentsLimit);
+  if (flags & kConnect) {
+    model_.OnConnectionDbms(c.connection, arguments);
+    c.awaiting = Awaiting::kConnectDetails;
+  } else if ((flags & kOpensStatement) && !piecesOnLine) {
+    c.awaiting = Awaiting::kText;
+  } else if ((flags & kMaybeStatement) && !piecesOnLine && arguments.empty()) {
+    c.awaiting = Awaiting::kMaybeText;
+  }
+  if (flags & kShutdown) c.ending = true;
+}
+
+void TraceParser::OpenRequestOf(ConnectionParse& c, TitleId title, std::uint64_t number) {
+  OpenRequest& r = c.request;
+  r.open = true;
+  r.title = title;
+  r.line = number;
+  r.timed = false;
+  r.micros = 0;
+  r.labelled = false;
+  r.errorLine = false;
+  r.failed = false;
+  r.affected = 0;
+  r.arguments.clear();
+  r.inStatement = (TitleAt(title).flags & kActsOnStatement) && c.statementOpen;
+  c.fresh = false;
+  c.untitledLast = false;
+  c.awaiting = Awaiting::kNothing;
+}
+
+void TraceParser::CloseRequest(ConnectionParse& c) {
+  OpenRequest& r = c.request;
+  if (!r.open) return;
+  // The statement its text opened must be known before the request adds to it.
+  if (textConnection_ == &c) FinishText();
+  r.open = false;
+  RequestFacts facts;
+  facts.connection = c.connection;
+  facts.title = r.title;
+  facts.file = file_;
+  facts.line = r.line;
+  facts.timed = r.timed;
+  facts.micros = r.micros;
+  facts.inStatement = r.inStatement && c.statementOpen;
+  facts.rows = (TitleAt(r.title).flags & kFetch) && !r.errorLine ? 1 : 0;
+  facts.affected = r.affected;
+  ErrorFacts error;
+  if (r.failed) {
+    error.code = r.error.code;
+    error.hasDbmsCode = r.error.hasDbmsCode;
+    error.dbmsCode = r.error.dbmsCode;
+    error.text = r.errorText;
+    error.file = file_;
+    error.line = r.errorNumber;
+    facts.error = &error;
+  }
+  model_.OnRequestClosed(facts);
+}
+
+// ---- Statement runs
+
+void TraceParser::StartText(ConnectionParse& c, std::string_view text) {
+  CloseStatement(c);
+  c.statementOpen = true;
+  c.textOpen = true;
+  c.text.clear();
+  AppendBounded(c.text, text, kTextLimit);
+  c.statementLine = c.request.line;
+  c.binds.clear();
+  c.bindsLine = 0;
+  c.request.inStatement = true;
+  c.awaiting = Awaiting::kNothing;
+  textConnection_ = &c;
+}
+
+void TraceParser::FinishText() {
+  if (textConnection_ == nullptr) return;
+  ConnectionParse& c = *textConnection_;
+  textConnection_ = nullptr;
+  c.textOpen = false;
+  if (continues_ == Continues::kStatementText) continues_ = Continues::kOtherText;
+  model_.OnStatementOpened(c.connection, c.text, file_, c.statementLine);
+}
+
+void TraceParser::CloseStatement(ConnectionParse& c) {
+  if (textConnection_ == &c) FinishText();
+  if (!c.statementOpen) return;
+  c.statementOpen = false;
+  model_.OnStatementClosed(c.connection, c.text, c.binds);
+}
+
+void TraceParser::AddBind(ConnectionParse& c, const BindLine& bind) {
+  // The example shows the values of the run's first bind request.
+  if (!c.statementOpen || (c.bindsLine != 0 && c.bindsLine != c.request.line)) return;
+  c.bindsLine = c.request.line;
+  if (c.binds.size() >= kTextLimit) return;
+  if (!c.binds.empty()) c.binds += ", ";
+  c.binds.append(bind.identifier);
+  c.binds += ' ';
+  c.binds.append(bind.type);
+  if (bind.isNull) {
+    c.binds += " NULL";
+  } else if (bind.hasValue) {
+    if (bind.type == "VCHAR") {
+      c.binds += " '";
+      for (char ch : bind.value) {
+        if (ch == '\'') c.binds += '\'';
+        c.binds += ch;
+      }
+      c.binds += '\'';
+    } else {
+      c.binds += ' ';
+      c.binds.append(bind.value);
+    }
+  }
+}
+
+void TraceParser::Finish() {
+  if (bannerLines_ > 0) ReplayHeldBanner();
+  if (pendingEmpty_ != nullptr) FlushPendingEmpty();
+  FinishText();
+  // In the order the connections started, so that the model's events come
+  // in the same order on every system.
+  std::vector<ConnectionParse*> open;
+  for (auto& entry : connections_) open.push_back(&entry.second);
+  std::sort(open.begin(), open.end(),
+            [](const ConnectionParse* a, const ConnectionParse* b) { return a->connection < b->connection; });
+  for (ConnectionParse* c : open) EndConnection(*c);
+  continues_ = Continues::kNothing;
+}
+
+}  // namespace qxtrace

@@ -1,0 +1,105 @@
+// Turns the lines of one input into the model's events: connections that
+// start, requests with their timing, errors and counts, statement runs.
+// The rules it follows:
+// - A titled line opens a request of its connection; the timing that ends
+//   a line goes to the open, not yet timed request of that line's
+//   connection, never to another; one that cannot (the request has one,
+//   the line has no connection) counts as unattributed.
+// - A line of a connection that only says again the title of its open,
+//   untimed request and ends in a timing or " LENGTH=" is the rest of that
+//   request (the module reopens a request's line this way when another
+//   connection wrote in between), not a new one.
+// - A statement run opens at each request that carries text and lasts until
+//   the next one of its connection, or the connection's end; the requests
+//   that act on a statement add to it.
+// - A connection starts at each banner and at each connect request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "input/line_reader.h"
+#include "model/model.h"
+#include "parse/connection_parse.h"
+
+namespace qxtrace {
+
+class TraceParser {
+ public:
+  TraceParser(Model& model, std::uint32_t file);
+  // Reads one line.
+  void Feed(const Line& line);
+  // Ends the input: every open request, statement and connection closes.
+  void Finish();
+
+ private:
+  enum class Continues : std::uint8_t { kNothing, kStatementText, kOtherText, kProcedureParameters };
+  struct HeldLine {
+    std::string text;
+    std::uint64_t number = 0;
+    bool crlf = false;
+  };
+  static constexpr int kMaxPieces = 64;
+
+  void FeedOrdinary(const Line& line);
+  void FeedUnprefixed(const Line& line);
+  void FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body);
+  void FeedBody(ConnectionParse& c, std::string_view body, const SuffixPiece* pieces, int count,
+                std::uint64_t number);
+  void FeedEmptyBody(ConnectionParse& c, bool hasPieces, std::uint64_t number);
+  void FeedError(ConnectionParse& c, const ErrorLine& error, std::uint64_t number);
+  bool FeedDetail(ConnectionParse& c, std::string_view body, std::uint64_t number);
+  void ReplayHeldBanner();
+  void FlushPendingEmpty();
+
+  ConnectionParse& ConnectionAt(std::uint64_t address, std::uint64_t number);
+  void StartConnection(ConnectionParse& c, std::uint64_t number);
+  void EndConnection(ConnectionParse& c);
+  void OpenTitled(ConnectionParse& c, TitleId title, std::string_view arguments, bool piecesOnLine,
+                  std::uint64_t number);
+  void OpenRequestOf(ConnectionParse& c, TitleId title, std::uint64_t number);
+  void CloseRequest(ConnectionParse& c);
+  void StartText(ConnectionParse& c, std::string_view text);
+  void FinishText();
+  void CloseStatement(ConnectionParse& c);
+  void AddBind(ConnectionParse& c, const BindLine& bind);
+  void ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int count, bool reopened,
+                   std::uint64_t number);
+  bool IsReopenedLine(const ConnectionParse& c, std::string_view body) const;
+  bool IsReopenedLengthLine(const ConnectionParse& c, std::string_view body) const;
+  bool MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const;
+  void RememberTitle(std::string_view body, TitleId title, std::string_view arguments);
+  bool IsRequestLine(std::string_view body) const;
+
+  Model& model_;
+  std::uint32_t file_;
+  std::unordered_map<std::uint64_t, ConnectionParse> connections_;
+  ConnectionParse* lastConnection_ = nullptr;  // of the latest prefixed line
+  std::uint64_t lastAddress_ = 0;
+  char prefix_[24] = {};  // the latest "(hex): ", at most 16 digits
+  std::size_t prefixLength_ = 0;
+  std::uint64_t prefixAddress_ = 0;
+  char titleText_[48] = {};  // the latest title line's title and colon
+  std::size_t titleLength_ = 0;
+  TitleId titleId_ = kNoTitle;
+
+  Continues continues_ = Continues::kNothing;  // what an unprefixed line may continue
+  ConnectionParse* continuesConnection_ = nullptr;
+  bool lastCrlf_ = false;
+  ConnectionParse* textConnection_ = nullptr;  // whose statement text is still growing
+
+  // An empty prefixed line: the start of an error, if " Error " follows.
+  ConnectionParse* pendingEmpty_ = nullptr;
+  std::uint64_t pendingEmptyNumber_ = 0;
+
+  // The banner's lines are held until all three are seen.
+  int bannerLines_ = 0;
+  HeldLine held_[2];
+  bool bannerSeen_ = false;  // the next prefixed line starts a connection
+
+  SuffixPiece pieces_[kMaxPieces];
+  std::string bindScratch_;
+};
+
+}  // namespace qxtrace

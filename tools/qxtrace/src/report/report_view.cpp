@@ -1,0 +1,159 @@
+#include "report/report_view.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace qxtrace {
+
+namespace {
+
+std::string Address(std::uint64_t address) { return fmt::format("{:x}", address); }
+
+// The name of an input as a report shows it: nothing when there is one.
+std::string FileName(const std::vector<std::string>& files, std::uint32_t file) {
+  if (files.size() < 2 || file >= files.size()) return std::string();
+  return files[file];
+}
+
+std::uint64_t RoundedMean(std::uint64_t total, std::uint64_t count) {
+  return count == 0 ? 0 : (total + count / 2) / count;
+}
+
+}  // namespace
+
+std::string FormatMillis(std::uint64_t micros) { return fmt::format("{}.{:03}", micros / 1000, micros % 1000); }
+
+ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
+                           TextDecoder& decoder) {
+  ReportView view;
+  const InputCounters& input = model.Input();
+  view.summary.files = input.files;
+  view.summary.lines = input.lines;
+  view.summary.requests = model.Requests();
+  view.summary.errors = model.Errors();
+  view.summary.totalMicros = model.TotalMicros();
+  view.summary.unparsedLines = input.unparsedLines;
+  view.summary.unattributedTimings = input.unattributedTimings;
+  view.summary.unattributedMicros = input.unattributedMicros;
+  view.summary.invalidBytes = input.invalidBytes;
+
+  // Statements: by total time, then by count, then by fingerprint.
+  std::vector<const StatementStats*> statements;
+  for (const StatementStats& stats : model.Statements()) {
+    if (stats.count > 0) statements.push_back(&stats);
+  }
+  std::sort(statements.begin(), statements.end(), [](const StatementStats* a, const StatementStats* b) {
+    if (a->totalMicros != b->totalMicros) return a->totalMicros > b->totalMicros;
+    if (a->count != b->count) return a->count > b->count;
+    return a->fingerprint < b->fingerprint;
+  });
+  view.statementCount = statements.size();
+  for (std::size_t i = 0; i < statements.size() && i < top; ++i) {
+    const StatementStats& s = *statements[i];
+    StatementView row;
+    row.fingerprint = decoder.ToUtf8(s.fingerprint);
+    row.example = decoder.ToUtf8(s.example);
+    row.exampleFile = FileName(files, s.exampleFile);
+    row.exampleLine = s.exampleLine;
+    row.count = s.count;
+    row.totalMicros = s.totalMicros;
+    row.meanMicros = RoundedMean(s.totalMicros, s.count);
+    row.p50Micros = s.durations.Percentile(50);
+    row.p95Micros = s.durations.Percentile(95);
+    row.p99Micros = s.durations.Percentile(99);
+    row.maxMicros = s.maxMicros;
+    row.rows = s.rows;
+    row.affected = s.affected;
+    row.errors = s.errors;
+    view.statements.push_back(std::move(row));
+  }
+
+  // Commands: by total time, then count, then title.
+  const std::vector<CommandStats>& commands = model.Commands();
+  for (std::size_t id = 0; id < commands.size(); ++id) {
+    if (commands[id].count == 0) continue;
+    CommandView row;
+    row.title = std::string(TitleAt(static_cast<TitleId>(id)).name);
+    row.count = commands[id].count;
+    row.totalMicros = commands[id].totalMicros;
+    row.maxMicros = commands[id].maxMicros;
+    view.commands.push_back(std::move(row));
+  }
+  std::sort(view.commands.begin(), view.commands.end(), [](const CommandView& a, const CommandView& b) {
+    if (a.totalMicros != b.totalMicros) return a.totalMicros > b.totalMicros;
+    if (a.count != b.count) return a.count > b.count;
+    return a.title < b.title;
+  });
+
+  // Errors: most frequent first, then by code, DBMS code and text.
+  for (const ErrorGroup& group : model.ErrorGroups()) {
+    ErrorView row;
+    row.code = group.code;
+    row.hasDbmsCode = group.hasDbmsCode;
+    row.dbmsCode = group.dbmsCode;
+    row.text = decoder.ToUtf8(group.text);
+    row.count = group.count;
+    view.errors.push_back(std::move(row));
+  }
+  std::sort(view.errors.begin(), view.errors.end(), [](const ErrorView& a, const ErrorView& b) {
+    if (a.count != b.count) return a.count > b.count;
+    if (a.code != b.code) return a.code < b.code;
+    if (a.hasDbmsCode != b.hasDbmsCode) return !a.hasDbmsCode;
+    if (a.dbmsCode != b.dbmsCode) return a.dbmsCode < b.dbmsCode;
+    return a.text < b.text;
+  });
+
+  // Connections with a request of the selection: by total time, then
+  // requests, then where they started.
+  std::vector<const ConnectionStats*> connections;
+  for (const ConnectionStats& connection : model.Connections()) {
+    if (connection.requests > 0) connections.push_back(&connection);
+  }
+  std::sort(connections.begin(), connections.end(), [](const ConnectionStats* a, const ConnectionStats* b) {
+    if (a->totalMicros != b->totalMicros) return a->totalMicros > b->totalMicros;
+    if (a->requests != b->requests) return a->requests > b->requests;
+    if (a->file != b->file) return a->file < b->file;
+    return a->line < b->line;
+  });
+  view.summary.connections = connections.size();
+  view.connectionCount = connections.size();
+  for (std::size_t i = 0; i < connections.size() && i < top; ++i) {
+    ConnectionView row;
+    row.address = Address(connections[i]->address);
+    row.dbms = decoder.ToUtf8(connections[i]->dbms);
+    row.file = FileName(files, connections[i]->file);
+    row.line = connections[i]->line;
+    row.requests = connections[i]->requests;
+    row.totalMicros = connections[i]->totalMicros;
+    view.connections.push_back(std::move(row));
+  }
+
+  for (const SlowRequest& slow : model.Slowest()) {
+    SlowRequestView row;
+    row.file = FileName(files, slow.file);
+    row.line = slow.line;
+    row.address = slow.connection == kNoConnection ? std::string() : Address(model.Connections()[slow.connection].address);
+    row.title = std::string(TitleAt(slow.title).name);
+    row.micros = slow.micros;
+    if (slow.statement != kNoStatement) {
+      row.hasStatement = true;
+      row.statement = decoder.ToUtf8(model.Statements()[slow.statement].fingerprint);
+    }
+    view.slowest.push_back(std::move(row));
+  }
+
+  const LatencyBuckets& latencies = model.Latencies();
+  int first = -1;
+  int last = -1;
+  for (int i = 0; i < LatencyBuckets::kBuckets; ++i) {
+    if (latencies.CountOf(i) == 0) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  for (int i = first; first >= 0 && i <= last; ++i) {
+    view.histogram.push_back({LatencyBuckets::UpperBound(i), latencies.CountOf(i)});
+  }
+  return view;
+}
+
+}  // namespace qxtrace

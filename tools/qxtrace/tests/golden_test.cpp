@@ -1,0 +1,135 @@
+// Golden reports: each golden/<name>.case names a trace and the options of
+// one run; its text report must be golden/<name>.txt and its JSON report
+// golden/<name>.json, byte for byte. QXTRACE_REGENERATE=1 in the
+// environment writes the expected files anew instead (review their diff).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/run_in_process.h"
+
+namespace qxtrace {
+namespace {
+
+const std::string kGolden = QXTRACE_GOLDEN_DIR;
+
+struct GoldenCase {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+std::vector<GoldenCase> LoadCases() {
+  std::vector<GoldenCase> cases;
+  for (const auto& entry : std::filesystem::directory_iterator(kGolden)) {
+    if (entry.path().extension() != ".case") continue;
+    GoldenCase golden;
+    golden.name = entry.path().stem().string();
+    std::istringstream lines(ReadFileBytes(entry.path().string()));
+    std::string line;
+    bool first = true;
+    while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      golden.args.push_back(first ? kGolden + "/" + line : line);
+      first = false;
+    }
+    cases.push_back(golden);
+  }
+  std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
+  return cases;
+}
+
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
+
+class GoldenReport : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenReport, TextAndJsonAreTheExpectedBytes) {
+  const bool regenerate = std::getenv("QXTRACE_REGENERATE") != nullptr;
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = GetParam().args;
+    if (json) args.push_back("--json");
+    const RunResult result = RunInProcess(args);
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string expectedPath = kGolden + "/" + GetParam().name + (json ? ".json" : ".txt");
+    if (regenerate) WriteFileBytes(expectedPath, result.out);
+    const std::string difference = FirstDifference(ReadFileBytes(expectedPath), result.out);
+    EXPECT_TRUE(difference.empty()) << expectedPath << ": " << difference;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, testing::ValuesIn(LoadCases()),
+                         [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+
+// The JSON report's names are exactly those of the documented schema.
+TEST(JsonReport, HasExactlyTheSchemasNames) {
+  const RunResult result = RunInProcess({kGolden + "/module_session.trace", "--json"});
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(result.out);
+  const auto keys = [](const nlohmann::ordered_json& object) {
+    std::vector<std::string> names;
+    for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(keys(report), (Names{"summary", "statements", "commands", "errors", "connections", "slowest", "histogram"}));
+  EXPECT_EQ(keys(report["summary"]), (Names{"files", "lines", "requests", "connections", "errors", "total_ms",
+                                            "unparsed_lines", "unattributed_timings", "invalid_bytes"}));
+  EXPECT_EQ(keys(report["statements"][0]), (Names{"fingerprint", "example", "count", "total_ms", "mean_ms", "p50_ms",
+                                                  "p95_ms", "p99_ms", "max_ms", "rows", "affected", "errors"}));
+  EXPECT_EQ(keys(report["commands"][0]), (Names{"title", "count", "total_ms", "max_ms"}));
+  EXPECT_EQ(keys(report["errors"][0]), (Names{"code", "dbms_code", "text", "count"}));
+  EXPECT_EQ(keys(report["connections"][0]), (Names{"address", "dbms", "requests", "total_ms"}));
+  EXPECT_EQ(keys(report["slowest"][0]), (Names{"line", "address", "title", "ms", "statement"}));
+  EXPECT_EQ(keys(report["histogram"][0]), (Names{"le_ms", "count"}));
+}
+
+// Several inputs: the report covers them all, and one that cannot be read
+// is named, ends the run with 1 and leaves the others' report.
+TEST(Inputs, SeveralFilesAndAMissingOne) {
+  const RunResult both = RunInProcess({kGolden + "/interleaved.trace", kGolden + "/module_session.trace", "--json"});
+  const RunResult missing =
+      RunInProcess({kGolden + "/interleaved.trace", kGolden + "/no-such.trace", kGolden + "/module_session.trace", "--json"});
+  const nlohmann::json report = nlohmann::json::parse(both.out);
+  EXPECT_EQ(report["summary"]["files"], 2);
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("no-such.trace"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(missing.out)["summary"], report["summary"]);
+}
+
+TEST(Options, BadFiltersAreRefused) {
+  EXPECT_EQ(RunInProcess({"--command", "NO SUCH", kGolden + "/damaged.trace"}).code, 2);
+  EXPECT_EQ(RunInProcess({"--connection", "xyz", kGolden + "/damaged.trace"}).code, 2);
+  EXPECT_NE(RunInProcess({"--encoding", "ebcdic", kGolden + "/damaged.trace"}).code, 0);
+}
+
+}  // namespace
+}  // namespace qxtrace
+
+#ifndef _WIN32
+namespace qxtrace {
+namespace {
+
+// A .gz file, standard input and compressed standard input give the report
+// of the plain file, through the program itself.
+TEST(Inputs, GzipAndStandardInputReadAsThePlainFile) {
+  const std::string trace = kGolden + "/module_session.trace";
+  const std::string expected = ReadFileBytes(kGolden + "/module_session.json");
+  const std::string folder = testing::TempDir();
+  const std::string program = QXTRACE_PROGRAM;
+  ASSERT_EQ(std::system(("gzip -c '" + trace + "' > '" + folder + "/trace.gz'").c_str()), 0);
+  const std::vector<std::string> commands = {
+      "'" + program + "' --json '" + folder + "/trace.gz'",
+      "'" + program + "' --json < '" + trace + "'",
+      "'" + program + "' --json - < '" + folder + "/trace.gz'",
+  };
+  for (const std::string& command : commands) {
+    ASSERT_EQ(std::system((command + " > '" + folder + "/report.json'").c_str()), 0) << command;
+    EXPECT_EQ(FirstDifference(expected, ReadFileBytes(folder + "/report.json")), "") << command;
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace
+#endif

@@ -1,0 +1,71 @@
+#include "input/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "support/memory_source.h"
+
+namespace qxtrace {
+namespace {
+
+struct ReadLine {
+  std::string text;
+  bool crlf;
+  bool cut;
+};
+
+std::vector<ReadLine> ReadAll(const std::string& bytes, std::size_t piece, std::size_t buffer) {
+  MemorySource source(bytes, piece);
+  LineReader reader(source, buffer);
+  std::vector<ReadLine> lines;
+  Line line;
+  std::uint64_t number = 0;
+  while (reader.Next(line)) {
+    EXPECT_EQ(line.number, ++number);
+    lines.push_back({std::string(line.text), line.crlf, line.cut});
+  }
+  return lines;
+}
+
+TEST(LineReader, LineEndsOfEveryKind) {
+  // CR LF, LF alone, a CR inside a line, NUL bytes, an empty line, and a
+  // last line without a line end; read in pieces of every small size.
+  const std::string bytes = std::string("a\r\nb\nc\rd\r\n\r\ne\0f", 15);
+  for (std::size_t piece = 1; piece < 8; ++piece) {
+    const auto lines = ReadAll(bytes, piece, 1 << 16);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].text, "a");
+    EXPECT_TRUE(lines[0].crlf);
+    EXPECT_EQ(lines[1].text, "b");
+    EXPECT_FALSE(lines[1].crlf);
+    EXPECT_EQ(lines[2].text, "c\rd");
+    EXPECT_EQ(lines[3].text, "");
+    EXPECT_EQ(lines[4].text, std::string("e\0f", 3));
+    EXPECT_FALSE(lines[4].crlf);
+  }
+}
+
+TEST(LineReader, OverlongLinesKeepTheirHeadAndTail) {
+  // A buffer of 64 KiB keeps 32 KiB of a line's head and its last 4 KiB.
+  const std::size_t buffer = 1 << 16;
+  std::string longLine(200000, 'x');
+  longLine.replace(0, 5, "HEAD:");
+  longLine.replace(longLine.size() - 5, 5, ":TAIL");
+  const std::string bytes = "before\r\n" + longLine + "\r\nafter\r\n" + longLine;
+  for (std::size_t piece : {std::size_t(4096), std::size_t(100000)}) {
+    const auto lines = ReadAll(bytes, piece, buffer);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "before");
+    for (int i : {1, 3}) {
+      EXPECT_TRUE(lines[i].cut);
+      // The kept tail holds the CR of a CR LF.
+      EXPECT_EQ(lines[i].text.size() + (lines[i].crlf ? 1 : 0), buffer / 2 + LineReader::kKeptTail);
+      EXPECT_EQ(lines[i].text.substr(0, 5), "HEAD:");
+      EXPECT_EQ(lines[i].text.substr(lines[i].text.size() - 5), ":TAIL");
+    }
+    EXPECT_EQ(lines[2].text, "after");
+    EXPECT_FALSE(lines[2].cut);
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace

@@ -1,0 +1,156 @@
+// The parser's rules, each on the smallest trace that shows it.
+#include "parse/trace_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "support/memory_source.h"
+
+namespace qxtrace {
+namespace {
+
+const std::string kA = "(d01640): ";
+const std::string kB = "(d01c58): ";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += "\r\n" + line;
+  return bytes;
+}
+
+struct Parsed {
+  Model model{Selection(), 100};
+  const CommandStats& Command(const char* title) const { return model.Commands()[FindTitle(title)]; }
+  const StatementStats* Statement(const std::string& fingerprint) const {
+    for (const StatementStats& s : model.Statements()) {
+      if (s.fingerprint == fingerprint) return &s;
+    }
+    return nullptr;
+  }
+};
+
+void Parse(Parsed& parsed, const std::vector<std::string>& lines) {
+  MemorySource source(Lines(lines), 1 << 20);
+  LineReader reader(source);
+  TraceParser parser(parsed.model, 0);
+  Line line;
+  while (reader.Next(line)) parser.Feed(line);
+  parser.Finish();
+}
+
+TEST(TraceParser, ReopenedLineIsTheRestOfTheRequest) {
+  Parsed p;
+  Parse(p, {kA + "COMMIT:", kB + "ROLLBACK: (0.126 MilliSeconds)", kA + "COMMIT: (0.042 MilliSeconds)",
+            kA + "COMMIT: (0.050 MilliSeconds)"});
+  EXPECT_EQ(p.Command("COMMIT").count, 2u);
+  EXPECT_EQ(p.Command("COMMIT").totalMicros, 92u);
+  EXPECT_EQ(p.Command("ROLLBACK").totalMicros, 126u);
+  EXPECT_EQ(p.model.Input().unattributedTimings, 0u);
+}
+
+TEST(TraceParser, ReopenedStatementAndConnect) {
+  Parsed p;
+  Parse(p, {kA + "CONNECT TO TRACE ODBC:", kA + "USERID=u", kB + "COMMIT: (1.000 MilliSeconds)",
+            kA + "CONNECT TO TRACE ODBC: (2.000 MilliSeconds)", kA + "PREPARE:", kA + "SELECT 1",
+            kB + "COMMIT: (1.000 MilliSeconds)", kA + "PREPARE:(DBI_PREPARE) (3.000 MilliSeconds)"});
+  EXPECT_EQ(p.model.Connections().size(), 2u);
+  EXPECT_EQ(p.Command("CONNECT").count, 1u);
+  EXPECT_EQ(p.Command("CONNECT").totalMicros, 2000u);
+  EXPECT_EQ(p.Command("PREPARE").count, 1u);
+  ASSERT_NE(p.Statement("SELECT ?"), nullptr);
+  EXPECT_EQ(p.Statement("SELECT ?")->totalMicros, 3000u);
+}
+
+// The lines the module reopens, one of each kind, each after a line of the
+// other connection.
+TEST(TraceParser, EveryKindOfReopenedLine) {
+  Parsed p;
+  const std::string b = kB + "COMMIT: (1.000 MilliSeconds)";
+  Parse(p, {kA + "TABLE INFORMATION: TABLE=EMP OWNER=SYS", b, kA + "TABLE INFORMATION: (0.010 MilliSeconds)",
+            kA + " UNIQUE KEY CHECK: TABLE=EMP", b, kA + " UNIQUE KEY CHECK: (0.020 MilliSeconds)",
+            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W", b, kA + "BLOB READ: (0.030 MilliSeconds) LENGTH=1234",
+            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W", b, kA + "BLOB READ: LENGTH=5",
+            kA + "DIALOG CONNECT TO TRACE " + std::string(300, 'X') + ":", b,
+            kA + "DIALOG CONNECT TO TRACE " + std::string(120, 'X') + ": (0.040 MilliSeconds)",
+            kA + "VCHAR Length=1 ID=P *v*", b, kA + "BIND VALUES: (0.050 MilliSeconds)",
+            b, kA + "BIND VALUES:(DBI_BIND_FOR_INPUT_PARMS) (0.060 MilliSeconds)",
+            kA + "a message", b, kA + "(DBI_DEBUG_MESSAGE) (0.070 MilliSeconds)",
+            b, kA + "(DBI_SUPPORT_CLUSTERED_IDX )", kA + "", " Error -1 (rc 1009) : unknown"});
+  EXPECT_EQ(p.Command("TABLE INFORMATION").totalMicros, 10u);
+  EXPECT_EQ(p.Command("UNIQUE KEY CHECK").totalMicros, 20u);
+  EXPECT_EQ(p.Command("BLOB READ").count, 2u);
+  EXPECT_EQ(p.Command("BLOB READ").totalMicros, 30u);
+  EXPECT_EQ(p.Command("DIALOG CONNECT").count, 1u);
+  EXPECT_EQ(p.Command("DIALOG CONNECT").totalMicros, 40u);
+  EXPECT_EQ(p.Command("BIND VALUES").count, 2u);
+  EXPECT_EQ(p.Command("BIND VALUES").totalMicros, 110u);
+  EXPECT_EQ(p.Command("(message)").count, 1u);
+  EXPECT_EQ(p.Command("(message)").totalMicros, 70u);
+  EXPECT_EQ(p.model.Errors(), 1u);
+  EXPECT_EQ(p.model.Input().unattributedTimings, 0u);
+}
+
+TEST(TraceParser, TimingOnAnotherConnectionsLineIsNeverTheirs) {
+  Parsed p;
+  Parse(p, {kA + "COMMIT:", kB + "FETCH NEXT: (0.200 MilliSeconds)", kB + "\tID=9 (0.300 MilliSeconds)"});
+  EXPECT_EQ(p.Command("FETCH NEXT").totalMicros, 200u);
+  EXPECT_EQ(p.Command("COMMIT").count, 1u);
+  EXPECT_EQ(p.Command("COMMIT").totalMicros, 0u);
+  EXPECT_EQ(p.model.Input().unattributedTimings, 1u);
+  EXPECT_EQ(p.model.Input().unattributedMicros, 300u);
+}
+
+TEST(TraceParser, ExecuteWithAndWithoutTextWhenUntimed) {
+  Parsed p;
+  // Timing off: "EXECUTE:" is followed by its text, or by the next request.
+  Parse(p, {kA + "PREPARE:", kA + "SELECT 1", kA + "EXECUTE:", kA + "FETCH NEXT:", kA + "EXECUTE:",
+            kA + "DELETE FROM T", kA + "EXECUTE:", kA + "", " Error -1 (rc 5) : failed"});
+  EXPECT_EQ(p.Command("EXECUTE").count, 3u);
+  ASSERT_NE(p.Statement("SELECT ?"), nullptr);
+  ASSERT_NE(p.Statement("DELETE FROM T"), nullptr);
+  EXPECT_EQ(p.Statement("SELECT ?")->rows, 1u);
+  EXPECT_EQ(p.Statement("DELETE FROM T")->errors, 1u);
+}
+
+TEST(TraceParser, BindValuesOpenTheirOwnRequest) {
+  Parsed p;
+  Parse(p, {kA + "PREPARE WITH BIND VARIABLES:", kA + "INSERT INTO T VALUES (?, ?) (1.000 MilliSeconds)",
+            kA + "VCHAR Length=1 ID=A *x*", kA + "LONG Length=4 ID=B  (2.000 MilliSeconds) (4.000 MilliSeconds)",
+            kA + "EXECUTE: (8.000 MilliSeconds)", kA + "VCHAR Length=1 ID=A *y* (16.000 MilliSeconds)"});
+  EXPECT_EQ(p.Command("BIND VALUES").count, 2u);
+  EXPECT_EQ(p.model.Input().unattributedMicros, 4000u);
+  const StatementStats* insert = p.Statement("INSERT INTO T VALUES (?, ?)");
+  ASSERT_NE(insert, nullptr);
+  EXPECT_EQ(insert->totalMicros, 27000u);
+  // The example shows the first bind request's values.
+  EXPECT_EQ(insert->example, "INSERT INTO T VALUES (?, ?)\n/* binds: A VCHAR 'x', B LONG */");
+}
+
+TEST(TraceParser, LabelsShowRequestsWithoutTitle) {
+  Parsed p;
+  // An untitled request's error is not the statement's; a silent but timed
+  // request (bind values without lines) takes its own timing.
+  Parse(p, {kA + "PREPARE:", kA + "SELECT 1(DBI_PREPARE) (1.000 MilliSeconds)(DBI_SUPPORT_RPC)", kA + "",
+            " Error -1 (rc 1009) : unknown", kA + "FETCH NEXT:(DBI_FETCHNEXT) (1.000 MilliSeconds)(DBI_BIND_FOR_INPUT_PARMS) (2.000 MilliSeconds)"});
+  const StatementStats* select = p.Statement("SELECT ?");
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->errors, 0u);
+  EXPECT_EQ(p.model.Errors(), 1u);
+  EXPECT_EQ(p.Command("BIND VALUES").totalMicros, 2000u);
+  EXPECT_EQ(select->totalMicros, 4000u);
+}
+
+TEST(TraceParser, ConnectionsStartAtBannersAndConnects) {
+  const std::string rule = "/*" + std::string(51, '-') + "*/";
+  const std::string text = "/*" + std::string(51, ' ') + "*/";
+  Parsed p;
+  Parse(p, {rule, text, rule, kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)", kA + "COMMIT: (1.000 MilliSeconds)",
+            kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)", rule, text, rule, kA + "COMMIT: (1.000 MilliSeconds)",
+            // A rule line inside a statement text is text.
+            kA + "PREPARE:", kA + "SELECT 1", rule, "FROM T (1.000 MilliSeconds)"});
+  EXPECT_EQ(p.model.Connections().size(), 3u);
+  EXPECT_EQ(p.model.Input().unparsedLines, 0u);
+  ASSERT_NE(p.Statement("SELECT ? FROM T"), nullptr);
+}
+
+}  // namespace
+}  // namespace qxtrace
