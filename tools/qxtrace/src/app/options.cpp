@@ -8,7 +8,7 @@ namespace qxtrace {
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out, std::string& err) {
   CLI::App app{"qxtrace: where the time of a database-interface trace went, and what failed.",
                "qxtrace"};
-  app.set_version_flag("--version", "qxtrace 1.0.0");
+  app.set_version_flag("--version", "qxtrace " QXTRACE_VERSION);
   // File names start with "/" on most systems: never an option, on Windows too.
   app.allow_windows_style_options(false);
   app.add_option("files", options.files,
