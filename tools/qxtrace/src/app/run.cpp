@@ -69,6 +69,7 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
   TextDecoder decoder(options.codePage);
   Model model(selection, options.top);
   int code = 0;
+  std::uint64_t offset = 0;  // where the next input starts: the inputs one after the other
   for (std::size_t index = 0; index < files.size(); ++index) {
     std::string error;
     std::unique_ptr<ByteSource> source = OpenByteSource(files[index], error);
@@ -79,6 +80,7 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
     }
     model.CountFile();
     LineReader reader(*source);
+    reader.StartAt(offset);
     TraceParser parser(model, static_cast<std::uint32_t>(index));
     Line line;
     while (reader.Next(line)) {
@@ -86,6 +88,8 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
       parser.Feed(line);
     }
     parser.Finish();
+    offset = reader.EndOffset();
+    model.ReachOffset(offset);
     if (reader.Failed()) {
       err += fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], reader.Error());
       code = 1;
