@@ -31,6 +31,12 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
                  "Only requests, and statement runs, that took at least this many milliseconds.")
       ->check(CLI::NonNegativeNumber);
 
+  // ---- The page
+  app.add_option("--html", options.htmlFile,
+                 "Also write the report as a self-contained HTML page with charts to this file (\"-\": to "
+                 "standard output, instead of the report).")
+      ->type_name("FILE");
+
   std::ostringstream outStream;
   std::ostringstream errStream;
   try {

@@ -18,6 +18,9 @@ struct Options {
   std::vector<std::string> commands;
   bool hasMinMs = false;
   double minMs = 0;
+
+  // The page: --html FILE ("-": standard output, instead of the report).
+  std::string htmlFile;
 };
 
 // Reads the command line into `options`. Returns -1 to go on, or the exit
