@@ -7,6 +7,7 @@
 #include "input/line_reader.h"
 #include "model/model.h"
 #include "parse/trace_parser.h"
+#include "app/diff.h"
 #include "app/output_file.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
@@ -93,6 +94,7 @@ bool WritePage(const Options& options, const std::vector<std::string>& files, co
 }  // namespace
 
 int RunReport(const Options& options, std::string& out, std::string& err) {
+  if (options.diff) return RunDiff(options, out, err);
   Selection selection;
   if (!BuildSelection(options, selection, err)) return 2;
   std::vector<std::string> files = options.files;

@@ -64,6 +64,8 @@ th,td{padding:7px 10px;text-align:left;vertical-align:top;border-bottom:1px soli
 tbody tr:last-child td{border-bottom:0}
 th{color:var(--muted);font-size:.74rem;font-weight:600;white-space:nowrap}
 th.n,td.n{text-align:right;white-space:nowrap}
+td.worse{color:var(--error)}
+td.better{color:var(--time)}
 tbody tr:hover,table[data-grouped] tbody:hover{background:var(--hover)}
 table[data-grouped] tbody tr:hover{background:none}
 table[data-grouped] tr:first-child td{border-bottom:0}
@@ -100,7 +102,7 @@ td.text{max-width:none}
 a{color:inherit;text-decoration:none}
 }
 )css";
-const char kPageStyleHash[] = "sha256-FccOQR4AlZmidA8SceXp6vK0TZUw/+HkIVREcAxe7Js=";
+const char kPageStyleHash[] = "sha256-+9MPIYgFTDcthILzerCnvjkdfYFLWk370/O+Cue2Ooo=";
 
 // Sorting by a column's heading, where scripts run: numbers from the
 // data-v of their cells (largest first on the first click), texts in the

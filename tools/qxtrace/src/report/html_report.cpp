@@ -11,37 +11,6 @@ namespace qxtrace {
 
 namespace {
 
-// Texts longer than this, or of several lines, fold: their start shows,
-// the whole opens on a click.
-constexpr std::size_t kFoldAt = 160;
-constexpr std::size_t kFoldedStart = 110;
-
-std::size_t Characters(const std::string& text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
-
-std::string Start(const std::string& text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit) return text.substr(0, i);
-  }
-  return text;
-}
-
-std::string FoldedCode(const std::string& text) {
-  const std::string shown = text.empty() ? std::string("(empty text)") : text;
-  if (Characters(shown) <= kFoldAt && shown.find('\n') == std::string::npos) {
-    return "<code>" + Escaped(shown) + "</code>";
-  }
-  std::string start = Start(shown, kFoldedStart);
-  const std::size_t lineEnd = start.find('\n');
-  if (lineEnd != std::string::npos) start.resize(lineEnd);
-  return "<details class=\"fold\"><summary><code>" + Escaped(start) + "\xE2\x80\xA6</code></summary><pre>\n<code>" +
-         Escaped(shown) + "</code></pre></details>";
-}
-
 std::string Where(const std::string& file, std::uint64_t line) {
   return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", file, line);
 }

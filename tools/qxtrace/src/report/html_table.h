@@ -47,6 +47,10 @@ class HtmlTable {
   std::vector<std::string> details_;  // none, or one for each row
 };
 
+// Returns a statement or error text as code: a long one, or one of several
+// lines, folds (its start shows, the whole opens on a click).
+std::string FoldedCode(const std::string& text);
+
 // Returns the digits of `text` grouped by three with a narrow no-break space
 // when its whole part has more than four: "12345.678" is "12 345.678".
 std::string GroupedDigits(const std::string& text);

@@ -8,17 +8,6 @@ namespace qxtrace {
 
 namespace {
 
-// A text in one table cell: control characters would move the terminal's
-// cursor or run its escape sequences, so each becomes U+FFFD.
-std::string Cell(const std::string& text) {
-  std::string cell;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) cell += "\xEF\xBF\xBD";
-    else cell += static_cast<char>(c);
-  }
-  return cell;
-}
-
 // A text of several lines, each indented: CR LF and LF end a line, a TAB
 // stays, other control characters become U+FFFD.
 std::string Block(const std::string& text, int indent) {
@@ -174,7 +163,7 @@ void RenderErrors(const ReportView& view, std::string& out) {
   table.AddColumn("Text", TextTable::kLeft);
   for (const ErrorView& e : view.errors) {
     table.AddRow({fmt::format("{}", e.count), fmt::format("{}", e.code),
-                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), Cell(e.text)});
+                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), CellText(e.text)});
   }
   table.Render(out, 2);
 }
@@ -193,7 +182,7 @@ void RenderConnections(const ReportView& view, std::string& out) {
   table.AddColumn("Response time", TextTable::kRight);
   table.AddColumn("From line", TextTable::kRight);
   for (const ConnectionView& c : view.connections) {
-    table.AddRow({c.address, Cell(c.dbms), fmt::format("{}", c.requests), FormatMillis(c.totalMicros),
+    table.AddRow({c.address, CellText(c.dbms), fmt::format("{}", c.requests), FormatMillis(c.totalMicros),
                   Where(c.file, c.line)});
   }
   table.Render(out, 2);
@@ -215,7 +204,7 @@ void RenderSlowest(const ReportView& view, std::string& out) {
   for (std::size_t i = 0; i < view.slowest.size(); ++i) {
     const SlowRequestView& r = view.slowest[i];
     table.AddRow({fmt::format("{}", i + 1), FormatMillis(r.micros), Where(r.file, r.line), r.address, r.title,
-                  r.hasStatement ? Cell(Shortened(r.statement, 60)) : std::string("-")});
+                  r.hasStatement ? CellText(Shortened(r.statement, 60)) : std::string("-")});
   }
   table.Render(out, 2);
 }

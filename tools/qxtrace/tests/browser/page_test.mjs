@@ -31,6 +31,15 @@ function makePage(name) {
 }
 const made = { module: makePage('module'), hostile: makePage('hostile') };
 
+// The page of diff, for the golden pair.
+function makeDiffPage() {
+  const page = path.join(folder, 'diff.html');
+  const json = execFileSync(program, ['diff', '--json', '--html', page, 'diff/before.trace', 'diff/after.trace'],
+    { cwd: golden, encoding: 'utf8' });
+  return { page, report: JSON.parse(json), html: fs.readFileSync(page, 'utf8') };
+}
+made.diff = makeDiffPage();
+
 // A trace text as the page shows it: CR LF is a line end, other control
 // characters are U+FFFD.
 const shown = (text) => text.replace(/\r\n/g, '\n').replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, '\ufffd');
@@ -222,7 +231,8 @@ test('the page holds no reference to anything outside it', () => {
 test('with scripts, the tables and charts say what the JSON report says', async () => {
   const { context, close } = await openContext({ viewport: { width: 1280, height: 900 } });
   try {
-    for (const [name, { page: file, report }] of Object.entries(made)) {
+    for (const name of ['module', 'hostile']) {
+      const { page: file, report } = made[name];
       const { page, problems, requests, url } = await openPage(context, file);
       expectMatchesJson(await page.evaluate(readPage), report);
       assert.deepEqual(problems, [], `${name}: console errors`);
@@ -339,6 +349,45 @@ test('light and dark schemes, and print', async () => {
     assert.equal(printed.nav, 'none');
     assert.ok((await page.pdf()).length > 1000, 'prints');
     assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the page of diff says what its JSON says', async () => {
+  const { context, close } = await openContext();
+  try {
+    const { page, problems, requests, url } = await openPage(context, made.diff.page);
+    const { report } = made.diff;
+    const shownPage = await page.evaluate(() => {
+      const rows = (id) => Array.from(document.querySelectorAll(`#${id} tbody tr`), (row) =>
+        Array.from(row.cells, (cell) => cell.getAttribute('data-v') ?? cell.textContent));
+      return {
+        summary: rows('summary-table'),
+        rankings: Object.fromEntries(['total_ms', 'mean_ms', 'count', 'rows'].map((key) => [key, rows(`change-${key}-table`)])),
+        added: rows('new-table'),
+        vanished: rows('vanished-table'),
+        bars: Array.from(document.querySelectorAll('#chart-changes rect.bar'), (rect) => ({
+          v: Number(rect.getAttribute('data-v')), width: rect.getBoundingClientRect().width,
+          slower: rect.classList.contains('error') })),
+      };
+    });
+    const driverTime = shownPage.summary.find((row) => row[0] === 'Driver time (ms)');
+    assert.deepEqual(driverTime.slice(1, 4), [micros(report.before.total_ms), micros(report.after.total_ms),
+      micros(report.after.total_ms) - micros(report.before.total_ms)].map(String));
+    for (const [key, changes] of Object.entries(report.changes)) {
+      const duration = key.endsWith('_ms');
+      const value = (figures) => String(duration ? micros(figures[key]) : figures[key]);
+      assert.deepEqual(shownPage.rankings[key].map((row) => [row[1], row[2], row[3], row[5]]),
+        changes.map((c) => [value(c.before), value(c.after), String(duration ? micros(c.change) : c.change), c.fingerprint]), key);
+    }
+    assert.deepEqual(shownPage.added.map((row) => row[5].split('Example')[0]), report.new.map((s) => s.fingerprint));
+    assert.deepEqual(shownPage.vanished.map((row) => row[1]), report.vanished.map((s) => String(micros(s.total_ms))));
+    assert.deepEqual(shownPage.bars.map((bar) => bar.v), report.changes.total_ms.map((c) => micros(c.change)));
+    for (const bar of shownPage.bars) assert.equal(bar.slower, bar.v > 0, 'a slowdown is drawn as one');
+    expectProportional(shownPage.bars.map((bar) => ({ ...bar, v: Math.abs(bar.v) })), 'width', 'change bar');
+    assert.deepEqual(problems, []);
+    assert.deepEqual(requests, [url]);
   } finally {
     await close();
   }
