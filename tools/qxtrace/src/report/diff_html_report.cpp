@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "report/figures.h"
 #include "report/html_report.h"
 #include "report/html_table.h"
 #include "report/html_text.h"
@@ -13,17 +14,6 @@ namespace qxtrace {
 namespace {
 
 constexpr std::size_t kChartBars = 20;
-
-std::uint64_t Magnitude(std::int64_t value) {
-  return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-}
-
-std::string Percent(std::int64_t before, std::int64_t change) {
-  std::int64_t tenths = 0;
-  if (!ChangeTenths(before, change, tenths)) return "-";
-  const std::int64_t size = tenths < 0 ? -tenths : tenths;
-  return fmt::format("{}{}.{}%", tenths > 0 ? "+" : tenths < 0 ? "-" : "", size / 10, size % 10);
-}
 
 HtmlCell FigureCell(std::int64_t value, bool duration) {
   return duration ? MillisCell(static_cast<std::uint64_t>(value)) : CountCell(value);
@@ -43,7 +33,7 @@ HtmlCell ChangeCell(std::int64_t change, bool duration, bool judged) {
 
 HtmlCell PercentCell(std::int64_t before, std::int64_t change) {
   std::int64_t tenths = 0;
-  HtmlCell cell = HtmlContentCell(Percent(before, change));
+  HtmlCell cell = HtmlContentCell(ChangeShare(before, change));
   cell.numeric = true;
   if (ChangeTenths(before, change, tenths)) cell.value = fmt::format("{}", tenths);
   return cell;
@@ -104,7 +94,7 @@ void RenderSummary(const DiffView& view, std::string& out) {
   out += fmt::format("</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
                      "{} statements in both, {} new, {} gone.</p>\n</header>\n",
                      GroupedDigits(FormatMillis(a.totalMicros)), GroupedDigits(FormatMillis(b.totalMicros)),
-                     Percent(static_cast<std::int64_t>(a.totalMicros), change), view.matched, view.addedCount,
+                     ChangeShare(static_cast<std::int64_t>(a.totalMicros), change), view.matched, view.addedCount,
                      view.vanishedCount);
   out += "<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
          "<a href=\"#change-total_ms\">Total time</a><a href=\"#change-mean_ms\">Mean time</a>"

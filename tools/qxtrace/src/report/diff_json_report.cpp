@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/figures.h"
+
 namespace qxtrace {
 
 namespace {

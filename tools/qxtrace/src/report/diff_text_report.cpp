@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "report/figures.h"
 #include "report/text_table.h"
 
 namespace qxtrace {
@@ -16,13 +17,6 @@ std::string Figure(std::int64_t value, bool duration) {
 
 std::string Change(std::int64_t change, bool duration) {
   return duration ? FormatSignedMillis(change) : Signed(change);
-}
-
-std::string Percent(std::int64_t before, std::int64_t change) {
-  std::int64_t tenths = 0;
-  if (!ChangeTenths(before, change, tenths)) return "-";
-  const std::int64_t size = tenths < 0 ? -tenths : tenths;
-  return fmt::format("{}{}.{}%", tenths > 0 ? "+" : tenths < 0 ? "-" : "", size / 10, size % 10);
 }
 
 std::string Statement(const StatementView& s) { return s.fingerprint.empty() ? "(empty text)" : CellText(s.fingerprint); }
@@ -44,7 +38,7 @@ void RenderSummary(const DiffView& view, std::string& out) {
   const auto row = [&](const char* name, std::uint64_t before, std::uint64_t after, bool duration) {
     const std::int64_t x = static_cast<std::int64_t>(before);
     const std::int64_t y = static_cast<std::int64_t>(after);
-    table.AddRow({name, Figure(x, duration), Figure(y, duration), Change(y - x, duration), Percent(x, y - x)});
+    table.AddRow({name, Figure(x, duration), Figure(y, duration), Change(y - x, duration), ChangeShare(x, y - x)});
   };
   row("Lines", a.lines, b.lines, false);
   row("Requests", a.requests, b.requests, false);
@@ -77,7 +71,7 @@ void RenderRanking(const DiffRanking& ranking, std::string& out) {
   for (std::size_t i = 0; i < ranking.changes.size(); ++i) {
     const StatementChange& c = ranking.changes[i];
     table.AddRow({fmt::format("{}", i + 1), Figure(c.beforeValue, duration), Figure(c.afterValue, duration),
-                  Change(c.change, duration), Percent(c.beforeValue, c.change), Statement(*c.after)});
+                  Change(c.change, duration), ChangeShare(c.beforeValue, c.change), Statement(*c.after)});
   }
   table.Render(out, 2);
 }

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <unordered_map>
 
+#include "report/figures.h"
+
 namespace qxtrace {
 
 namespace {
@@ -18,10 +20,6 @@ DiffSideView SideOf(const ReportView& view, const std::string& input) {
   side.totalMicros = view.summary.totalMicros;
   side.statements = view.statementCount;
   return side;
-}
-
-std::uint64_t Magnitude(std::int64_t value) {
-  return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
 }
 
 // The statements of one input only, by total time, then calls, then text:
@@ -61,20 +59,6 @@ const char* MeasureKey(DiffMeasure measure) {
     case DiffMeasure::kRows: return "rows";
   }
   return "";
-}
-
-std::string FormatSignedMillis(std::int64_t micros) {
-  const std::uint64_t size = Magnitude(micros);
-  return fmt::format("{}{}.{:03}", micros > 0 ? "+" : micros < 0 ? "-" : "", size / 1000, size % 1000);
-}
-
-bool ChangeTenths(std::int64_t before, std::int64_t change, std::int64_t& tenths) {
-  if (before <= 0) return false;
-  const std::uint64_t size = Magnitude(change);
-  const std::uint64_t whole = static_cast<std::uint64_t>(before);
-  const std::uint64_t rounded = (size * 1000 + whole / 2) / whole;
-  tenths = change < 0 ? -static_cast<std::int64_t>(rounded) : static_cast<std::int64_t>(rounded);
-  return true;
 }
 
 void BuildDiffView(ReportView before, ReportView after, const std::string& beforeInput,

@@ -69,10 +69,4 @@ bool IsDuration(DiffMeasure measure);
 // Returns the name of a measure in the JSON report: "total_ms", "mean_ms", "count", "rows".
 const char* MeasureKey(DiffMeasure measure);
 
-// Returns signed microseconds as milliseconds: "+1.250", "-0.042", "0.000".
-std::string FormatSignedMillis(std::int64_t micros);
-// Returns the change as a share of `before` in tenths of a percent,
-// rounded half away from zero; false when before is 0.
-bool ChangeTenths(std::int64_t before, std::int64_t change, std::int64_t& tenths);
-
 }  // namespace qxtrace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "report/figures.h"
 #include "report/html_text.h"
 #include "report/svg.h"
 
@@ -13,23 +14,6 @@ namespace {
 constexpr double kWidth = 1120;   // every chart's width, in user units
 constexpr double kMargin = 200;   // the labels left of the plot in the charts by position
 constexpr std::size_t kTopStatementBars = 20;
-
-// The first `limit` characters of a UTF-8 text, with "…" when cut.
-std::string Shortened(const std::string& text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit) {
-      return text.substr(0, i) + "\xE2\x80\xA6";
-    }
-  }
-  return text;
-}
-
-std::string Percent(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  const std::uint64_t tenths = (part * 1000 + whole / 2) / whole;
-  return fmt::format("{}.{}%", tenths / 10, tenths % 10);
-}
 
 // The grid of an axis from zero: a step of 1, 2 or 5 times a power of ten
 // of the value's unit, at most five of them to the first multiple of the
@@ -100,14 +84,14 @@ std::string TopStatementsChart(const ReportView& view) {
     const double y = row * static_cast<double>(i) + 2;
     const double width = largest == 0 ? 0 : plot * static_cast<double>(s.totalMicros) / static_cast<double>(largest);
     svg.Text(0, y + 16, "start", "rank", fmt::format("{}", i + 1));
-    svg.Text(28, y + 16, "start", "code", Shortened(s.fingerprint.empty() ? "(empty text)" : s.fingerprint, 46));
+    svg.Text(28, y + 16, "start", "code", ShortenedText(s.fingerprint.empty() ? "(empty text)" : s.fingerprint, 46, "\xE2\x80\xA6"));
     svg.Rect(label, y + 4, plot, row - 8, "track");
     svg.Rect(label, y + 4, width, row - 8, "bar",
              fmt::format("data-v=\"{}\" data-rank=\"{}\"", s.totalMicros, i + 1),
              fmt::format("{}\n{} ms in {} runs, {} ms a run", s.fingerprint, FormatMillis(s.totalMicros), s.count,
                          FormatMillis(s.meanMicros)));
     svg.Text(label + plot + 10, y + 16, "start", "value",
-             fmt::format("{} ms \xC2\xB7 {}", FormatMillis(s.totalMicros), Percent(s.totalMicros, view.summary.totalMicros)));
+             fmt::format("{} ms \xC2\xB7 {}", FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros)));
   }
   return svg.Finish();
 }
@@ -212,7 +196,7 @@ std::string LanesChart(const TimelineView& timeline) {
     const double y = lane * static_cast<double>(row) + 2;
     svg.Group(fmt::format("class=\"lane-row\" data-address=\"{}\" data-requests=\"{}\"", Escaped(l.address), l.requests));
     svg.Text(0, y + 13, "start", "code", l.address);
-    svg.Text(82, y + 13, "start", "axis", Shortened(l.dbms, 16));
+    svg.Text(82, y + 13, "start", "axis", ShortenedText(l.dbms, 16, "\xE2\x80\xA6"));
     svg.Rect(kMargin, y + 2, plot, lane - 4, "track");
     for (std::size_t i = 0; i < l.counts.size(); ++i) {
       if (l.counts[i] == 0) continue;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "report/figures.h"
 #include "report/html_assets.h"
 #include "report/html_charts.h"
 #include "report/html_table.h"
@@ -15,14 +16,8 @@ std::string Where(const std::string& file, std::uint64_t line) {
   return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", file, line);
 }
 
-std::string Percent(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  const std::uint64_t tenths = (part * 1000 + whole / 2) / whole;
-  return fmt::format("{}.{}%", tenths / 10, tenths % 10);
-}
-
 HtmlCell ShareCell(std::uint64_t part, std::uint64_t whole) {
-  HtmlCell cell = HtmlContentCell(Percent(part, whole) + ShareBar(part, whole));
+  HtmlCell cell = HtmlContentCell(ShareOf(part, whole) + ShareBar(part, whole));
   cell.numeric = true;
   cell.value = fmt::format("{}", part);
   return cell;

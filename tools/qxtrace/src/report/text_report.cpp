@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "report/figures.h"
 #include "report/text_table.h"
 
 namespace qxtrace {
@@ -40,23 +41,6 @@ std::string Block(const std::string& text, int indent) {
     start = end + 1;
   }
   return trimmed;
-}
-
-// The first `limit` characters of a UTF-8 text, with "..." when cut.
-std::string Shortened(const std::string& text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit) {
-      return text.substr(0, i) + "...";
-    }
-  }
-  return text;
-}
-
-std::string Share(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  const std::uint64_t tenths = (part * 1000 + whole / 2) / whole;
-  return fmt::format("{}.{}%", tenths / 10, tenths % 10);
 }
 
 std::string Where(const std::string& file, std::uint64_t line) {
@@ -116,7 +100,7 @@ void RenderStatements(const ReportView& view, std::string& out) {
   table.AddColumn("Errors", TextTable::kRight);
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
-    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), Share(s.totalMicros, view.summary.totalMicros),
+    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros),
                   fmt::format("{}", s.count), FormatMillis(s.meanMicros), FormatMillis(s.p50Micros),
                   FormatMillis(s.p95Micros), FormatMillis(s.p99Micros), FormatMillis(s.maxMicros),
                   fmt::format("{}", s.rows), fmt::format("{}", s.affected), fmt::format("{}", s.errors)});
@@ -145,7 +129,7 @@ void RenderCommands(const ReportView& view, std::string& out) {
   table.AddColumn("Max", TextTable::kRight);
   for (const CommandView& c : view.commands) {
     table.AddRow({c.title, fmt::format("{}", c.count), FormatMillis(c.totalMicros),
-                  Share(c.totalMicros, view.summary.totalMicros), FormatMillis(c.maxMicros)});
+                  ShareOf(c.totalMicros, view.summary.totalMicros), FormatMillis(c.maxMicros)});
   }
   table.Render(out, 2);
 }
@@ -204,7 +188,7 @@ void RenderSlowest(const ReportView& view, std::string& out) {
   for (std::size_t i = 0; i < view.slowest.size(); ++i) {
     const SlowRequestView& r = view.slowest[i];
     table.AddRow({fmt::format("{}", i + 1), FormatMillis(r.micros), Where(r.file, r.line), r.address, r.title,
-                  r.hasStatement ? CellText(Shortened(r.statement, 60)) : std::string("-")});
+                  r.hasStatement ? CellText(ShortenedText(r.statement, 60, "...")) : std::string("-")});
   }
   table.Render(out, 2);
 }
