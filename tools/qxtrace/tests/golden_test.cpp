@@ -98,6 +98,16 @@ TEST(Inputs, SeveralFilesAndAMissingOne) {
   EXPECT_EQ(nlohmann::json::parse(missing.out)["summary"], report["summary"]);
 }
 
+// A repeatable option takes one value each time: the files after it stay files.
+TEST(Options, FilesAfterRepeatableOptions) {
+  const std::string trace = kGolden + "/module_session.trace";
+  const RunResult after = RunInProcess({"--json", "--connection", "3012ab40", "--command", "fetch next", trace});
+  const RunResult before = RunInProcess({"--json", trace, "--connection", "3012ab40", "--command", "fetch next"});
+  EXPECT_EQ(after.code, 0) << after.err;
+  EXPECT_EQ(after.out, before.out);
+  EXPECT_EQ(nlohmann::json::parse(after.out)["commands"].size(), 1u);
+}
+
 TEST(Options, BadFiltersAreRefused) {
   EXPECT_EQ(RunInProcess({"--command", "NO SUCH", kGolden + "/damaged.trace"}).code, 2);
   EXPECT_EQ(RunInProcess({"--connection", "xyz", kGolden + "/damaged.trace"}).code, 2);

@@ -22,14 +22,34 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
   app.add_option("--top", options.top, "How many statements, connections and slowest requests to list.")
       ->check(CLI::NonNegativeNumber)
       ->default_str("20");
+  // One value each time (repeat the option for more), so that the input
+  // files that follow are not taken for more values.
   app.add_option("--connection", options.connections,
-                 "Only this connection's requests (its address as the trace writes it); may be repeated.");
+                 "Only this connection's requests (its address as the trace writes it); may be repeated.")
+      ->allow_extra_args(false);
   app.add_option("--command", options.commands,
                  "Only requests of this title, as the report's commands name it (any case); may be "
-                 "repeated.");
+                 "repeated.")
+      ->allow_extra_args(false);
   app.add_option("--min-ms", options.minMs,
                  "Only requests, and statement runs, that took at least this many milliseconds.")
       ->check(CLI::NonNegativeNumber);
+
+  // ---- The page
+  app.add_option("--html", options.htmlFile,
+                 "Also write the report as a self-contained HTML page with charts to this file (\"-\": to "
+                 "standard output, instead of the report).")
+      ->type_name("FILE");
+
+  // ---- diff BEFORE AFTER: the options above (--json, --html, --top,
+  // --encoding) apply to it too.
+  CLI::App* diff = app.add_subcommand(
+      "diff", "Compare two traces: statements matched by fingerprint, the changes in total and mean time, calls and "
+              "rows ranked, new and vanished statements listed.");
+  diff->add_option("before", options.before, "The trace before (a file, .gz, or \"-\" for standard input).")
+      ->required();
+  diff->add_option("after", options.after, "The trace after.")->required();
+  diff->fallthrough();
 
   std::ostringstream outStream;
   std::ostringstream errStream;
@@ -42,6 +62,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
     return code;
   }
   options.hasMinMs = app.count("--min-ms") > 0;
+  options.diff = diff->parsed();
   CodePage page = CodePage::kCp1252;
   ParseCodePage(encoding, page);
   options.codePage = page;

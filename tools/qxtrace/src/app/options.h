@@ -18,6 +18,14 @@ struct Options {
   std::vector<std::string> commands;
   bool hasMinMs = false;
   double minMs = 0;
+
+  // The page: --html FILE ("-": standard output, instead of the report).
+  std::string htmlFile;
+
+  // diff BEFORE AFTER: the comparison of two traces instead of a report.
+  bool diff = false;
+  std::string before;
+  std::string after;
 };
 
 // Reads the command line into `options`. Returns -1 to go on, or the exit

@@ -7,9 +7,13 @@
 #include "input/line_reader.h"
 #include "model/model.h"
 #include "parse/trace_parser.h"
+#include "app/diff.h"
+#include "app/output_file.h"
+#include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/report_view.h"
 #include "report/text_report.h"
+#include "report/timeline_view.h"
 
 namespace qxtrace {
 
@@ -58,9 +62,39 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   return true;
 }
 
+// ---- The page of --html
+
+// The selection's options as the command line gave them.
+std::string FilterText(const Options& options) {
+  std::string text;
+  const auto add = [&](const char* option, const std::string& value) {
+    if (!text.empty()) text += ' ';
+    text += option;
+    text += ' ';
+    text += value.find(' ') == std::string::npos ? value : '"' + value + '"';
+  };
+  for (const std::string& address : options.connections) add("--connection", address);
+  for (const std::string& title : options.commands) add("--command", title);
+  if (options.hasMinMs) add("--min-ms", fmt::format("{}", options.minMs));
+  return text;
+}
+
+bool WritePage(const Options& options, const std::vector<std::string>& files, const Model& model,
+               const ReportView& view, std::string& out, std::string& err) {
+  PageContext context;
+  context.files = files;
+  context.filters = FilterText(options);
+  const std::string page = RenderHtml(view, BuildTimelineView(model, view), context);
+  std::string error;
+  if (WriteOutputFile(options.htmlFile, page, out, error)) return true;
+  err += fmt::format("qxtrace: {}: {}\n", options.htmlFile, error);
+  return false;
+}
+
 }  // namespace
 
 int RunReport(const Options& options, std::string& out, std::string& err) {
+  if (options.diff) return RunDiff(options, out, err);
   Selection selection;
   if (!BuildSelection(options, selection, err)) return 2;
   std::vector<std::string> files = options.files;
@@ -69,6 +103,7 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
   TextDecoder decoder(options.codePage);
   Model model(selection, options.top);
   int code = 0;
+  std::uint64_t offset = 0;  // where the next input starts: the inputs one after the other
   for (std::size_t index = 0; index < files.size(); ++index) {
     std::string error;
     std::unique_ptr<ByteSource> source = OpenByteSource(files[index], error);
@@ -79,6 +114,7 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
     }
     model.CountFile();
     LineReader reader(*source);
+    reader.StartAt(offset);
     TraceParser parser(model, static_cast<std::uint32_t>(index));
     Line line;
     while (reader.Next(line)) {
@@ -86,13 +122,16 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
       parser.Feed(line);
     }
     parser.Finish();
+    offset = reader.EndOffset();
+    model.ReachOffset(offset);
     if (reader.Failed()) {
       err += fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], reader.Error());
       code = 1;
     }
   }
   const ReportView view = BuildReportView(model, files, options.top, decoder);
-  out += options.json ? RenderJson(view) : RenderText(view);
+  if (!options.htmlFile.empty() && !WritePage(options, files, model, view, out, err)) code = 1;
+  if (options.htmlFile != "-") out += options.json ? RenderJson(view) : RenderText(view);
   return code;
 }
 

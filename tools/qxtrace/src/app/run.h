@@ -10,6 +10,7 @@ namespace qxtrace {
 // Reads the inputs of `options` and appends the report to `out` and any
 // complaints to `err`. Returns the exit code: 0, 1 when an input could not
 // be read (the report covers the others), 2 for a bad filter.
+// With diff, the comparison of two traces instead (see RunDiff).
 int RunReport(const Options& options, std::string& out, std::string& err);
 
 }  // namespace qxtrace

@@ -121,6 +121,7 @@ void Model::OnRequestClosed(const RequestFacts& request) {
     connection.totalMicros += request.micros;
   }
   if (request.error != nullptr) CountError(*request.error);
+  timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
   if (request.timed) {
     latencies_.Add(request.micros);
     SlowRequest slow;
@@ -206,6 +207,9 @@ void Model::Merge(const Model& later) {
     slowest_.Offer(slow);
   }
   latencies_.Merge(later.latencies_);
+  std::vector<std::uint32_t> connectionIds(later.connections_.size());
+  for (std::size_t i = 0; i < connectionIds.size(); ++i) connectionIds[i] = connectionBase + static_cast<std::uint32_t>(i);
+  timeline_.Merge(later.timeline_, connectionIds);
 }
 
 std::string ExampleText(std::string_view text, std::string_view binds) {

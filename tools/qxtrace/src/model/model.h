@@ -17,6 +17,7 @@
 #include "model/latency_buckets.h"
 #include "model/log_histogram.h"
 #include "model/selection.h"
+#include "model/timeline.h"
 #include "model/top_requests.h"
 #include "parse/titles.h"
 
@@ -40,6 +41,7 @@ struct RequestFacts {
   TitleId title = kNoTitle;
   std::uint32_t file = 0;
   std::uint64_t line = 0;
+  std::uint64_t offset = 0;  // of its title line, in bytes from the input's start
   bool timed = false;
   std::uint64_t micros = 0;
   bool inStatement = false;  // acts on its connection's open statement
@@ -107,6 +109,8 @@ class Model {
   void CountUnparsedLine() { ++input_.unparsedLines; }
   void CountInvalidBytes(std::uint64_t count) { input_.invalidBytes += count; }
   void OnUnattributedTiming(std::uint64_t micros);
+  // The input reaches byte `end` (the offset after its last byte).
+  void ReachOffset(std::uint64_t end) { timeline_.Reach(end); }
 
   // ---- Events of the parser
   // Returns the id of a new connection.
@@ -136,6 +140,8 @@ class Model {
   std::vector<SlowRequest> Slowest() const { return slowest_.Sorted(); }
   const LatencyBuckets& Latencies() const { return latencies_; }
   const Selection& Filter() const { return selection_; }
+  // The selected requests along the input, by byte offset.
+  const Timeline& Course() const { return timeline_; }
 
  private:
   struct OpenStatement {
@@ -172,6 +178,7 @@ class Model {
   std::vector<OpenStatement> openStatements_;  // by connection id
   TopRequests slowest_;
   LatencyBuckets latencies_;
+  Timeline timeline_;
 };
 
 // Returns the example text of a statement run: its text, and after it on a

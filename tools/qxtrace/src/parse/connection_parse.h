@@ -24,6 +24,7 @@ struct OpenRequest {
   bool open = false;
   TitleId title = kNoTitle;
   std::uint64_t line = 0;
+  std::uint64_t offset = 0;  // of its title line in the input
   bool timed = false;
   std::uint64_t micros = 0;
   bool labelled = false;     // its command-name label was seen

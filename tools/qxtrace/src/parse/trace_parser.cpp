@@ -89,6 +89,7 @@ void TraceParser::Feed(const Line& line) {
     if (bannerLines_ == 1 && IsBannerText(text)) {
       held_[1].text.assign(text);
       held_[1].number = line.number;
+      held_[1].offset = line.offset;
       held_[1].crlf = line.crlf;
       bannerLines_ = 2;
       return;
@@ -117,6 +118,7 @@ void TraceParser::Feed(const Line& line) {
   if (text.size() == 55 && text[0] == '/' && IsBannerRule(text)) {
     held_[0].text.assign(text);
     held_[0].number = line.number;
+    held_[0].offset = line.offset;
     held_[0].crlf = line.crlf;
     bannerLines_ = 1;
     return;
@@ -131,6 +133,7 @@ void TraceParser::ReplayHeldBanner() {
     Line line;
     line.text = held_[i].text;
     line.number = held_[i].number;
+    line.offset = held_[i].offset;
     line.crlf = held_[i].crlf;
     FeedOrdinary(line);
   }
@@ -143,6 +146,7 @@ void TraceParser::FlushPendingEmpty() {
 }
 
 void TraceParser::FeedOrdinary(const Line& line) {
+  lineOffset_ = line.offset;
   const std::string_view text = line.text;
   std::uint64_t address = 0;
   std::string_view body;
@@ -527,6 +531,7 @@ void TraceParser::OpenRequestOf(ConnectionParse& c, TitleId title, std::uint64_t
   r.open = true;
   r.title = title;
   r.line = number;
+  r.offset = lineOffset_;
   r.timed = false;
   r.micros = 0;
   r.labelled = false;
@@ -551,6 +556,7 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
   facts.title = r.title;
   facts.file = file_;
   facts.line = r.line;
+  facts.offset = r.offset;
   facts.timed = r.timed;
   facts.micros = r.micros;
   facts.inStatement = r.inStatement && c.statementOpen;

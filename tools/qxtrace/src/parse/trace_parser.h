@@ -38,6 +38,7 @@ class TraceParser {
   struct HeldLine {
     std::string text;
     std::uint64_t number = 0;
+    std::uint64_t offset = 0;
     bool crlf = false;
   };
   static constexpr int kMaxPieces = 64;
@@ -77,6 +78,7 @@ class TraceParser {
   std::unordered_map<std::uint64_t, ConnectionParse> connections_;
   ConnectionParse* lastConnection_ = nullptr;  // of the latest prefixed line
   std::uint64_t lastAddress_ = 0;
+  std::uint64_t lineOffset_ = 0;  // of the line being read
   char prefix_[24] = {};  // the latest "(hex): ", at most 16 digits
   std::size_t prefixLength_ = 0;
   std::uint64_t prefixAddress_ = 0;

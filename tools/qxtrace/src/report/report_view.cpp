@@ -119,6 +119,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   view.connectionCount = connections.size();
   for (std::size_t i = 0; i < connections.size() && i < top; ++i) {
     ConnectionView row;
+    row.id = static_cast<std::uint32_t>(connections[i] - model.Connections().data());
     row.address = Address(connections[i]->address);
     row.dbms = decoder.ToUtf8(connections[i]->dbms);
     row.file = FileName(files, connections[i]->file);

@@ -60,6 +60,7 @@ struct ErrorView {
 };
 
 struct ConnectionView {
+  std::uint32_t id = 0;  // the model's
   std::string address;  // as the trace writes it
   std::string dbms;
   std::string file;     // empty for a single input

@@ -2,22 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "report/figures.h"
 #include "report/text_table.h"
 
 namespace qxtrace {
 
 namespace {
-
-// A text in one table cell: control characters would move the terminal's
-// cursor or run its escape sequences, so each becomes U+FFFD.
-std::string Cell(const std::string& text) {
-  std::string cell;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) cell += "\xEF\xBF\xBD";
-    else cell += static_cast<char>(c);
-  }
-  return cell;
-}
 
 // A text of several lines, each indented: CR LF and LF end a line, a TAB
 // stays, other control characters become U+FFFD.
@@ -51,23 +41,6 @@ std::string Block(const std::string& text, int indent) {
     start = end + 1;
   }
   return trimmed;
-}
-
-// The first `limit` characters of a UTF-8 text, with "..." when cut.
-std::string Shortened(const std::string& text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit) {
-      return text.substr(0, i) + "...";
-    }
-  }
-  return text;
-}
-
-std::string Share(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  const std::uint64_t tenths = (part * 1000 + whole / 2) / whole;
-  return fmt::format("{}.{}%", tenths / 10, tenths % 10);
 }
 
 std::string Where(const std::string& file, std::uint64_t line) {
@@ -127,7 +100,7 @@ void RenderStatements(const ReportView& view, std::string& out) {
   table.AddColumn("Errors", TextTable::kRight);
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
-    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), Share(s.totalMicros, view.summary.totalMicros),
+    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros),
                   fmt::format("{}", s.count), FormatMillis(s.meanMicros), FormatMillis(s.p50Micros),
                   FormatMillis(s.p95Micros), FormatMillis(s.p99Micros), FormatMillis(s.maxMicros),
                   fmt::format("{}", s.rows), fmt::format("{}", s.affected), fmt::format("{}", s.errors)});
@@ -156,7 +129,7 @@ void RenderCommands(const ReportView& view, std::string& out) {
   table.AddColumn("Max", TextTable::kRight);
   for (const CommandView& c : view.commands) {
     table.AddRow({c.title, fmt::format("{}", c.count), FormatMillis(c.totalMicros),
-                  Share(c.totalMicros, view.summary.totalMicros), FormatMillis(c.maxMicros)});
+                  ShareOf(c.totalMicros, view.summary.totalMicros), FormatMillis(c.maxMicros)});
   }
   table.Render(out, 2);
 }
@@ -174,7 +147,7 @@ void RenderErrors(const ReportView& view, std::string& out) {
   table.AddColumn("Text", TextTable::kLeft);
   for (const ErrorView& e : view.errors) {
     table.AddRow({fmt::format("{}", e.count), fmt::format("{}", e.code),
-                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), Cell(e.text)});
+                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), CellText(e.text)});
   }
   table.Render(out, 2);
 }
@@ -193,7 +166,7 @@ void RenderConnections(const ReportView& view, std::string& out) {
   table.AddColumn("Response time", TextTable::kRight);
   table.AddColumn("From line", TextTable::kRight);
   for (const ConnectionView& c : view.connections) {
-    table.AddRow({c.address, Cell(c.dbms), fmt::format("{}", c.requests), FormatMillis(c.totalMicros),
+    table.AddRow({c.address, CellText(c.dbms), fmt::format("{}", c.requests), FormatMillis(c.totalMicros),
                   Where(c.file, c.line)});
   }
   table.Render(out, 2);
@@ -215,7 +188,7 @@ void RenderSlowest(const ReportView& view, std::string& out) {
   for (std::size_t i = 0; i < view.slowest.size(); ++i) {
     const SlowRequestView& r = view.slowest[i];
     table.AddRow({fmt::format("{}", i + 1), FormatMillis(r.micros), Where(r.file, r.line), r.address, r.title,
-                  r.hasStatement ? Cell(Shortened(r.statement, 60)) : std::string("-")});
+                  r.hasStatement ? CellText(ShortenedText(r.statement, 60, "...")) : std::string("-")});
   }
   table.Render(out, 2);
 }

@@ -10,6 +10,15 @@ std::size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
+std::string CellText(const std::string& text) {
+  std::string cell;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) cell += "\xEF\xBF\xBD";
+    else cell += static_cast<char>(c);
+  }
+  return cell;
+}
+
 void TextTable::AddColumn(std::string heading, Align align) {
   headings_.push_back(std::move(heading));
   aligns_.push_back(align);

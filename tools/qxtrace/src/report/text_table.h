@@ -27,4 +27,8 @@ class TextTable {
 // Returns the number of characters of a UTF-8 text.
 std::size_t DisplayWidth(const std::string& text);
 
+// Returns a text for one table cell: control characters would move the
+// terminal's cursor or run its escape sequences, so each becomes U+FFFD.
+std::string CellText(const std::string& text);
+
 }  // namespace qxtrace

@@ -11,18 +11,24 @@ struct ReadLine {
   std::string text;
   bool crlf;
   bool cut;
+  std::uint64_t offset;  // from the input's first byte
 };
+
+// Offsets are counted from where the reader was told the source starts.
+constexpr std::uint64_t kStart = 1000;
 
 std::vector<ReadLine> ReadAll(const std::string& bytes, std::size_t piece, std::size_t buffer) {
   MemorySource source(bytes, piece);
   LineReader reader(source, buffer);
+  reader.StartAt(kStart);
   std::vector<ReadLine> lines;
   Line line;
   std::uint64_t number = 0;
   while (reader.Next(line)) {
     EXPECT_EQ(line.number, ++number);
-    lines.push_back({std::string(line.text), line.crlf, line.cut});
+    lines.push_back({std::string(line.text), line.crlf, line.cut, line.offset - kStart});
   }
+  EXPECT_EQ(reader.EndOffset(), kStart + bytes.size());
   return lines;
 }
 
@@ -41,6 +47,8 @@ TEST(LineReader, LineEndsOfEveryKind) {
     EXPECT_EQ(lines[3].text, "");
     EXPECT_EQ(lines[4].text, std::string("e\0f", 3));
     EXPECT_FALSE(lines[4].crlf);
+    const std::vector<std::uint64_t> offsets = {0, 3, 5, 10, 12};
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].offset, offsets[i]) << i;
   }
 }
 
@@ -64,6 +72,10 @@ TEST(LineReader, OverlongLinesKeepTheirHeadAndTail) {
     }
     EXPECT_EQ(lines[2].text, "after");
     EXPECT_FALSE(lines[2].cut);
+    // A cut line's offset is where it starts; the next starts after all of it.
+    EXPECT_EQ(lines[1].offset, 8u);
+    EXPECT_EQ(lines[2].offset, 8 + longLine.size() + 2);
+    EXPECT_EQ(lines[3].offset, 8 + longLine.size() + 2 + 7);
   }
 }
 

@@ -15,14 +15,19 @@
 namespace qxtrace {
 namespace {
 
-void Read(Model& model, const std::string& path, std::uint32_t file) {
+// Reads one file that starts at byte `offset` of the input; returns where
+// the next starts.
+std::uint64_t Read(Model& model, const std::string& path, std::uint32_t file, std::uint64_t offset) {
   MemorySource source(ReadFileBytes(path), 1 << 20);
   LineReader reader(source);
+  reader.StartAt(offset);
   TraceParser parser(model, file);
   model.CountFile();
   Line line;
   while (reader.Next(line)) parser.Feed(line);
   parser.Finish();
+  model.ReachOffset(reader.EndOffset());
+  return reader.EndOffset();
 }
 
 TEST(ModelMerge, MergedInputsReportAsOne) {
@@ -30,12 +35,13 @@ TEST(ModelMerge, MergedInputsReportAsOne) {
   const std::vector<std::string> files = {golden + "/module_session.trace", golden + "/interleaved.trace",
                                           golden + "/module_session.trace"};
   Model whole(Selection(), 5);
-  for (std::uint32_t i = 0; i < files.size(); ++i) Read(whole, files[i], i);
+  std::uint64_t offset = 0;
+  for (std::uint32_t i = 0; i < files.size(); ++i) offset = Read(whole, files[i], i, offset);
   Model merged(Selection(), 5);
-  Read(merged, files[0], 0);
+  offset = Read(merged, files[0], 0, 0);
   for (std::uint32_t i = 1; i < files.size(); ++i) {
     Model part(Selection(), 5);
-    Read(part, files[i], i);
+    offset = Read(part, files[i], i, offset);
     merged.Merge(part);
   }
   TextDecoder decoder(CodePage::kCp1252);
@@ -43,6 +49,21 @@ TEST(ModelMerge, MergedInputsReportAsOne) {
   const ReportView b = BuildReportView(merged, files, 5, decoder);
   EXPECT_EQ(FirstDifference(RenderJson(a), RenderJson(b)), "");
   EXPECT_EQ(FirstDifference(RenderText(a), RenderText(b)), "");
+
+  // The timeline by position, each connection's lane included.
+  const Timeline& t = whole.Course();
+  const Timeline& u = merged.Course();
+  ASSERT_EQ(t.SliceBytes(), u.SliceBytes());
+  ASSERT_EQ(t.End(), offset);
+  ASSERT_EQ(u.End(), offset);
+  std::uint64_t requests = 0;
+  for (std::size_t i = 0; i < t.SliceCount(); ++i) {
+    EXPECT_EQ(t.SliceAt(i).requests, u.SliceAt(i).requests) << i;
+    EXPECT_EQ(t.SliceAt(i).micros, u.SliceAt(i).micros) << i;
+    requests += t.SliceAt(i).requests;
+    for (std::uint32_t c = 0; c < whole.Connections().size(); ++c) EXPECT_EQ(t.LaneCount(c, i), u.LaneCount(c, i));
+  }
+  EXPECT_EQ(requests, whole.Requests());
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+#include "report/diff_html_report.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "report/figures.h"
+#include "report/html_report.h"
+#include "report/html_table.h"
+#include "report/html_text.h"
+#include "report/svg.h"
+
+namespace qxtrace {
+
+namespace {
+
+constexpr std::size_t kChartBars = 20;
+
+HtmlCell FigureCell(std::int64_t value, bool duration) {
+  return duration ? MillisCell(static_cast<std::uint64_t>(value)) : CountCell(value);
+}
+
+// A change, with its value to sort by; a time or a count of errors that
+// grew is red, one that shrank green (more calls or rows are neither).
+HtmlCell ChangeCell(std::int64_t change, bool duration, bool judged) {
+  const char* verdict = !judged ? "" : change > 0 ? "worse" : change < 0 ? "better" : "";
+  HtmlCell cell = HtmlContentCell(GroupedDigits(duration ? FormatSignedMillis(change)
+                                                         : (change > 0 ? fmt::format("+{}", change) : fmt::format("{}", change))),
+                                  verdict);
+  cell.numeric = true;
+  cell.value = fmt::format("{}", change);
+  return cell;
+}
+
+HtmlCell PercentCell(std::int64_t before, std::int64_t change) {
+  std::int64_t tenths = 0;
+  HtmlCell cell = HtmlContentCell(ChangeShare(before, change));
+  cell.numeric = true;
+  if (ChangeTenths(before, change, tenths)) cell.value = fmt::format("{}", tenths);
+  return cell;
+}
+
+void SectionStart(std::string& out, const char* id, const std::string& title, const std::string& note) {
+  out += fmt::format("<section id=\"{}\">\n<h2>", id);
+  AppendEscaped(out, title);
+  out += "</h2>\n<p class=\"note\">";
+  AppendEscaped(out, note);
+  out += "</p>\n";
+}
+
+// The change in each statement's total time: a bar from the middle, to the
+// right for a statement that took longer, to the left for one that took less.
+std::string ChangeChart(const DiffRanking& ranking) {
+  const std::size_t count = std::min(ranking.changes.size(), kChartBars);
+  const double width = 1120;
+  const double label = 420;
+  const double plot = width - label - 100;
+  const double middle = label + plot / 2;
+  const double row = 26;
+  Svg svg("chart-changes", width, row * static_cast<double>(count) + 4,
+          "The change in each statement's total time: right took longer, left took less");
+  std::uint64_t largest = 0;
+  for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, Magnitude(ranking.changes[i].change));
+  svg.Line(middle, 0, middle, row * static_cast<double>(count) + 4, "baseline");
+  for (std::size_t i = 0; i < count; ++i) {
+    const StatementChange& c = ranking.changes[i];
+    const double y = row * static_cast<double>(i) + 2;
+    const double size = largest == 0 ? 0 : (plot / 2) * static_cast<double>(Magnitude(c.change)) / static_cast<double>(largest);
+    std::string text = c.after->fingerprint.empty() ? std::string("(empty text)") : c.after->fingerprint;
+    if (text.size() > 60) {
+      std::size_t cut = 57;
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      text = text.substr(0, cut) + "\xE2\x80\xA6";
+    }
+    svg.Text(0, y + 16, "start", "rank", fmt::format("{}", i + 1));
+    svg.Text(28, y + 16, "start", "code", text);
+    svg.Rect(c.change > 0 ? middle : middle - size, y + 4, size, row - 8, c.change > 0 ? "bar error" : "bar time",
+             fmt::format("data-v=\"{}\"", c.change),
+             fmt::format("{}\n{} ms to {} ms", c.after->fingerprint, FormatMillis(static_cast<std::uint64_t>(c.beforeValue)),
+                         FormatMillis(static_cast<std::uint64_t>(c.afterValue))));
+    svg.Text(c.change > 0 ? middle + size + 6 : middle - size - 6, y + 16, c.change > 0 ? "start" : "end", "value",
+             FormatSignedMillis(c.change) + " ms");
+  }
+  return svg.Finish();
+}
+
+void RenderSummary(const DiffView& view, std::string& out) {
+  const DiffSideView& a = view.beforeSide;
+  const DiffSideView& b = view.afterSide;
+  const std::int64_t change = static_cast<std::int64_t>(b.totalMicros) - static_cast<std::int64_t>(a.totalMicros);
+  out += "<header>\n<p class=\"kicker\">qxtrace diff \xC2\xB7 did it help?</p>\n<h1>";
+  AppendEscaped(out, a.input);
+  out += " \xE2\x86\x92 ";
+  AppendEscaped(out, b.input);
+  out += fmt::format("</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
+                     "{} statements in both, {} new, {} gone.</p>\n</header>\n",
+                     GroupedDigits(FormatMillis(a.totalMicros)), GroupedDigits(FormatMillis(b.totalMicros)),
+                     ChangeShare(static_cast<std::int64_t>(a.totalMicros), change), view.matched, view.addedCount,
+                     view.vanishedCount);
+  out += "<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
+         "<a href=\"#change-total_ms\">Total time</a><a href=\"#change-mean_ms\">Mean time</a>"
+         "<a href=\"#change-count\">Calls</a><a href=\"#change-rows\">Rows</a><a href=\"#new\">New</a>"
+         "<a href=\"#vanished\">Vanished</a></nav>\n";
+  SectionStart(out, "summary", "Summary", "Each input's whole; a change is after minus before.");
+  HtmlTable table("summary-table", "Summary");
+  table.AddColumn("", false);
+  for (const char* heading : {"Before", "After", "Change", "%"}) table.AddColumn(heading, true);
+  const auto row = [&](const char* name, std::uint64_t before, std::uint64_t after, bool duration, bool judged) {
+    const std::int64_t x = static_cast<std::int64_t>(before);
+    const std::int64_t y = static_cast<std::int64_t>(after);
+    table.AddRow({TextCell(name), FigureCell(x, duration), FigureCell(y, duration), ChangeCell(y - x, duration, judged),
+                  PercentCell(x, y - x)});
+  };
+  row("Lines", a.lines, b.lines, false, false);
+  row("Requests", a.requests, b.requests, false, false);
+  row("Connections", a.connections, b.connections, false, false);
+  row("Errors", a.errors, b.errors, false, true);
+  row("Driver time (ms)", a.totalMicros, b.totalMicros, true, true);
+  row("Statements", a.statements, b.statements, false, false);
+  out += table.Render();
+  out += "</section>\n";
+}
+
+void RenderRanking(const DiffRanking& ranking, std::string& out) {
+  const bool duration = IsDuration(ranking.measure);
+  const char* title = ranking.measure == DiffMeasure::kTotal  ? "Change in total time"
+                      : ranking.measure == DiffMeasure::kMean ? "Change in mean time (R/Call)"
+                      : ranking.measure == DiffMeasure::kCount ? "Change in calls"
+                                                               : "Change in rows";
+  const std::string id = std::string("change-") + MeasureKey(ranking.measure);
+  const char* plural = ranking.changed == 1 ? "" : "s";
+  const std::string shown = ranking.changes.size() == ranking.changed
+                                ? fmt::format("{} statement{}", ranking.changed, plural)
+                                : fmt::format("The top {} of {} statement{}", ranking.changes.size(), ranking.changed, plural);
+  SectionStart(out, id.c_str(), title,
+               shown + " of both inputs whose figure changed, the largest change first" +
+                   (duration ? "; times in ms." : "."));
+  if (ranking.changes.empty()) {
+    out += "<p class=\"none\">none</p>\n</section>\n";
+    return;
+  }
+  if (ranking.measure == DiffMeasure::kTotal) {
+    out += "<figure>\n<figcaption>The change in each statement's total time: to the right it took longer, to the "
+           "left less</figcaption>\n";
+    out += ChangeChart(ranking);
+    out += "</figure>\n";
+  }
+  HtmlTable table(id + "-table", title);
+  for (const char* heading : {"Rank", "Before", "After", "Change", "%"}) table.AddColumn(heading, true);
+  table.AddColumn("Statement", false);
+  for (std::size_t i = 0; i < ranking.changes.size(); ++i) {
+    const StatementChange& c = ranking.changes[i];
+    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), FigureCell(c.beforeValue, duration),
+                  FigureCell(c.afterValue, duration), ChangeCell(c.change, duration, duration),
+                  PercentCell(c.beforeValue, c.change), HtmlContentCell(FoldedCode(c.after->fingerprint), "text")});
+  }
+  out += table.Render();
+  out += "</section>\n";
+}
+
+void RenderOnly(const char* id, const char* title, const char* note, const std::vector<const StatementView*>& statements,
+                std::size_t count, std::string& out) {
+  const char* plural = count == 1 ? "" : "s";
+  const std::string shown =
+      statements.size() == count ? fmt::format("{} statement{}", count, plural)
+                                 : fmt::format("The top {} of {} statement{}", statements.size(), count, plural);
+  SectionStart(out, id, title, shown + " " + note + ", by total time; times in ms.");
+  if (statements.empty()) {
+    out += "<p class=\"none\">none</p>\n</section>\n";
+    return;
+  }
+  HtmlTable table(std::string(id) + "-table", title);
+  for (const char* heading : {"Rank", "Response time", "Calls", "R/Call", "Rows"}) table.AddColumn(heading, true);
+  table.AddColumn("Statement", false);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const StatementView& s = *statements[i];
+    std::string text = FoldedCode(s.fingerprint);
+    text += "<details class=\"example\"><summary>Example</summary><pre>\n";
+    AppendEscaped(text, s.example);
+    text += "</pre></details>";
+    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.totalMicros),
+                  CountCell(static_cast<std::int64_t>(s.count)), MillisCell(s.meanMicros),
+                  CountCell(static_cast<std::int64_t>(s.rows)), HtmlContentCell(text, "text")});
+  }
+  out += table.Render();
+  out += "</section>\n";
+}
+
+}  // namespace
+
+std::string RenderDiffHtml(const DiffView& view) {
+  std::string out = PageStart("qxtrace diff: " + view.beforeSide.input + " \xE2\x86\x92 " + view.afterSide.input);
+  RenderSummary(view, out);
+  for (const DiffRanking& ranking : view.rankings) RenderRanking(ranking, out);
+  RenderOnly("new", "New statements", "only in the later input", view.added, view.addedCount, out);
+  RenderOnly("vanished", "Vanished statements", "only in the earlier input", view.vanished, view.vanishedCount, out);
+  out += "<footer>Made by qxtrace diff. Statements are matched by their fingerprint, the text with its literals "
+         "taken out.</footer>\n";
+  out += PageEnd();
+  return out;
+}
+
+}  // namespace qxtrace

@@ -1,0 +1,112 @@
+#include "report/diff_view.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <unordered_map>
+
+#include "report/figures.h"
+
+namespace qxtrace {
+
+namespace {
+
+DiffSideView SideOf(const ReportView& view, const std::string& input) {
+  DiffSideView side;
+  side.input = input;
+  side.lines = view.summary.lines;
+  side.requests = view.summary.requests;
+  side.connections = view.summary.connections;
+  side.errors = view.summary.errors;
+  side.totalMicros = view.summary.totalMicros;
+  side.statements = view.statementCount;
+  return side;
+}
+
+// The statements of one input only, by total time, then calls, then text:
+// the order of the report's own list, which they come in.
+std::vector<const StatementView*> OnlyIn(const ReportView& view,
+                                         const std::unordered_map<std::string, const StatementView*>& other,
+                                         std::size_t top, std::size_t& count) {
+  std::vector<const StatementView*> only;
+  count = 0;
+  for (const StatementView& statement : view.statements) {
+    if (other.count(statement.fingerprint) != 0) continue;
+    ++count;
+    if (only.size() < top) only.push_back(&statement);
+  }
+  return only;
+}
+
+}  // namespace
+
+std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
+  switch (measure) {
+    case DiffMeasure::kTotal: return static_cast<std::int64_t>(statement.totalMicros);
+    case DiffMeasure::kMean: return static_cast<std::int64_t>(statement.meanMicros);
+    case DiffMeasure::kCount: return static_cast<std::int64_t>(statement.count);
+    case DiffMeasure::kRows: return static_cast<std::int64_t>(statement.rows);
+  }
+  return 0;
+}
+
+bool IsDuration(DiffMeasure measure) { return measure == DiffMeasure::kTotal || measure == DiffMeasure::kMean; }
+
+const char* MeasureKey(DiffMeasure measure) {
+  switch (measure) {
+    case DiffMeasure::kTotal: return "total_ms";
+    case DiffMeasure::kMean: return "mean_ms";
+    case DiffMeasure::kCount: return "count";
+    case DiffMeasure::kRows: return "rows";
+  }
+  return "";
+}
+
+void BuildDiffView(ReportView before, ReportView after, const std::string& beforeInput,
+                   const std::string& afterInput, std::size_t top, DiffView& view) {
+  view.before = std::move(before);
+  view.after = std::move(after);
+  view.beforeSide = SideOf(view.before, beforeInput);
+  view.afterSide = SideOf(view.after, afterInput);
+
+  std::unordered_map<std::string, const StatementView*> beforeByText;
+  std::unordered_map<std::string, const StatementView*> afterByText;
+  for (const StatementView& s : view.before.statements) beforeByText.emplace(s.fingerprint, &s);
+  for (const StatementView& s : view.after.statements) afterByText.emplace(s.fingerprint, &s);
+
+  // Pairs in the order of the later report, so that the rankings' full
+  // tie-break (the text) is all that orders equal changes.
+  std::vector<std::pair<const StatementView*, const StatementView*>> pairs;
+  for (const StatementView& s : view.after.statements) {
+    const auto found = beforeByText.find(s.fingerprint);
+    if (found != beforeByText.end()) pairs.emplace_back(found->second, &s);
+  }
+  view.matched = pairs.size();
+
+  view.rankings.clear();
+  for (const DiffMeasure measure : kDiffMeasures) {
+    DiffRanking ranking;
+    ranking.measure = measure;
+    for (const auto& pair : pairs) {
+      StatementChange change;
+      change.before = pair.first;
+      change.after = pair.second;
+      change.beforeValue = MeasureOf(*pair.first, measure);
+      change.afterValue = MeasureOf(*pair.second, measure);
+      change.change = change.afterValue - change.beforeValue;
+      if (change.change != 0) ranking.changes.push_back(change);
+    }
+    // The largest change first, a slowdown before a speed-up of the same size.
+    std::sort(ranking.changes.begin(), ranking.changes.end(), [](const StatementChange& a, const StatementChange& b) {
+      if (Magnitude(a.change) != Magnitude(b.change)) return Magnitude(a.change) > Magnitude(b.change);
+      if (a.change != b.change) return a.change > b.change;
+      return a.after->fingerprint < b.after->fingerprint;
+    });
+    ranking.changed = ranking.changes.size();
+    if (ranking.changes.size() > top) ranking.changes.resize(top);
+    view.rankings.push_back(std::move(ranking));
+  }
+  view.added = OnlyIn(view.after, beforeByText, top, view.addedCount);
+  view.vanished = OnlyIn(view.before, afterByText, top, view.vanishedCount);
+}
+
+}  // namespace qxtrace
