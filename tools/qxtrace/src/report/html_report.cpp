@@ -58,9 +58,10 @@ void RenderHeader(const ReportView& view, const PageContext& context, std::strin
   }
   out += "</h1>\n";
   out += fmt::format(
-      "<p class=\"lede\"><b>{}</b> requests on <b>{}</b> connections took <b>{} ms</b> of driver time; "
+      "<p class=\"lede\"><b>{}</b> {} on <b>{}</b> {} took <b>{} ms</b> of driver time; "
       "<b>{}</b> {}.</p>\n",
-      GroupedDigits(fmt::format("{}", s.requests)), GroupedDigits(fmt::format("{}", s.connections)),
+      GroupedDigits(fmt::format("{}", s.requests)), s.requests == 1 ? "request" : "requests",
+      GroupedDigits(fmt::format("{}", s.connections)), s.connections == 1 ? "connection" : "connections",
       GroupedDigits(FormatMillis(s.totalMicros)), GroupedDigits(fmt::format("{}", s.errors)),
       s.errors == 1 ? "error" : "errors");
   if (context.files.size() > 1) {
