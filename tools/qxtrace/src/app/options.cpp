@@ -31,6 +31,14 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
                  "Only requests, and statement runs, that took at least this many milliseconds.")
       ->check(CLI::NonNegativeNumber);
 
+  // Threads, progress, JSON lines.
+  app.add_option("-j,--threads", options.threads,
+                 "Threads to read a file with (default 0: one a core); 1 reads on one.")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("-q,--quiet", options.quiet, "No progress line on standard error.");
+  app.add_option("--jsonl", options.jsonLines,
+                 "Also write every selected request to FILE, one JSON object a line.");
+
   std::ostringstream outStream;
   std::ostringstream errStream;
   try {

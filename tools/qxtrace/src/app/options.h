@@ -18,6 +18,11 @@ struct Options {
   std::vector<std::string> commands;
   bool hasMinMs = false;
   double minMs = 0;
+
+  // ---- Threads, progress, JSON lines
+  unsigned threads = 0;    // -j: 0 for every core
+  bool quiet = false;      // no progress line
+  std::string jsonLines;   // --jsonl FILE, or empty
 };
 
 // Reads the command line into `options`. Returns -1 to go on, or the exit

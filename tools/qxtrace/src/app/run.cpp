@@ -3,10 +3,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "input/byte_source.h"
-#include "input/line_reader.h"
 #include "model/model.h"
-#include "parse/trace_parser.h"
 #include "report/json_report.h"
 #include "report/report_view.h"
 #include "report/text_report.h"
@@ -60,7 +57,7 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
 
 }  // namespace
 
-int RunReport(const Options& options, std::string& out, std::string& err) {
+int RunReport(const Options& options, std::string& out, std::string& err, const ReadingHooks* hooks) {
   Selection selection;
   if (!BuildSelection(options, selection, err)) return 2;
   std::vector<std::string> files = options.files;
@@ -68,26 +65,18 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
 
   TextDecoder decoder(options.codePage);
   Model model(selection, options.top);
+  InputSettings settings;
+  settings.threads = ThreadsFor(options.threads);
+  settings.codePage = options.codePage;
+  settings.hooks = hooks;
   int code = 0;
+  std::uint64_t offset = 0;  // where the next input starts: the inputs one after the other
   for (std::size_t index = 0; index < files.size(); ++index) {
     std::string error;
-    std::unique_ptr<ByteSource> source = OpenByteSource(files[index], error);
-    if (source == nullptr) {
-      err += fmt::format("qxtrace: {}: {}\n", files[index], error);
-      code = 1;
-      continue;
-    }
-    model.CountFile();
-    LineReader reader(*source);
-    TraceParser parser(model, static_cast<std::uint32_t>(index));
-    Line line;
-    while (reader.Next(line)) {
-      if (line.highBytes) model.CountInvalidBytes(decoder.CountInvalid(line.text));
-      parser.Feed(line);
-    }
-    parser.Finish();
-    if (reader.Failed()) {
-      err += fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], reader.Error());
+    bool opened = false;
+    if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, decoder, opened, error)) {
+      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], error)
+                    : fmt::format("qxtrace: {}: {}\n", files[index], error);
       code = 1;
     }
   }

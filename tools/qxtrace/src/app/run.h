@@ -4,12 +4,14 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/read_input.h"
 
 namespace qxtrace {
 
 // Reads the inputs of `options` and appends the report to `out` and any
 // complaints to `err`. Returns the exit code: 0, 1 when an input could not
 // be read (the report covers the others), 2 for a bad filter.
-int RunReport(const Options& options, std::string& out, std::string& err);
+// `hooks`, for tests, say how to read the inputs in pieces.
+int RunReport(const Options& options, std::string& out, std::string& err, const ReadingHooks* hooks = nullptr);
 
 }  // namespace qxtrace

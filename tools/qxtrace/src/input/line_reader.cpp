@@ -23,7 +23,8 @@ bool LineReader::LineHasHighByte(std::size_t start, std::size_t end) {
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source), buffer_(bufferSize < 4 * kKeptTail ? 4 * kKeptTail : bufferSize) {}
 
-void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cut) {
+void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cut, std::uint64_t offset) {
+  line.offset = offset;
   line.crlf = length > 0 && start[length - 1] == '\r';
   if (line.crlf) --length;
   line.text = std::string_view(start, length);
@@ -53,6 +54,7 @@ bool LineReader::Fill() {
     return false;
   }
   end_ += static_cast<std::size_t>(got);
+  read_ += static_cast<std::uint64_t>(got);
   return true;
 }
 
@@ -66,7 +68,7 @@ bool LineReader::Next(Line& line) {
         const std::size_t length = static_cast<const char*>(found) - start;
         begin_ += length + 1;
         scanned_ = 0;
-        Emit(line, start, length, false);
+        Emit(line, start, length, false, OffsetOf(start));
         return true;
       }
       scanned_ = pending;
@@ -75,7 +77,7 @@ bool LineReader::Next(Line& line) {
       if (pending == 0) return false;
       begin_ = end_;
       scanned_ = 0;
-      Emit(line, start, pending, false);
+      Emit(line, start, pending, false, OffsetOf(start));
       return true;
     }
     if (begin_ > 0) {
@@ -95,6 +97,7 @@ bool LineReader::Next(Line& line) {
 bool LineReader::NextOverlong(Line& line) {
   const std::size_t head = buffer_.size() / 2;
   char* base = buffer_.data();
+  const std::uint64_t lineOffset = OffsetOf(base);
   for (;;) {
     // Here [head, end_) holds the latest bytes of the line; keep the last
     // kKeptTail of them.
@@ -106,7 +109,7 @@ bool LineReader::NextOverlong(Line& line) {
     if (!Fill()) {
       begin_ = end_;
       scanned_ = 0;
-      Emit(line, base, end_, true);
+      Emit(line, base, end_, true, lineOffset);
       return true;
     }
     const void* found = std::memchr(base + before, '\n', end_ - before);
@@ -119,7 +122,7 @@ bool LineReader::NextOverlong(Line& line) {
     }
     begin_ = lineEnd + 1;
     scanned_ = 0;
-    Emit(line, base, head + tail, true);
+    Emit(line, base, head + tail, true, lineOffset);
     return true;
   }
 }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "input/byte_source.h"
+#include "input/default_init_allocator.h"
 
 namespace qxtrace {
 
 struct Line {
   std::string_view text;  // without its line end (LF, or CR LF)
   std::uint64_t number = 0;  // 1-based within its input
+  std::uint64_t offset = 0;  // of its first byte, counted from StartAt's offset
   bool crlf = false;  // ended with CR LF; false for LF alone or the input's end
   bool cut = false;   // longer than the reader keeps: its middle was dropped
   bool highBytes = false;  // holds a byte of 0x80 or above (only those need the code page)
@@ -39,15 +41,28 @@ class LineReader {
   bool Failed() const { return failed_; }
   // Returns the read error's text.
   std::string Error() const { return source_.Error(); }
+  // Counts offsets from `offset` on: the place of the source's first byte in
+  // a longer input (files read one after the other, a piece of a file).
+  void StartAt(std::uint64_t offset) { read_ = offset; }
+  // Returns the offset after the last byte read from the source.
+  std::uint64_t EndOffset() const { return read_; }
+  // Numbers the lines from `first` on: the number of the source's first
+  // line in its input (a piece of a file).
+  void NumberFrom(std::uint64_t first) { number_ = first - 1; }
 
  private:
   bool Fill();
   bool NextOverlong(Line& line);
-  void Emit(Line& line, const char* start, std::size_t length, bool cut);
+  void Emit(Line& line, const char* start, std::size_t length, bool cut, std::uint64_t offset);
   bool LineHasHighByte(std::size_t start, std::size_t end);
+  // The offset of a byte in the buffer, where the buffer holds the bytes
+  // read last without a gap.
+  std::uint64_t OffsetOf(const char* at) const {
+    return read_ - static_cast<std::uint64_t>(buffer_.data() + end_ - at);
+  }
 
   ByteSource& source_;
-  std::vector<char> buffer_;
+  std::vector<char, DefaultInitAllocator<char>> buffer_;
   std::size_t begin_ = 0;    // first unread byte
   std::size_t scanned_ = 0;  // bytes from begin_ known to hold no LF
   std::size_t end_ = 0;      // end of the bytes read
@@ -59,6 +74,7 @@ class LineReader {
   bool atEnd_ = false;
   bool failed_ = false;
   std::uint64_t number_ = 0;
+  std::uint64_t read_ = 0;  // the offset after the bytes read so far
 };
 
 }  // namespace qxtrace

@@ -8,13 +8,13 @@
 
 namespace qxtrace {
 
-RunResult RunInProcess(const std::vector<std::string>& args) {
+RunResult RunInProcess(const std::vector<std::string>& args, const ReadingHooks* hooks) {
   std::vector<const char*> argv{"qxtrace"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   Options options;
   RunResult result;
   result.code = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, result.out, result.err);
-  if (result.code < 0) result.code = RunReport(options, result.out, result.err);
+  if (result.code < 0) result.code = RunReport(options, result.out, result.err, hooks);
   return result;
 }
 
