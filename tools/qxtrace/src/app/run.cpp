@@ -3,7 +3,10 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "app/progress_line.h"
+#include "input/file_pieces.h"
 #include "model/model.h"
+#include "report/json_lines.h"
 #include "report/json_report.h"
 #include "report/report_view.h"
 #include "report/text_report.h"
@@ -55,6 +58,18 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   return true;
 }
 
+// Returns the bytes of the inputs when all are plain files, else 0 (the
+// bytes a stream or a compressed file holds are not known beforehand).
+std::uint64_t PlainFilesSize(const std::vector<std::string>& files) {
+  std::uint64_t total = 0;
+  for (const std::string& path : files) {
+    std::uint64_t size = 0;
+    if ((path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0) || !RegularFileSize(path, size)) return 0;
+    total += size;
+  }
+  return total;
+}
+
 }  // namespace
 
 int RunReport(const Options& options, std::string& out, std::string& err, const ReadingHooks* hooks) {
@@ -69,6 +84,26 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
   settings.threads = ThreadsFor(options.threads);
   settings.codePage = options.codePage;
   settings.hooks = hooks;
+
+  // The progress line, and the requests one by one as JSON lines.
+  std::unique_ptr<ProgressLine> progress;
+  if (!options.quiet && StandardErrorIsTerminal()) {
+    progress = std::make_unique<ProgressLine>(PlainFilesSize(files));
+    settings.progress = progress->Counter();
+    progress->Start();
+  }
+  std::unique_ptr<JsonLinesWriter> jsonLines;
+  if (!options.jsonLines.empty()) {
+    jsonLines = std::make_unique<JsonLinesWriter>(files, options.codePage);
+    std::string error;
+    if (!jsonLines->Open(options.jsonLines, error)) {
+      err += fmt::format("qxtrace: --jsonl {}: {}\n", options.jsonLines, error);
+      return 1;
+    }
+    model.SetRequestSink(jsonLines.get());
+    settings.output = jsonLines.get();
+  }
+
   int code = 0;
   std::uint64_t offset = 0;  // where the next input starts: the inputs one after the other
   for (std::size_t index = 0; index < files.size(); ++index) {
@@ -79,6 +114,12 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
                     : fmt::format("qxtrace: {}: {}\n", files[index], error);
       code = 1;
     }
+  }
+  if (progress != nullptr) progress->Stop();
+  std::string error;
+  if (jsonLines != nullptr && !jsonLines->Close(error)) {
+    err += fmt::format("qxtrace: --jsonl {}: {}\n", options.jsonLines, error);
+    code = 1;
   }
   const ReportView view = BuildReportView(model, files, options.top, decoder);
   out += options.json ? RenderJson(view) : RenderText(view);

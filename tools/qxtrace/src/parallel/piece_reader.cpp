@@ -285,7 +285,9 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
                       Model& model, CodePage page, const PieceReading& how, PieceCounts& counts, std::string& error) {
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
   std::vector<FilePiece> cut;
-  const std::vector<std::uint64_t> cuts = how.cuts.empty() ? EvenCuts(size, threads * how.piecesPerThread) : how.cuts;
+  std::size_t pieces = static_cast<std::size_t>(threads) * how.piecesPerThread;
+  if (size / how.pieceBytes >= pieces) pieces = static_cast<std::size_t>(size / how.pieceBytes + 1);
+  const std::vector<std::uint64_t> cuts = how.cuts.empty() ? EvenCuts(size, pieces) : how.cuts;
   if (!CutAtLineStarts(path, size, cuts, cut, error)) return false;
 
   // The number of each piece's first line, from the pieces' line ends

@@ -22,8 +22,11 @@ class PieceOutput;
 struct PieceReading {
   unsigned threads = 2;
   // A file is cut into this many pieces a thread, so that a thread slowed
-  // by other work holds up no more than a small piece.
+  // by other work holds up no more than a small piece, and into pieces of
+  // this many bytes at most, so that what waits for the merge (a piece's
+  // JSON lines) stays small however large the file.
   std::size_t piecesPerThread = 4;
+  std::uint64_t pieceBytes = std::uint64_t(16) << 20;
   // Where to cut a file (its offsets; each moves to the next line start)
   // instead of into even pieces: for tests.
   std::vector<std::uint64_t> cuts;

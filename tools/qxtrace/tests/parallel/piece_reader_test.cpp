@@ -30,17 +30,25 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 }
 
 std::string WriteTemporary(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "/" + name;
+  const std::string path = TestTempPath(name);
   WriteFileBytes(path, bytes);
   return path;
 }
 
 std::string WriteGzip(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "/" + name;
+  const std::string path = TestTempPath(name);
   gzFile file = gzopen(path.c_str(), "wb");
   gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
   gzclose(file);
   return path;
+}
+
+// Runs `args` and returns the report followed by the JSON lines.
+std::string ReportAndLines(std::vector<std::string> args, const ReadingHooks* hooks = nullptr) {
+  const std::string path = TestTempPath("requests.jsonl");
+  args.insert(args.end(), {"--jsonl", path});
+  const RunResult result = RunInProcess(args, hooks);
+  return result.out + "--- JSON lines\n" + ReadFileBytes(path);
 }
 
 class PiecesOfFixtures : public testing::TestWithParam<GoldenCase> {};
@@ -55,6 +63,12 @@ TEST_P(PiecesOfFixtures, EveryThreadCountGivesTheGoldenReport) {
       ASSERT_EQ(FirstDifference(expected, result.out), "") << "-j " << threads << (json ? " --json" : "");
     }
   }
+  // The JSON lines too, in the same order.
+  const std::string lines = ReportAndLines(With(GetParam().args, {"-j", "1"}));
+  for (int threads = 2; threads <= 16; ++threads) {
+    ASSERT_EQ(FirstDifference(lines, ReportAndLines(With(GetParam().args, {"-j", std::to_string(threads)}))), "")
+        << "-j " << threads;
+  }
 }
 
 // A cut at each line start in turn, then at every line start at once: the
@@ -65,6 +79,7 @@ TEST_P(PiecesOfFixtures, EveryThreadCountGivesTheGoldenReport) {
 TEST_P(PiecesOfFixtures, CutsAtEveryLineGiveTheGoldenReport) {
   const std::vector<std::uint64_t> starts = LineStarts(ReadFileBytes(GetParam().Trace()));
   PieceCounts counts;
+  const std::string lines = ReportAndLines(With(GetParam().args, {"-j", "1"}));
   for (const bool json : {false, true}) {
     const std::string expected = ReadFileBytes(GetParam().Expected(json));
     for (std::size_t i = 0; i <= starts.size(); ++i) {
@@ -75,11 +90,15 @@ TEST_P(PiecesOfFixtures, CutsAtEveryLineGiveTheGoldenReport) {
         PieceCounts these;
         hooks.counts = &these;
         std::vector<std::string> args = With(GetParam().args, {"-j", "3"});
-        if (json) args.push_back("--json");
-        const RunResult result = RunInProcess(args, &hooks);
-        ASSERT_EQ(FirstDifference(expected, result.out), "")
-            << "cut at " << (i < starts.size() ? "byte " + std::to_string(starts[i]) : "every line")
-            << (again ? ", read again" : "");
+        const std::string where = (i < starts.size() ? "cut at byte " + std::to_string(starts[i]) : "cut at every line") +
+                                  (again ? ", read again" : "");
+        if (json) {
+          args.push_back("--json");
+          ASSERT_EQ(FirstDifference(expected, RunInProcess(args, &hooks).out), "") << where;
+        } else {
+          // The text report, and the JSON lines in the same order.
+          ASSERT_EQ(FirstDifference(lines, ReportAndLines(args, &hooks)), "") << where;
+        }
         if (i < starts.size() && !again) {
           counts.pieces += these.pieces - 1;
           counts.joined += these.joined;
@@ -121,7 +140,7 @@ TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {
     const std::string bytes = round % 2 == 0 ? Generate(random, 1 + random() % 300) : GenerateLines(random, 1 + random() % 80);
     const std::string path = WriteTemporary("generated.trace", bytes);
     const std::vector<std::string> args = With({path, "--json"}, filters[random() % filters.size()]);
-    const std::string whole = RunInProcess(With(args, {"-j", "1"})).out;
+    const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
     ReadingHooks hooks;
     PieceCounts counts;
     hooks.counts = &counts;
@@ -129,7 +148,7 @@ TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {
     for (unsigned cut = 1 + random() % 8; cut > 0 && bytes.size() > 1; --cut) {
       hooks.cuts.push_back(1 + random() % (bytes.size() - 1));
     }
-    ASSERT_EQ(FirstDifference(whole, RunInProcess(With(args, {"-j", "4"}), &hooks).out), "") << "round " << round;
+    ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "") << "round " << round;
     pieces += counts.pieces;
     readAgain += counts.readAgain;
     joined += counts.joined;
@@ -146,7 +165,7 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
   const std::string gzip = WriteGzip("busy.trace.gz", bytes);
   for (const bool json : {false, true}) {
     const std::vector<std::string> args = json ? std::vector<std::string>{path, "--json"} : std::vector<std::string>{path};
-    const std::string whole = RunInProcess(With(args, {"-j", "1"})).out;
+    const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
     ASSERT_NE(whole.find("UPDATE ACCOUNTS SET NOTE = ? WHERE ID = ?"), std::string::npos);
     std::mt19937 random(3);
     for (int round = 0; round < 12; ++round) {
@@ -157,7 +176,7 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
       if (round % 2 == 1) {
         for (int cut = 0; cut < 20; ++cut) hooks.cuts.push_back(random() % bytes.size());
       }
-      ASSERT_EQ(FirstDifference(whole, RunInProcess(With(args, {"-j", std::to_string(threads)}), &hooks).out), "")
+      ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", std::to_string(threads)}), &hooks)), "")
           << "-j " << threads << " round " << round;
       EXPECT_EQ(counts.readAgain, 0u) << "of " << counts.pieces << " pieces, round " << round;
     }
@@ -165,7 +184,9 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
     streamed.front() = gzip;
     ReadingHooks hooks;
     hooks.chunkBytes = 4096;
-    EXPECT_EQ(FirstDifference(whole, RunInProcess(With(streamed, {"-j", "6"}), &hooks).out), "");
+    const std::string named = RunInProcess(With(streamed, {"-j", "1", "--jsonl", TestTempPath("gz.jsonl")})).out;
+    const std::string wholeStream = named + "--- JSON lines\n" + ReadFileBytes(TestTempPath("gz.jsonl"));
+    EXPECT_EQ(FirstDifference(wholeStream, ReportAndLines(With(streamed, {"-j", "6"}), &hooks)), "");
   }
 }
 
