@@ -3,6 +3,10 @@
 #include <memory>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "input/byte_source.h"
 #include "input/counted_source.h"
 #include "input/file_pieces.h"
@@ -22,6 +26,13 @@ bool IsGzipName(const std::string& path) {
 
 unsigned ThreadsFor(unsigned requested) {
   if (requested > 0) return requested;
+#ifdef __linux__
+  // The cores this process may run on (taskset, a container's share).
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
 }
