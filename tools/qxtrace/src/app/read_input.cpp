@@ -10,6 +10,7 @@
 #include "input/byte_source.h"
 #include "input/counted_source.h"
 #include "input/file_pieces.h"
+#include "input/file_range_source.h"
 #include "input/line_reader.h"
 #include "parallel/piece_reader.h"
 #include "parse/trace_parser.h"
@@ -52,7 +53,10 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
   }
   std::uint64_t size = 0;
   if (settings.threads > 1 && !IsGzipName(path) && RegularFileSize(path, size)) {
-    opened = true;
+    // A file that cannot be opened is not read at all, as on one thread.
+    FileRangeSource check;
+    opened = check.Open(path, 0, 0, error);
+    if (!opened) return false;
     model.CountFile();
     const bool read = ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
     offset += size;
