@@ -4,45 +4,16 @@
 // environment writes the expected files anew instead (review their diff).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "support/golden_cases.h"
 #include "support/run_in_process.h"
 
 namespace qxtrace {
 namespace {
 
 const std::string kGolden = QXTRACE_GOLDEN_DIR;
-
-struct GoldenCase {
-  std::string name;
-  std::vector<std::string> args;
-};
-
-std::vector<GoldenCase> LoadCases() {
-  std::vector<GoldenCase> cases;
-  for (const auto& entry : std::filesystem::directory_iterator(kGolden)) {
-    if (entry.path().extension() != ".case") continue;
-    GoldenCase golden;
-    golden.name = entry.path().stem().string();
-    std::istringstream lines(ReadFileBytes(entry.path().string()));
-    std::string line;
-    bool first = true;
-    while (std::getline(lines, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      golden.args.push_back(first ? kGolden + "/" + line : line);
-      first = false;
-    }
-    cases.push_back(golden);
-  }
-  std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
-  return cases;
-}
-
-void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
 
 class GoldenReport : public testing::TestWithParam<GoldenCase> {};
 
@@ -53,14 +24,14 @@ TEST_P(GoldenReport, TextAndJsonAreTheExpectedBytes) {
     if (json) args.push_back("--json");
     const RunResult result = RunInProcess(args);
     EXPECT_EQ(result.code, 0) << result.err;
-    const std::string expectedPath = kGolden + "/" + GetParam().name + (json ? ".json" : ".txt");
+    const std::string expectedPath = GetParam().Expected(json);
     if (regenerate) WriteFileBytes(expectedPath, result.out);
     const std::string difference = FirstDifference(ReadFileBytes(expectedPath), result.out);
     EXPECT_TRUE(difference.empty()) << expectedPath << ": " << difference;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, testing::ValuesIn(LoadCases()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, testing::ValuesIn(LoadGoldenCases()),
                          [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 // The JSON report's names are exactly those of the documented schema.

@@ -50,6 +50,13 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
       ->required();
   diff->add_option("after", options.after, "The trace after.")->required();
   diff->fallthrough();
+  // Threads, progress, JSON lines.
+  app.add_option("-j,--threads", options.threads,
+                 "Threads to read a file with (default 0: one a core); 1 reads on one.")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("-q,--quiet", options.quiet, "No progress line on standard error.");
+  app.add_option("--jsonl", options.jsonLines,
+                 "Also write every selected request to FILE, one JSON object a line.");
 
   std::ostringstream outStream;
   std::ostringstream errStream;

@@ -26,6 +26,10 @@ struct Options {
   bool diff = false;
   std::string before;
   std::string after;
+  // ---- Threads, progress, JSON lines
+  unsigned threads = 0;    // -j: 0 for every core
+  bool quiet = false;      // no progress line
+  std::string jsonLines;   // --jsonl FILE, or empty
 };
 
 // Reads the command line into `options`. Returns -1 to go on, or the exit

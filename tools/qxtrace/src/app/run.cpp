@@ -3,13 +3,14 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "input/byte_source.h"
-#include "input/line_reader.h"
+#include "app/progress_line.h"
+#include "input/file_pieces.h"
 #include "model/model.h"
 #include "parse/trace_parser.h"
 #include "app/diff.h"
 #include "app/output_file.h"
 #include "report/html_report.h"
+#include "report/json_lines.h"
 #include "report/json_report.h"
 #include "report/report_view.h"
 #include "report/text_report.h"
@@ -91,9 +92,21 @@ bool WritePage(const Options& options, const std::vector<std::string>& files, co
   return false;
 }
 
+// Returns the bytes of the inputs when all are plain files, else 0 (the
+// bytes a stream or a compressed file holds are not known beforehand).
+std::uint64_t PlainFilesSize(const std::vector<std::string>& files) {
+  std::uint64_t total = 0;
+  for (const std::string& path : files) {
+    std::uint64_t size = 0;
+    if ((path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0) || !RegularFileSize(path, size)) return 0;
+    total += size;
+  }
+  return total;
+}
+
 }  // namespace
 
-int RunReport(const Options& options, std::string& out, std::string& err) {
+int RunReport(const Options& options, std::string& out, std::string& err, const ReadingHooks* hooks) {
   if (options.diff) return RunDiff(options, out, err);
   Selection selection;
   if (!BuildSelection(options, selection, err)) return 2;
@@ -102,32 +115,47 @@ int RunReport(const Options& options, std::string& out, std::string& err) {
 
   TextDecoder decoder(options.codePage);
   Model model(selection, options.top);
+  InputSettings settings;
+  settings.threads = ThreadsFor(options.threads);
+  settings.codePage = options.codePage;
+  settings.hooks = hooks;
+
+  // The progress line, and the requests one by one as JSON lines.
+  std::unique_ptr<ProgressLine> progress;
+  if (!options.quiet && StandardErrorIsTerminal()) {
+    progress = std::make_unique<ProgressLine>(PlainFilesSize(files));
+    settings.progress = progress->Counter();
+    progress->Start();
+  }
+  std::unique_ptr<JsonLinesWriter> jsonLines;
+  if (!options.jsonLines.empty()) {
+    jsonLines = std::make_unique<JsonLinesWriter>(files, options.codePage);
+    std::string error;
+    if (!jsonLines->Open(options.jsonLines, error)) {
+      err += fmt::format("qxtrace: --jsonl {}: {}\n", options.jsonLines, error);
+      return 1;
+    }
+    model.SetRequestSink(jsonLines.get());
+    settings.output = jsonLines.get();
+  }
+
   int code = 0;
   std::uint64_t offset = 0;  // where the next input starts: the inputs one after the other
   for (std::size_t index = 0; index < files.size(); ++index) {
     std::string error;
-    std::unique_ptr<ByteSource> source = OpenByteSource(files[index], error);
-    if (source == nullptr) {
-      err += fmt::format("qxtrace: {}: {}\n", files[index], error);
+    bool opened = false;
+    if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, decoder, opened, error)) {
+      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], error)
+                    : fmt::format("qxtrace: {}: {}\n", files[index], error);
       code = 1;
-      continue;
     }
-    model.CountFile();
-    LineReader reader(*source);
-    reader.StartAt(offset);
-    TraceParser parser(model, static_cast<std::uint32_t>(index));
-    Line line;
-    while (reader.Next(line)) {
-      if (line.highBytes) model.CountInvalidBytes(decoder.CountInvalid(line.text));
-      parser.Feed(line);
-    }
-    parser.Finish();
-    offset = reader.EndOffset();
     model.ReachOffset(offset);
-    if (reader.Failed()) {
-      err += fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], reader.Error());
-      code = 1;
-    }
+  }
+  if (progress != nullptr) progress->Stop();
+  std::string error;
+  if (jsonLines != nullptr && !jsonLines->Close(error)) {
+    err += fmt::format("qxtrace: --jsonl {}: {}\n", options.jsonLines, error);
+    code = 1;
   }
   const ReportView view = BuildReportView(model, files, options.top, decoder);
   if (!options.htmlFile.empty() && !WritePage(options, files, model, view, out, err)) code = 1;

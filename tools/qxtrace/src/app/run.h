@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/read_input.h"
 
 namespace qxtrace {
 
@@ -11,6 +12,7 @@ namespace qxtrace {
 // complaints to `err`. Returns the exit code: 0, 1 when an input could not
 // be read (the report covers the others), 2 for a bad filter.
 // With diff, the comparison of two traces instead (see RunDiff).
-int RunReport(const Options& options, std::string& out, std::string& err);
+// `hooks`, for tests, say how to read the inputs in pieces.
+int RunReport(const Options& options, std::string& out, std::string& err, const ReadingHooks* hooks = nullptr);
 
 }  // namespace qxtrace

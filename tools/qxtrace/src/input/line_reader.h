@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/byte_source.h"
+#include "input/default_init_allocator.h"
 
 namespace qxtrace {
 
@@ -45,6 +46,9 @@ class LineReader {
   void StartAt(std::uint64_t offset) { read_ = offset; }
   // Returns the offset after the last byte read from the source.
   std::uint64_t EndOffset() const { return read_; }
+  // Numbers the lines from `first` on: the number of the source's first
+  // line in its input (a piece of a file).
+  void NumberFrom(std::uint64_t first) { number_ = first - 1; }
 
  private:
   bool Fill();
@@ -58,7 +62,7 @@ class LineReader {
   }
 
   ByteSource& source_;
-  std::vector<char> buffer_;
+  std::vector<char, DefaultInitAllocator<char>> buffer_;
   std::size_t begin_ = 0;    // first unread byte
   std::size_t scanned_ = 0;  // bytes from begin_ known to hold no LF
   std::size_t end_ = 0;      // end of the bytes read

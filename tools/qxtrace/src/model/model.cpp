@@ -1,6 +1,9 @@
 #include "model/model.h"
 
+#include <xxhash.h>
+
 #include "model/fingerprint.h"
+#include "model/request_sink.h"
 
 namespace qxtrace {
 
@@ -19,11 +22,13 @@ std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t fi
   connection.line = line;
   connections_.push_back(connection);
   openStatements_.emplace_back();
+  if (!carriedIndex_.empty()) carriedIndex_.push_back(kNoConnection);
   return static_cast<std::uint32_t>(connections_.size() - 1);
 }
 
 void Model::OnConnectionDbms(std::uint32_t connection, std::string_view dbms) {
   connections_[connection].dbms.assign(dbms);
+  if (connection < carriedIndex_.size() && carriedIndex_[connection] != kNoConnection) CarriedOf(connection).dbmsSet = true;
 }
 
 std::uint32_t Model::StatementForFingerprint(const std::string& fingerprint) {
@@ -32,17 +37,19 @@ std::uint32_t Model::StatementForFingerprint(const std::string& fingerprint) {
   const std::uint32_t id = static_cast<std::uint32_t>(statements_.size());
   statements_.emplace_back();
   statements_.back().fingerprint = fingerprint;
+  statements_.back().fingerprintHash = XXH3_64bits(fingerprint.data(), fingerprint.size());
   statementByFingerprint_.emplace(fingerprint, id);
   return id;
 }
 
 std::uint32_t Model::StatementFor(std::string_view text) {
   std::uint64_t hash[2];
-  std::uint32_t id = cache_.Find(text, hash);
+  FingerprintCache& cache = sharedCache_ != nullptr ? *sharedCache_ : cache_;
+  std::uint32_t id = cache.Find(text, hash);
   if (id != FingerprintCache::kNone) return id;
   Fingerprint(text, fingerprintScratch_);
   id = StatementForFingerprint(fingerprintScratch_);
-  cache_.Store(hash, id);
+  cache.Store(hash, id);
   return id;
 }
 
@@ -58,7 +65,7 @@ void Model::OnStatementOpened(std::uint32_t connection, std::string_view text, s
 
 void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, std::string_view binds) {
   OpenStatement& open = openStatements_[connection];
-  if (!open.open) return;
+  if (!open.open || open.statement == kCarriedStatement) return;
   open.open = false;
   if (!open.covered || !selection_.HoldsDuration(true, open.micros)) return;
   StatementStats& stats = statements_[open.statement];
@@ -133,6 +140,7 @@ void Model::OnRequestClosed(const RequestFacts& request) {
     slow.statement = open != nullptr ? open->statement : kNoStatement;
     slowest_.Offer(slow);
   }
+  if (sink_ != nullptr) sink_->OnRequest(*this, request, open != nullptr ? open->statement : kNoStatement);
 }
 
 void Model::OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& error) {
@@ -148,68 +156,6 @@ std::vector<ErrorGroup> Model::ErrorGroups() const {
   std::vector<ErrorGroup> groups;
   for (const auto& entry : errorGroups_) groups.push_back(entry.second);
   return groups;
-}
-
-void Model::Merge(const Model& later) {
-  input_.files += later.input_.files;
-  input_.lines += later.input_.lines;
-  input_.unparsedLines += later.input_.unparsedLines;
-  input_.unattributedTimings += later.input_.unattributedTimings;
-  input_.unattributedMicros += later.input_.unattributedMicros;
-  input_.invalidBytes += later.input_.invalidBytes;
-  requests_ += later.requests_;
-  errors_ += later.errors_;
-  totalMicros_ += later.totalMicros_;
-
-  std::vector<std::uint32_t> statementIds(later.statements_.size());
-  for (std::size_t i = 0; i < later.statements_.size(); ++i) {
-    const StatementStats& theirs = later.statements_[i];
-    statementIds[i] = StatementForFingerprint(theirs.fingerprint);
-    StatementStats& ours = statements_[statementIds[i]];
-    if (theirs.count == 0) continue;
-    if (ours.count == 0 || theirs.exampleMicros > ours.exampleMicros ||
-        (theirs.exampleMicros == ours.exampleMicros &&
-         (theirs.exampleFile < ours.exampleFile ||
-          (theirs.exampleFile == ours.exampleFile && theirs.exampleLine < ours.exampleLine)))) {
-      ours.example = theirs.example;
-      ours.exampleMicros = theirs.exampleMicros;
-      ours.exampleFile = theirs.exampleFile;
-      ours.exampleLine = theirs.exampleLine;
-    }
-    ours.count += theirs.count;
-    ours.totalMicros += theirs.totalMicros;
-    if (theirs.maxMicros > ours.maxMicros) ours.maxMicros = theirs.maxMicros;
-    ours.rows += theirs.rows;
-    ours.affected += theirs.affected;
-    ours.errors += theirs.errors;
-    ours.durations.Merge(theirs.durations);
-  }
-  for (std::size_t i = 0; i < commands_.size(); ++i) {
-    commands_[i].count += later.commands_[i].count;
-    commands_[i].totalMicros += later.commands_[i].totalMicros;
-    if (later.commands_[i].maxMicros > commands_[i].maxMicros) commands_[i].maxMicros = later.commands_[i].maxMicros;
-  }
-  for (const auto& entry : later.errorGroups_) {
-    ErrorGroup& group = errorGroups_[entry.first];
-    const ErrorGroup& theirs = entry.second;
-    const std::uint64_t count = group.count + theirs.count;
-    if (group.count == 0 || theirs.file < group.file || (theirs.file == group.file && theirs.line < group.line)) {
-      group = theirs;
-    }
-    group.count = count;
-  }
-  const std::uint32_t connectionBase = static_cast<std::uint32_t>(connections_.size());
-  connections_.insert(connections_.end(), later.connections_.begin(), later.connections_.end());
-  openStatements_.resize(connections_.size());
-  for (SlowRequest slow : later.slowest_.Sorted()) {
-    if (slow.connection != kNoConnection) slow.connection += connectionBase;
-    if (slow.statement != kNoStatement) slow.statement = statementIds[slow.statement];
-    slowest_.Offer(slow);
-  }
-  latencies_.Merge(later.latencies_);
-  std::vector<std::uint32_t> connectionIds(later.connections_.size());
-  for (std::size_t i = 0; i < connectionIds.size(); ++i) connectionIds[i] = connectionBase + static_cast<std::uint32_t>(i);
-  timeline_.Merge(later.timeline_, connectionIds);
 }
 
 std::string ExampleText(std::string_view text, std::string_view binds) {

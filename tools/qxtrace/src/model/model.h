@@ -25,6 +25,11 @@ namespace qxtrace {
 
 constexpr std::uint32_t kNoConnection = 0xFFFFFFFF;
 constexpr std::uint32_t kNoStatement = 0xFFFFFFFF;
+// In the model of a piece of an input: the statement run that was open on
+// the connection when the piece began, which only the pieces before know.
+constexpr std::uint32_t kCarriedStatement = 0xFFFFFFFE;
+
+class RequestSink;
 
 struct ErrorFacts {
   std::int64_t code = 0;
@@ -48,10 +53,45 @@ struct RequestFacts {
   std::uint32_t rows = 0;
   std::int64_t affected = 0;
   const ErrorFacts* error = nullptr;  // its error line; return code 100 is none
+  // Where the trace completed it, for an order of requests that is the same
+  // however the input is read: the line being read, and step 0 for what the
+  // line before left to finish, 1 for the line's own work.
+  std::uint64_t closedLine = 0;
+  std::uint8_t closedStep = 0;
+  std::uint64_t closedOrder = 0;  // among the requests its parser completed
+};
+
+// What a piece of an input did to a connection that was open when the
+// piece began (its id in the piece's model is `connection`).
+struct CarriedConnection {
+  std::uint32_t connection = kNoConnection;
+  // The request that was open then, completed in the piece.
+  bool requestClosed = false;
+  RequestFacts request;  // its error in `error`, whose text is `errorText`
+  bool requestFailed = false;
+  ErrorFacts error;
+  std::string errorText;
+  bool dbmsSet = false;  // its connect was read in the piece
+  // The statement run that was open then ended in the piece (what the
+  // piece's requests added to it is kept by the model).
+  bool runClosed = false;
+  std::uint64_t bindsLine = 0;
+  std::vector<std::string> binds;
+};
+
+// What the pieces before know of a connection a later piece carried: the
+// connection it continues, and the run and request the piece could not see.
+struct CarriedLink {
+  std::uint32_t connection = kNoConnection;  // in the model of the pieces before
+  bool runOpen = false;      // a statement run was open on it
+  bool requestActs = false;  // its open request acts on that run
+  std::string text;          // the run's text
+  std::string binds;         // the run's bind values, the piece's included
 };
 
 struct StatementStats {
   std::string fingerprint;
+  std::uint64_t fingerprintHash = 0;  // XXH3, 64 bits
   std::string example;  // the text of the slowest run, with its bind values
   std::uint64_t exampleMicros = 0;
   std::uint32_t exampleFile = 0;
@@ -106,6 +146,7 @@ class Model {
   // ---- Input facts
   void CountFile() { ++input_.files; }
   void CountLine() { ++input_.lines; }
+  void CountLines(std::uint64_t count) { input_.lines += count; }
   void CountUnparsedLine() { ++input_.unparsedLines; }
   void CountInvalidBytes(std::uint64_t count) { input_.invalidBytes += count; }
   void OnUnattributedTiming(std::uint64_t micros);
@@ -128,6 +169,34 @@ class Model {
   // Adds the model of the input that follows this one's.
   void Merge(const Model& later);
 
+  // ---- Pieces of an input read apart (model/carried.h)
+  // A connection that was open before the piece began: returns its id. Its
+  // statement run is kCarriedStatement until the piece's parser closes it.
+  std::uint32_t OnConnectionCarried(std::uint64_t address);
+  // The request that was open on a carried connection when the piece's
+  // head ended is complete; whether it acted on the run is the earlier
+  // pieces' to say, so it waits for the merge.
+  void OnCarriedRequestClosed(const RequestFacts& request);
+  // The carried run ends; `binds` are the bind values this piece saw for
+  // it, of the request on line `bindsLine`, one item each.
+  void OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, std::vector<std::string> binds);
+  // Returns what the piece did to carried connection `connection`, or null.
+  const CarriedConnection* Carried(std::uint32_t connection) const;
+  // Adds the model of the piece that follows, whose carried connections
+  // continue those of `links` (by their id in `later`). Fills `ids` with
+  // this model's id of each connection of `later`, and `statements` with
+  // the statement each carried run turned out to be (kNoStatement: none).
+  void MergePiece(const Model& later, const std::vector<CarriedLink>& links, std::vector<std::uint32_t>& ids,
+                  std::vector<std::uint32_t>& statements);
+
+  // Fingerprints through `cache` (null: the model's own), which the models
+  // of a thread's pieces share one after the other (Clear it in between).
+  void ShareCache(FingerprintCache* cache) { sharedCache_ = cache; }
+
+  // Every selected request, when complete, also goes to `sink` (null: none).
+  void SetRequestSink(RequestSink* sink) { sink_ = sink; }
+  RequestSink* Sink() const { return sink_; }
+
   // ---- What the reports read
   const InputCounters& Input() const { return input_; }
   std::uint64_t Requests() const { return requests_; }
@@ -142,6 +211,7 @@ class Model {
   const Selection& Filter() const { return selection_; }
   // The selected requests along the input, by byte offset.
   const Timeline& Course() const { return timeline_; }
+  std::size_t SlowestCount() const { return slowest_.Capacity(); }
 
  private:
   struct OpenStatement {
@@ -160,6 +230,7 @@ class Model {
   std::uint32_t StatementFor(std::string_view text);
   std::uint32_t StatementForFingerprint(const std::string& fingerprint);
   void CountError(const ErrorFacts& error);
+  CarriedConnection& CarriedOf(std::uint32_t connection);
 
   Selection selection_;
   InputCounters input_;
@@ -170,6 +241,7 @@ class Model {
   std::vector<StatementStats> statements_;
   std::unordered_map<std::string, std::uint32_t> statementByFingerprint_;
   FingerprintCache cache_;
+  FingerprintCache* sharedCache_ = nullptr;
   std::string fingerprintScratch_;
 
   std::vector<CommandStats> commands_;  // by title id
@@ -179,6 +251,10 @@ class Model {
   TopRequests slowest_;
   LatencyBuckets latencies_;
   Timeline timeline_;
+  std::vector<CarriedConnection> carried_;  // of a piece's model: by carried index
+  std::vector<OpenStatement> carriedRuns_;   // what the piece added to each carried run that ended
+  std::vector<std::uint32_t> carriedIndex_;  // by connection id: into carried_, or kNoConnection
+  RequestSink* sink_ = nullptr;
 };
 
 // Returns the example text of a statement run: its text, and after it on a

@@ -32,6 +32,8 @@ class TopRequests {
   void Merge(const TopRequests& other);
   // Returns the kept requests, slowest first.
   std::vector<SlowRequest> Sorted() const;
+  // Returns how many it keeps.
+  std::size_t Capacity() const { return capacity_; }
   // Returns true when `a` ranks before `b`.
   static bool RanksBefore(const SlowRequest& a, const SlowRequest& b);
 

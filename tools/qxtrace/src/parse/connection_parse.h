@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "parse/line_pieces.h"
 #include "parse/titles.h"
@@ -54,6 +55,20 @@ struct ConnectionParse {
   std::uint64_t statementLine = 0;
   std::string binds;
   std::uint64_t bindsLine = 0;  // the request whose bind values `binds` holds
+
+  // ---- Read in a piece of a file (parse/piece_handoff.h)
+  // Its lines before the piece are unknown here: until its head ends, what
+  // is made of its lines is a guess, and their events go nowhere.
+  bool guessing = false;
+  std::uint32_t headLines = 0;  // its prefixed lines in the piece so far
+  bool headReady = false;       // a title line after its first: the head ends at its next line
+  // After the head, the statement run and the request open at its end
+  // belong to the lines before; what the piece adds to them is kept apart.
+  bool runCarried = false;
+  bool requestCarried = false;  // whether it acts on the run is not known here
+  std::uint64_t carriedBindsLine = 0;  // the request whose values carriedBinds holds
+  std::vector<std::string> carriedBinds;
+  std::size_t carriedBindsSize = 0;  // as joined by ", "
 };
 
 }  // namespace qxtrace

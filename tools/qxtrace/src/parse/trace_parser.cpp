@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kTextLimit = std::size_t(1) << 20;
 // A title line's own text, kept to know a reopened line again.
 constexpr std::size_t kArgumentsLimit = 512;
+// The head ranges a piece keeps; a piece that needs more is read again whole.
+constexpr std::size_t kHeadRangeLimit = std::size_t(1) << 16;
 
 bool StartsWith(std::string_view text, std::string_view head) {
   return text.size() >= head.size() && std::memcmp(text.data(), head.data(), head.size()) == 0;
@@ -80,11 +82,34 @@ void AppendBounded(std::string& to, std::string_view text, std::size_t limit) {
 
 TraceParser::TraceParser(Model& model, std::uint32_t file) : model_(model), file_(file) {}
 
+TraceParser::TraceParser(Model& model, std::uint32_t file, const PieceStart& start)
+    : model_(model),
+      file_(file),
+      piece_(true),
+      beforeFirstGroup_(true) {
+  // The lines before the first prefixed one continue what came before the
+  // piece: the first range holds them, and the lines before decide them.
+  HeadRange range;
+  range.offset = start.offset;
+  range.line = start.line;
+  range.atPieceStart = true;
+  heads_.ranges.push_back(range);
+  inHeadRange_ = true;
+}
+
 // ---- Lines
 
 void TraceParser::Feed(const Line& line) {
-  model_.CountLine();
+  if (countLines_) model_.CountLine();
+  closedLine_ = line.number;
+  closedStep_ = 0;
   const std::string_view text = line.text;
+  if (beforeFirstGroup_) {
+    std::uint64_t address = 0;
+    std::string_view body;
+    if (!SplitPrefix(text, address, body)) return;
+    beforeFirstGroup_ = false;
+  }
   if (bannerLines_ > 0) {
     if (bannerLines_ == 1 && IsBannerText(text)) {
       held_[1].text.assign(text);
@@ -100,6 +125,9 @@ void TraceParser::Feed(const Line& line) {
       FinishText();
       continues_ = Continues::kNothing;
       bannerSeen_ = true;
+      // A group ends: the banner's lines and those after it have no connection.
+      if (piece_) EndGroupRange(held_[0].offset, held_[0].number, true);
+      groupOwner_ = nullptr;
       return;
     }
     ReplayHeldBanner();
@@ -109,6 +137,7 @@ void TraceParser::Feed(const Line& line) {
     if (ParseErrorLine(text, error)) {
       ConnectionParse& c = *pendingEmpty_;
       pendingEmpty_ = nullptr;
+      closedStep_ = 1;
       FeedError(c, error, line.number);
       lastCrlf_ = line.crlf;
       return;
@@ -123,6 +152,7 @@ void TraceParser::Feed(const Line& line) {
     bannerLines_ = 1;
     return;
   }
+  closedStep_ = 1;
   FeedOrdinary(line);
 }
 
@@ -142,6 +172,8 @@ void TraceParser::ReplayHeldBanner() {
 void TraceParser::FlushPendingEmpty() {
   ConnectionParse& c = *pendingEmpty_;
   pendingEmpty_ = nullptr;
+  // A request it opens starts at the empty line, whatever line is read now.
+  lineOffset_ = pendingEmptyOffset_;
   FeedEmptyBody(c, false, pendingEmptyNumber_);
 }
 
@@ -190,7 +222,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     error.text = text;
     error.file = file_;
     error.line = line.number;
-    model_.OnErrorOutsideRequest(kNoConnection, error);
+    if (Model* sink = GroupSink()) sink->OnErrorOutsideRequest(kNoConnection, error);
     return;
   }
   ConnectionParse* c = continuesConnection_;
@@ -202,7 +234,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     if (count > 0) continues_ = Continues::kNothing;
     return;
   }
-  model_.CountUnparsedLine();
+  if (Model* sink = GroupSink()) sink->CountUnparsedLine();
   const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
   ApplyPieces(nullptr, pieces_, count, false, line.number);
 }
@@ -210,12 +242,14 @@ void TraceParser::FeedUnprefixed(const Line& line) {
 void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body) {
   FinishText();
   ConnectionParse& c = ConnectionAt(address, line.number);
+  groupOwner_ = &c;
   const int count = TakeSuffixPieces(body, pieces_, kMaxPieces);
   if (body.empty() && count == 0) {
     // Either the first line of an error or an empty text: the next line
     // tells.
     pendingEmpty_ = &c;
     pendingEmptyNumber_ = line.number;
+    pendingEmptyOffset_ = line.offset;
     continues_ = Continues::kNothing;
     return;
   }
@@ -369,7 +403,7 @@ void TraceParser::FeedError(ConnectionParse& c, const ErrorLine& error, std::uin
   facts.text = error.text;
   facts.file = file_;
   facts.line = number;
-  model_.OnErrorOutsideRequest(c.connection, facts);
+  if (Model* sink = SinkOf(c)) sink->OnErrorOutsideRequest(c.connection, facts);
 }
 
 // ---- Pieces at the end of a line
@@ -402,7 +436,7 @@ void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int
       c->request.timed = true;
       c->request.micros = piece.micros;
     } else {
-      model_.OnUnattributedTiming(piece.micros);
+      if (Model* sink = c != nullptr ? SinkOf(*c) : GroupSink()) sink->OnUnattributedTiming(piece.micros);
     }
   }
 }
@@ -469,15 +503,24 @@ bool TraceParser::IsRequestLine(std::string_view body) const {
 // ---- Connections and requests
 
 ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t number) {
-  if (!bannerSeen_ && lastConnection_ != nullptr && lastAddress_ == address) return *lastConnection_;
+  if (!bannerSeen_ && lastConnection_ != nullptr && lastAddress_ == address) {
+    if (piece_) StartGroup(*lastConnection_);
+    return *lastConnection_;
+  }
   const auto entry = connections_.try_emplace(address);
   ConnectionParse& c = entry.first->second;
   if (entry.second) {
+    // In a piece, a connection first seen may have been open long before.
     c.address = address;
+    c.guessing = piece_;
     StartConnection(c, number);
-  } else if (bannerSeen_) {
-    EndConnection(c);
-    StartConnection(c, number);
+    if (piece_) StartGroup(c);
+  } else {
+    if (piece_) StartGroup(c);
+    if (bannerSeen_) {
+      EndConnection(c);
+      StartConnection(c, number);
+    }
   }
   bannerSeen_ = false;
   lastConnection_ = &c;
@@ -486,7 +529,12 @@ ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t 
 }
 
 void TraceParser::StartConnection(ConnectionParse& c, std::uint64_t number) {
-  c.connection = model_.OnConnectionStarted(c.address, file_, number);
+  c.connection = c.guessing ? kNoConnection : model_.OnConnectionStarted(c.address, file_, number);
+  c.runCarried = false;
+  c.requestCarried = false;
+  c.carriedBindsLine = 0;
+  c.carriedBinds.clear();
+  c.carriedBindsSize = 0;
   c.fresh = true;
   c.ending = false;
   c.untitledLast = false;
@@ -515,8 +563,11 @@ void TraceParser::OpenTitled(ConnectionParse& c, TitleId title, std::string_view
   CloseRequest(c);
   OpenRequestOf(c, title, number);
   AppendBounded(c.request.arguments, arguments, kArgumentsLimit);
+  // A title line after its first line: what came before the piece no
+  // longer decides the connection's next lines (checked by the handoff).
+  if (c.guessing && c.headLines >= 2) c.headReady = true;
   if (flags & kConnect) {
-    model_.OnConnectionDbms(c.connection, arguments);
+    if (Model* sink = SinkOf(c)) sink->OnConnectionDbms(c.connection, arguments);
     c.awaiting = Awaiting::kConnectDetails;
   } else if ((flags & kOpensStatement) && !piecesOnLine) {
     c.awaiting = Awaiting::kText;
@@ -552,6 +603,9 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
   if (textConnection_ == &c) FinishText();
   r.open = false;
   RequestFacts facts;
+  facts.closedLine = closedLine_;
+  facts.closedStep = closedStep_;
+  facts.closedOrder = ++closedOrder_;
   facts.connection = c.connection;
   facts.title = r.title;
   facts.file = file_;
@@ -572,7 +626,13 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
     error.line = r.errorNumber;
     facts.error = &error;
   }
-  model_.OnRequestClosed(facts);
+  if (c.requestCarried) {
+    // Whether it acted on the run is the lines before's to say.
+    c.requestCarried = false;
+    model_.OnCarriedRequestClosed(facts);
+    return;
+  }
+  if (Model* sink = SinkOf(c)) sink->OnRequestClosed(facts);
 }
 
 // ---- Statement runs
@@ -587,6 +647,7 @@ void TraceParser::StartText(ConnectionParse& c, std::string_view text) {
   c.binds.clear();
   c.bindsLine = 0;
   c.request.inStatement = true;
+  c.requestCarried = false;
   c.awaiting = Awaiting::kNothing;
   textConnection_ = &c;
 }
@@ -597,54 +658,143 @@ void TraceParser::FinishText() {
   textConnection_ = nullptr;
   c.textOpen = false;
   if (continues_ == Continues::kStatementText) continues_ = Continues::kOtherText;
-  model_.OnStatementOpened(c.connection, c.text, file_, c.statementLine);
+  if (Model* sink = SinkOf(c)) sink->OnStatementOpened(c.connection, c.text, file_, c.statementLine);
 }
 
 void TraceParser::CloseStatement(ConnectionParse& c) {
   if (textConnection_ == &c) FinishText();
   if (!c.statementOpen) return;
   c.statementOpen = false;
-  model_.OnStatementClosed(c.connection, c.text, c.binds);
+  if (c.runCarried) {
+    c.runCarried = false;
+    model_.OnCarriedStatementClosed(c.connection, c.carriedBindsLine, std::move(c.carriedBinds));
+    c.carriedBinds.clear();
+    c.carriedBindsLine = 0;
+    c.carriedBindsSize = 0;
+    return;
+  }
+  if (Model* sink = SinkOf(c)) sink->OnStatementClosed(c.connection, c.text, c.binds);
 }
 
 void TraceParser::AddBind(ConnectionParse& c, const BindLine& bind) {
   // The example shows the values of the run's first bind request.
-  if (!c.statementOpen || (c.bindsLine != 0 && c.bindsLine != c.request.line)) return;
-  c.bindsLine = c.request.line;
-  if (c.binds.size() >= kTextLimit) return;
-  if (!c.binds.empty()) c.binds += ", ";
-  c.binds.append(bind.identifier);
-  c.binds += ' ';
-  c.binds.append(bind.type);
+  if (!c.statementOpen) return;
+  std::uint64_t& line = c.runCarried ? c.carriedBindsLine : c.bindsLine;
+  if (line != 0 && line != c.request.line) return;
+  line = c.request.line;
+  std::string& item = bindScratch_;
+  item.assign(bind.identifier);
+  item += ' ';
+  item.append(bind.type);
   if (bind.isNull) {
-    c.binds += " NULL";
+    item += " NULL";
   } else if (bind.hasValue) {
     if (bind.type == "VCHAR") {
-      c.binds += " '";
+      item += " '";
       for (char ch : bind.value) {
-        if (ch == '\'') c.binds += '\'';
-        c.binds += ch;
+        if (ch == '\'') item += '\'';
+        item += ch;
       }
-      c.binds += '\'';
+      item += '\'';
     } else {
-      c.binds += ' ';
-      c.binds.append(bind.value);
+      item += ' ';
+      item.append(bind.value);
     }
   }
+  if (!c.runCarried) {
+    AppendBind(c.binds, item);
+    return;
+  }
+  // Kept one by one, to be added to the values the lines before saw.
+  if (c.carriedBindsSize >= kTextLimit) return;
+  c.carriedBindsSize += (c.carriedBinds.empty() ? 0 : 2) + item.size();
+  c.carriedBinds.push_back(item);
+}
+
+void TraceParser::AppendBind(std::string& binds, std::string_view item) {
+  if (binds.size() >= kTextLimit) return;
+  if (!binds.empty()) binds += ", ";
+  binds.append(item);
 }
 
 void TraceParser::Finish() {
+  closedLine_ = ~std::uint64_t(0);
+  closedStep_ = 0;
   if (bannerLines_ > 0) ReplayHeldBanner();
   if (pendingEmpty_ != nullptr) FlushPendingEmpty();
   FinishText();
   // In the order the connections started, so that the model's events come
-  // in the same order on every system.
+  // in the same order on every system and however the input was read.
   std::vector<ConnectionParse*> open;
   for (auto& entry : connections_) open.push_back(&entry.second);
-  std::sort(open.begin(), open.end(),
-            [](const ConnectionParse* a, const ConnectionParse* b) { return a->connection < b->connection; });
+  const std::vector<ConnectionStats>& started = model_.Connections();
+  std::sort(open.begin(), open.end(), [&started](const ConnectionParse* a, const ConnectionParse* b) {
+    return started[a->connection].line < started[b->connection].line;
+  });
   for (ConnectionParse* c : open) EndConnection(*c);
   continues_ = Continues::kNothing;
+}
+
+}  // namespace qxtrace
+
+namespace qxtrace {
+
+// ---- Pieces
+
+void TraceParser::StartGroup(ConnectionParse& c) {
+  if (c.guessing && c.headReady) EndHead(c);
+  if (!c.guessing) {
+    if (inHeadRange_) EndGroupRange(lineOffset_, closedLine_, true);
+    return;
+  }
+  ++c.headLines;
+  if (inHeadRange_) return;  // the groups of heads next to each other make one range
+  if (heads_.ranges.size() >= kHeadRangeLimit) {
+    heads_.overflow = true;
+    return;
+  }
+  HeadRange range;
+  range.offset = lineOffset_;
+  range.line = closedLine_;
+  range.bannerSeen = bannerSeen_;
+  heads_.ranges.push_back(range);
+  inHeadRange_ = true;
+}
+
+void TraceParser::EndGroupRange(std::uint64_t offset, std::uint64_t line, bool endsGroup) {
+  if (!inHeadRange_) return;
+  HeadRange& range = heads_.ranges.back();
+  range.endOffset = offset;
+  range.endLine = line;
+  range.endsGroup = endsGroup;
+  inHeadRange_ = false;
+}
+
+void TraceParser::EndHead(ConnectionParse& c) {
+  HeadEnd end;
+  end.address = c.address;
+  end.guess = c;
+  end.guess.text.clear();
+  end.guess.binds.clear();
+  heads_.ends.push_back(std::move(end));
+  // From here on its events are the piece's; the run and the request open
+  // now are carried, and what the piece adds to them is kept apart.
+  c.guessing = false;
+  c.connection = model_.OnConnectionCarried(c.address);
+  c.runCarried = true;
+  c.statementOpen = true;
+  c.text.clear();
+  c.binds.clear();
+  c.bindsLine = 0;
+  c.carriedBindsLine = 0;
+  c.carriedBinds.clear();
+  c.carriedBindsSize = 0;
+  c.requestCarried = c.request.open;
+}
+
+void TraceParser::EndPiece(std::uint64_t offset, std::uint64_t line) {
+  heads_.endsInHead = inHeadRange_;
+  EndGroupRange(offset, line, false);
 }
 
 }  // namespace qxtrace

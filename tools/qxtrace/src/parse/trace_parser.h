@@ -16,24 +16,38 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "input/line_reader.h"
 #include "model/model.h"
 #include "parse/connection_parse.h"
+#include "parse/piece_heads.h"
 
 namespace qxtrace {
 
 class TraceParser {
  public:
   TraceParser(Model& model, std::uint32_t file);
+  // A parser for a piece of an input that starts at `start`, after lines it
+  // does not see (parse/piece_handoff.h). Each connection's first lines in
+  // the piece, its head, are read as a guess whose events go nowhere; their
+  // ranges, and the guess at each head's end, are kept in Heads().
+  TraceParser(Model& model, std::uint32_t file, const PieceStart& start);
   // Reads one line.
   void Feed(const Line& line);
   // Ends the input: every open request, statement and connection closes.
   void Finish();
+  // Ends a piece before the line at `offset`, numbered `line`: nothing
+  // closes, the state stays for the handoff.
+  void EndPiece(std::uint64_t offset, std::uint64_t line);
+  // Returns what a piece's parser keeps for the handoff.
+  const PieceHeads& Heads() const { return heads_; }
 
  private:
+  friend class PieceHandoff;
+
   enum class Continues : std::uint8_t { kNothing, kStatementText, kOtherText, kProcedureParameters };
   struct HeldLine {
     std::string text;
@@ -72,6 +86,17 @@ class TraceParser {
   bool MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const;
   void RememberTitle(std::string_view body, TitleId title, std::string_view arguments);
   bool IsRequestLine(std::string_view body) const;
+  // Adds one bind value to a run's, up to the bound of a text.
+  static void AppendBind(std::string& binds, std::string_view item);
+
+  // ---- Pieces
+  // Where the events of connection `c` go: nowhere while it is guessed.
+  Model* SinkOf(const ConnectionParse& c) { return c.guessing ? nullptr : &model_; }
+  // Where the events of the line's group go that have no connection.
+  Model* GroupSink() { return groupOwner_ != nullptr ? SinkOf(*groupOwner_) : &model_; }
+  void StartGroup(ConnectionParse& c);
+  void EndGroupRange(std::uint64_t offset, std::uint64_t line, bool endsGroup);
+  void EndHead(ConnectionParse& c);
 
   Model& model_;
   std::uint32_t file_;
@@ -94,6 +119,7 @@ class TraceParser {
   // An empty prefixed line: the start of an error, if " Error " follows.
   ConnectionParse* pendingEmpty_ = nullptr;
   std::uint64_t pendingEmptyNumber_ = 0;
+  std::uint64_t pendingEmptyOffset_ = 0;
 
   // The banner's lines are held until all three are seen.
   int bannerLines_ = 0;
@@ -102,6 +128,21 @@ class TraceParser {
 
   SuffixPiece pieces_[kMaxPieces];
   std::string bindScratch_;
+
+  // Where the trace completes what it completes now (RequestFacts).
+  std::uint64_t closedLine_ = 0;
+  std::uint8_t closedStep_ = 0;
+  std::uint64_t closedOrder_ = 0;
+  bool countLines_ = true;  // false while lines counted elsewhere are read again
+
+  // ---- Reading a piece
+  bool piece_ = false;
+  bool beforeFirstGroup_ = false;  // the piece's lines before its first prefixed line
+  ConnectionParse* groupOwner_ = nullptr;  // the latest prefixed line's, until a banner
+  PieceHeads heads_;
+  bool inHeadRange_ = false;
+  std::uint64_t bannerOffset_ = 0;  // of the latest banner's first line
+  std::uint64_t bannerLine_ = 0;
 };
 
 }  // namespace qxtrace

@@ -1,5 +1,7 @@
 #include "support/run_in_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -8,14 +10,23 @@
 
 namespace qxtrace {
 
-RunResult RunInProcess(const std::vector<std::string>& args) {
+RunResult RunInProcess(const std::vector<std::string>& args, const ReadingHooks* hooks) {
   std::vector<const char*> argv{"qxtrace"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   Options options;
   RunResult result;
   result.code = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, result.out, result.err);
-  if (result.code < 0) result.code = RunReport(options, result.out, result.err);
+  if (result.code < 0) result.code = RunReport(options, result.out, result.err, hooks);
   return result;
+}
+
+std::string TestTempPath(const std::string& name) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string unique = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : unique) {
+    if (c == '/') c = '_';
+  }
+  return testing::TempDir() + "/" + unique + "." + name;
 }
 
 std::string ReadFileBytes(const std::string& path) {

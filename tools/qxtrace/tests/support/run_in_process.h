@@ -12,8 +12,15 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the command line `args` (without the program's name).
-RunResult RunInProcess(const std::vector<std::string>& args);
+struct ReadingHooks;
+
+// Runs the command line `args` (without the program's name), reading the
+// inputs as `hooks` say when given.
+RunResult RunInProcess(const std::vector<std::string>& args, const ReadingHooks* hooks = nullptr);
+
+// Returns a path for a temporary file `name` of the running test alone:
+// ctest runs the tests side by side.
+std::string TestTempPath(const std::string& name);
 
 // Returns the bytes of a file, or an empty text when it cannot be read.
 std::string ReadFileBytes(const std::string& path);

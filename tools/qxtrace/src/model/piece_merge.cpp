@@ -1,0 +1,177 @@
+// The model of a piece of an input, and its merge into the model of the
+// pieces before: connections that were open when the piece began continue
+// the earlier pieces' own, with the request and statement run that were
+// open then.
+#include "model/model.h"
+
+namespace qxtrace {
+
+std::uint32_t Model::OnConnectionCarried(std::uint64_t address) {
+  const std::uint32_t id = static_cast<std::uint32_t>(connections_.size());
+  ConnectionStats connection;
+  connection.address = address;
+  connections_.push_back(connection);
+  OpenStatement run;
+  run.open = true;
+  run.statement = kCarriedStatement;
+  openStatements_.push_back(run);
+  carriedIndex_.resize(id, kNoConnection);
+  carriedIndex_.push_back(static_cast<std::uint32_t>(carried_.size()));
+  carried_.emplace_back();
+  carried_.back().connection = id;
+  carriedRuns_.emplace_back();
+  return id;
+}
+
+CarriedConnection& Model::CarriedOf(std::uint32_t connection) { return carried_[carriedIndex_[connection]]; }
+
+const CarriedConnection* Model::Carried(std::uint32_t connection) const {
+  if (connection >= carriedIndex_.size() || carriedIndex_[connection] == kNoConnection) return nullptr;
+  return &carried_[carriedIndex_[connection]];
+}
+
+void Model::OnCarriedRequestClosed(const RequestFacts& request) {
+  CarriedConnection& carried = CarriedOf(request.connection);
+  carried.requestClosed = true;
+  carried.request = request;
+  carried.request.error = nullptr;  // kept in `error`, pointed to again at the merge
+  carried.requestFailed = request.error != nullptr;
+  if (carried.requestFailed) {
+    carried.error = *request.error;
+    carried.errorText.assign(request.error->text);
+    carried.error.text = std::string_view();
+  }
+}
+
+void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, std::vector<std::string> binds) {
+  CarriedConnection& carried = CarriedOf(connection);
+  OpenStatement& open = openStatements_[connection];
+  carried.runClosed = true;
+  carriedRuns_[carriedIndex_[connection]] = open;
+  carried.bindsLine = bindsLine;
+  carried.binds = std::move(binds);
+  open = OpenStatement();
+}
+
+void Model::Merge(const Model& later) {
+  std::vector<std::uint32_t> ids;
+  std::vector<std::uint32_t> statements;
+  MergePiece(later, {}, ids, statements);
+}
+
+void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links, std::vector<std::uint32_t>& ids,
+                       std::vector<std::uint32_t>& statements) {
+  input_.files += later.input_.files;
+  input_.lines += later.input_.lines;
+  input_.unparsedLines += later.input_.unparsedLines;
+  input_.unattributedTimings += later.input_.unattributedTimings;
+  input_.unattributedMicros += later.input_.unattributedMicros;
+  input_.invalidBytes += later.input_.invalidBytes;
+  requests_ += later.requests_;
+  errors_ += later.errors_;
+  totalMicros_ += later.totalMicros_;
+
+  std::vector<std::uint32_t> statementIds(later.statements_.size());
+  for (std::size_t i = 0; i < later.statements_.size(); ++i) {
+    const StatementStats& theirs = later.statements_[i];
+    statementIds[i] = StatementForFingerprint(theirs.fingerprint);
+    StatementStats& ours = statements_[statementIds[i]];
+    if (theirs.count == 0) continue;
+    if (ours.count == 0 || theirs.exampleMicros > ours.exampleMicros ||
+        (theirs.exampleMicros == ours.exampleMicros &&
+         (theirs.exampleFile < ours.exampleFile ||
+          (theirs.exampleFile == ours.exampleFile && theirs.exampleLine < ours.exampleLine)))) {
+      ours.example = theirs.example;
+      ours.exampleMicros = theirs.exampleMicros;
+      ours.exampleFile = theirs.exampleFile;
+      ours.exampleLine = theirs.exampleLine;
+    }
+    ours.count += theirs.count;
+    ours.totalMicros += theirs.totalMicros;
+    if (theirs.maxMicros > ours.maxMicros) ours.maxMicros = theirs.maxMicros;
+    ours.rows += theirs.rows;
+    ours.affected += theirs.affected;
+    ours.errors += theirs.errors;
+    ours.durations.Merge(theirs.durations);
+  }
+  const auto mapStatement = [&statementIds](std::uint32_t statement) {
+    return statement == kNoStatement || statement == kCarriedStatement ? statement : statementIds[statement];
+  };
+
+  // Connections: a carried one continues ours, the others follow ours.
+  ids.assign(later.connections_.size(), kNoConnection);
+  statements.assign(later.connections_.size(), kNoStatement);
+  for (std::uint32_t id = 0; id < later.connections_.size(); ++id) {
+    const ConnectionStats& theirs = later.connections_[id];
+    const CarriedConnection* carried = later.Carried(id);
+    if (carried == nullptr) {
+      ids[id] = static_cast<std::uint32_t>(connections_.size());
+      connections_.push_back(theirs);
+      OpenStatement open = later.openStatements_[id];
+      open.statement = mapStatement(open.statement);
+      openStatements_.push_back(open);
+      if (!carriedIndex_.empty()) carriedIndex_.push_back(kNoConnection);
+      continue;
+    }
+    const CarriedLink& link = links[id];
+    const std::uint32_t ours = link.connection;
+    ids[id] = ours;
+    connections_[ours].requests += theirs.requests;
+    connections_[ours].totalMicros += theirs.totalMicros;
+    if (carried->dbmsSet) connections_[ours].dbms = theirs.dbms;
+    OpenStatement& open = openStatements_[ours];
+    const bool runOpen = link.runOpen && open.open && open.statement != kCarriedStatement;
+    if (runOpen) statements[id] = open.statement;
+
+    if (carried->requestClosed) {
+      RequestFacts request = carried->request;
+      ErrorFacts error = carried->error;
+      error.text = carried->errorText;
+      request.error = carried->requestFailed ? &error : nullptr;
+      request.connection = ours;
+      request.inStatement = link.requestActs && runOpen;
+      OnRequestClosed(request);
+    }
+    if (runOpen) {
+      // What the piece's requests added to the run.
+      const OpenStatement& added = carried->runClosed ? later.carriedRuns_[later.carriedIndex_[id]] : later.openStatements_[id];
+      open.covered = open.covered || added.covered;
+      open.micros += added.micros;
+      open.rows += added.rows;
+      open.affected += added.affected;
+      open.errors += added.errors;
+      if (carried->runClosed) OnStatementClosed(ours, link.text, link.binds);
+    }
+    if (carried->runClosed) {
+      // The run the piece opened after the carried one, if any.
+      OpenStatement next = later.openStatements_[id];
+      next.statement = mapStatement(next.statement);
+      open = next;
+    }
+  }
+
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    commands_[i].count += later.commands_[i].count;
+    commands_[i].totalMicros += later.commands_[i].totalMicros;
+    if (later.commands_[i].maxMicros > commands_[i].maxMicros) commands_[i].maxMicros = later.commands_[i].maxMicros;
+  }
+  for (const auto& entry : later.errorGroups_) {
+    ErrorGroup& group = errorGroups_[entry.first];
+    const ErrorGroup& theirs = entry.second;
+    const std::uint64_t count = group.count + theirs.count;
+    if (group.count == 0 || theirs.file < group.file || (theirs.file == group.file && theirs.line < group.line)) {
+      group = theirs;
+    }
+    group.count = count;
+  }
+  for (SlowRequest slow : later.slowest_.Sorted()) {
+    const std::uint32_t connection = slow.connection;
+    if (connection != kNoConnection) slow.connection = ids[connection];
+    slow.statement = slow.statement == kCarriedStatement ? statements[connection] : mapStatement(slow.statement);
+    slowest_.Offer(slow);
+  }
+  latencies_.Merge(later.latencies_);
+  timeline_.Merge(later.timeline_, ids);
+}
+
+}  // namespace qxtrace

@@ -1,0 +1,367 @@
+#include "parallel/piece_reader.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "input/file_pieces.h"
+#include "input/line_reader.h"
+#include "parallel/piece_lines.h"
+#include "parallel/piece_output.h"
+#include "parallel/stream_chunker.h"
+#include "parse/piece_handoff.h"
+#include "parse/trace_parser.h"
+
+namespace qxtrace {
+
+namespace {
+
+// One piece of an input, and what reading it made.
+struct Piece {
+  std::uint64_t begin = 0;  // input offsets of its first line and after its last
+  std::uint64_t end = 0;
+  std::uint64_t firstLine = 1;
+  std::uint64_t lineEnds = 0;
+  std::unique_ptr<LineChunk> chunk;    // a stream's lines
+  std::unique_ptr<Model> model;        // none for the first piece, read into the merged model
+  std::unique_ptr<TraceParser> parser;
+  std::uint64_t invalidBytes = 0;
+  bool failed = false;
+  std::string error;
+  bool done = false;
+};
+
+class ParseVisitor : public LineVisitor {
+ public:
+  ParseVisitor(TraceParser& parser, TextDecoder& decoder) : parser_(parser), decoder_(decoder) {}
+  void OnLine(const Line& line) override {
+    if (line.highBytes) invalidBytes_ += decoder_.CountInvalid(line.text);
+    parser_.Feed(line);
+  }
+  std::uint64_t InvalidBytes() const { return invalidBytes_; }
+
+ private:
+  TraceParser& parser_;
+  TextDecoder& decoder_;
+  std::uint64_t invalidBytes_ = 0;
+};
+
+class ReplayVisitor : public LineVisitor {
+ public:
+  explicit ReplayVisitor(PieceHandoff& handoff) : handoff_(handoff) {}
+  void OnLine(const Line& line) override { handoff_.Replay(line); }
+
+ private:
+  PieceHandoff& handoff_;
+};
+
+// The lines of a piece outside its head ranges, which were read already.
+class RestVisitor : public LineVisitor {
+ public:
+  RestVisitor(PieceHandoff& handoff, const std::vector<HeadRange>& ranges) : handoff_(handoff), ranges_(ranges) {}
+  void OnLine(const Line& line) override {
+    while (next_ < ranges_.size() && line.offset >= ranges_[next_].endOffset) ++next_;
+    if (next_ < ranges_.size() && line.offset >= ranges_[next_].offset) {
+      if (line.offset == ranges_[next_].offset) handoff_.SkipRange(ranges_[next_]);
+      return;
+    }
+    handoff_.Replay(line);
+  }
+
+ private:
+  PieceHandoff& handoff_;
+  const std::vector<HeadRange>& ranges_;
+  std::size_t next_ = 0;
+};
+
+// Reads the lines of a piece, or of a part of it, from the file or from
+// the piece's chunk.
+class PieceSource {
+ public:
+  explicit PieceSource(FileLines* file) : file_(file) {}
+  bool Read(const Piece& piece, std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
+            bool first, std::string& error) {
+    if (piece.chunk != nullptr) {
+      piece.chunk->Read(begin, end, firstLine, visitor);
+      return true;
+    }
+    return first ? file_->ReadFirst(begin, end, firstLine, visitor, error)
+                 : file_->Read(begin, end, firstLine, visitor, error);
+  }
+
+ private:
+  FileLines* file_;
+};
+
+void ParsePiece(Piece& piece, std::size_t index, Model& merged, std::uint32_t file, CodePage page,
+                PieceSource& source, FingerprintCache& cache, PieceOutput* output) {
+  if (index == 0) {
+    piece.parser = std::make_unique<TraceParser>(merged, file);
+  } else {
+    piece.model = std::make_unique<Model>(merged.Filter(), merged.SlowestCount());
+    cache.Clear();
+    piece.model->ShareCache(&cache);
+    if (output != nullptr) piece.model->SetRequestSink(output->SinkFor(index));
+    PieceStart start;
+    start.offset = piece.begin;
+    start.line = piece.firstLine;
+    piece.parser = std::make_unique<TraceParser>(*piece.model, file, start);
+  }
+  TextDecoder decoder(page);
+  ParseVisitor visitor(*piece.parser, decoder);
+  piece.failed = !source.Read(piece, piece.begin, piece.end, piece.firstLine, visitor, true, piece.error);
+  piece.invalidBytes = visitor.InvalidBytes();
+  if (index > 0) {
+    piece.parser->EndPiece(piece.end, piece.firstLine + piece.lineEnds);
+    piece.model->ShareCache(nullptr);
+  }
+}
+
+// Hands piece `index` over to the merged parser, the first piece's.
+void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index, PieceSource& source,
+             PieceOutput* output, bool distrust, PieceCounts& counts, std::string& error) {
+  model.CountInvalidBytes(piece.invalidBytes);
+  if (index == 0) return;
+  if (output != nullptr) output->BeforeHandoff(index);
+  PieceHandoff handoff(merged);
+  const PieceHeads& heads = piece.parser->Heads();
+  ReplayVisitor replay(handoff);
+  bool read = true;
+  for (const HeadRange& range : heads.ranges) {
+    handoff.BeginRange(range);
+    read = read && source.Read(piece, range.offset, range.endOffset, range.line, replay, false, error);
+    handoff.EndRange(range);
+  }
+  std::vector<std::uint32_t> ids;
+  std::vector<std::uint32_t> statements;
+  const bool readAgain = distrust || !handoff.GuessesHold(*piece.parser);
+  if (!readAgain) {
+    if (!heads.ends.empty()) ++counts.joined;
+    handoff.MergePiece(*piece.parser, *piece.model, ids, statements);
+  } else {
+    ++counts.readAgain;
+    RestVisitor rest(handoff, heads.ranges);
+    handoff.BeginRest();
+    read = read && source.Read(piece, piece.begin, piece.end, piece.firstLine, rest, false, error);
+    handoff.EndRest(*piece.parser);
+    model.CountLines(piece.model->Input().lines);
+  }
+  if (!read) piece.failed = true;
+  if (output != nullptr) output->AfterHandoff(index, model, statements, readAgain);
+}
+
+// Pieces in input order: workers parse them as they come, at most `window`
+// ahead of the merge, which the calling thread does in order. Each side
+// waits on a condition of its own and wakes only the side that can go on.
+class PieceLine {
+ public:
+  explicit PieceLine(std::size_t window) : window_(window) {}
+
+  // Producer side: adds the next piece. With `wait`, waits while `window`
+  // pieces wait for the merge (a stream's chunks: their bytes). Returns
+  // false once the reading stopped.
+  bool Add(std::unique_ptr<Piece> piece, bool wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this, wait] { return stopped_ || !wait || pieces_.size() < merged_ + window_; });
+    if (stopped_) return false;
+    pieces_.push_back(std::move(piece));
+    work_.notify_one();
+    return true;
+  }
+  // No more pieces will be added.
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    work_.notify_all();
+    done_.notify_one();
+  }
+  // Worker side: returns the index of a piece to parse, or false when none is left.
+  bool Take(std::size_t& index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_.wait(lock, [this] {
+      return stopped_ || (taken_ < pieces_.size() && taken_ < merged_ + window_) || (closed_ && taken_ >= pieces_.size());
+    });
+    if (stopped_ || taken_ >= pieces_.size()) return false;
+    index = taken_++;
+    // The last piece is taken: the others have nothing to wait for.
+    if (closed_ && taken_ >= pieces_.size()) work_.notify_all();
+    return true;
+  }
+  Piece& At(std::size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return *pieces_[index];
+  }
+  void Done(std::size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pieces_[index]->done = true;
+    if (index == merged_) done_.notify_one();
+  }
+  // Merge side: returns the next piece once parsed, or null after the last.
+  Piece* NextDone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] {
+      return stopped_ || (merged_ < pieces_.size() && pieces_[merged_]->done) || (closed_ && merged_ >= pieces_.size());
+    });
+    if (stopped_ || merged_ >= pieces_.size()) return nullptr;
+    return pieces_[merged_].get();
+  }
+  // The piece NextDone returned is merged: its memory goes.
+  void Merged() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pieces_[merged_].reset();
+    ++merged_;
+    room_.notify_one();
+    if (taken_ < pieces_.size()) work_.notify_one();
+  }
+  // Ends everything early (after a read error).
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    room_.notify_all();
+    work_.notify_all();
+    done_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable work_;  // for the workers: a piece to take
+  std::condition_variable done_;  // for the merge: the next piece is parsed
+  std::condition_variable room_;  // for a stream's reader: room for a chunk
+  std::vector<std::unique_ptr<Piece>> pieces_;
+  std::size_t window_;
+  std::size_t taken_ = 0;
+  std::size_t merged_ = 0;
+  bool closed_ = false;
+  bool stopped_ = false;
+};
+
+// Parses the pieces of `line` on `threads` threads and merges them here,
+// in order; ends the input. Returns false after a read error.
+bool ParseAndMerge(PieceLine& line, const PieceReading& how, Model& model, std::uint32_t file, CodePage page,
+                   FileLines* fileLines, PieceCounts& counts, std::string& error) {
+  const unsigned threads = how.threads < 1 ? 1 : how.threads;
+  PieceOutput* output = how.output;
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&line, &model, file, page, fileLines, output] {
+      PieceSource source(fileLines);
+      // A quarter of a whole input's: one for each thread.
+      FingerprintCache cache(14);
+      std::size_t index = 0;
+      while (line.Take(index)) {
+        ParsePiece(line.At(index), index, model, file, page, source, cache, output);
+        line.Done(index);
+      }
+    });
+  }
+  PieceSource source(fileLines);
+  std::unique_ptr<TraceParser> merged;
+  bool ok = true;
+  for (std::size_t index = 0;; ++index) {
+    Piece* piece = line.NextDone();
+    if (piece == nullptr) break;
+    if (index == 0) merged = std::move(piece->parser);
+    std::string failure;
+    Handoff(*merged, model, *piece, index, source, output, how.readAgain, counts, failure);
+    ++counts.pieces;
+    if (piece->failed) {
+      error = piece->error.empty() ? failure : piece->error;
+      ok = false;
+      line.Merged();
+      line.Stop();
+      break;
+    }
+    line.Merged();
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (merged != nullptr) merged->Finish();
+  return ok;
+}
+
+}  // namespace
+
+bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file, std::uint64_t base,
+                      Model& model, CodePage page, const PieceReading& how, PieceCounts& counts, std::string& error) {
+  const unsigned threads = how.threads < 1 ? 1 : how.threads;
+  std::vector<FilePiece> cut;
+  std::size_t pieces = static_cast<std::size_t>(threads) * how.piecesPerThread;
+  if (size / how.pieceBytes >= pieces) pieces = static_cast<std::size_t>(size / how.pieceBytes + 1);
+  const std::vector<std::uint64_t> cuts = how.cuts.empty() ? EvenCuts(size, pieces) : how.cuts;
+  if (!CutAtLineStarts(path, size, cuts, cut, error)) return false;
+
+  // The number of each piece's first line, from the pieces' line ends
+  // counted on all threads.
+  {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex failure;
+    std::vector<std::thread> counters;
+    for (unsigned t = 0; t < threads && t < cut.size(); ++t) {
+      counters.emplace_back([&] {
+        for (std::size_t i = next++; i < cut.size(); i = next++) {
+          std::string reason;
+          if (!CountPieceLines(path, cut[i], reason)) {
+            std::lock_guard<std::mutex> lock(failure);
+            failed = true;
+            error = reason;
+          }
+        }
+      });
+    }
+    for (std::thread& counter : counters) counter.join();
+    if (failed) return false;
+  }
+  NumberPieces(cut);
+
+  FileLines lines(path, base, how.progress);
+  PieceLine line(static_cast<std::size_t>(threads) + 2);
+  for (const FilePiece& part : cut) {
+    auto piece = std::make_unique<Piece>();
+    piece->begin = base + part.begin;
+    piece->end = base + part.end;
+    piece->firstLine = part.firstLine;
+    piece->lineEnds = part.lines;
+    line.Add(std::move(piece), false);
+  }
+  line.Close();
+  return ParseAndMerge(line, how, model, file, page, &lines, counts, error);
+}
+
+bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
+                        const PieceReading& how, PieceCounts& counts, std::uint64_t& end, std::string& error) {
+  const unsigned threads = how.threads < 1 ? 1 : how.threads;
+  PieceLine line(static_cast<std::size_t>(threads) + 2);
+  bool readFailed = false;
+  std::string readError;
+  end = base;
+  // One thread reads the stream into chunks of whole lines.
+  std::thread reader([&] {
+    StreamChunker chunker(source, base, how.chunkBytes);
+    for (;;) {
+      auto chunk = std::make_unique<LineChunk>();
+      if (!chunker.Next(*chunk)) break;
+      auto piece = std::make_unique<Piece>();
+      piece->begin = chunk->begin;
+      piece->end = chunk->end;
+      piece->firstLine = chunk->firstLine;
+      piece->lineEnds = chunk->lineEnds;
+      piece->chunk = std::move(chunk);
+      if (!line.Add(std::move(piece), true)) break;
+    }
+    end = chunker.End();
+    readFailed = chunker.Failed();
+    if (readFailed) readError = chunker.Error();
+    line.Close();
+  });
+  const bool ok = ParseAndMerge(line, how, model, file, page, nullptr, counts, error);
+  line.Stop();
+  reader.join();
+  if (readFailed) {
+    error = readError;
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace qxtrace

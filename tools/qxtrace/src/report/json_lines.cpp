@@ -1,0 +1,186 @@
+#include "report/json_lines.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+
+namespace qxtrace {
+
+namespace {
+
+constexpr std::size_t kFlush = std::size_t(1) << 20;
+// A spool waits with what it has not written yet: little, for each piece.
+constexpr std::size_t kSpoolFlush = std::size_t(64) << 10;
+
+// A name for a spool in the system's folder for temporary files.
+std::string SpoolPath(std::size_t count) {
+  static const unsigned run = std::random_device{}();
+  std::error_code failure;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+  const std::string name = "qxtrace-" + std::to_string(run) + "-" + std::to_string(count) + ".part";
+  return failure ? name : (folder / name).string();
+}
+
+// What a spool holds before each line: its key, whether it holds a mark,
+// and its length.
+struct SpoolHeader {
+  std::uint64_t line;
+  std::uint64_t order;
+  std::uint32_t length;
+  std::uint8_t step;
+  std::uint8_t marked;
+};
+
+}  // namespace
+
+// The lines of one piece, in a file of their own until they are written.
+class JsonLinesWriter::Spool : public RequestSink {
+ public:
+  Spool(std::string path, const std::vector<std::string>& files, CodePage page)
+      : path_(std::move(path)), format_(files, page) {
+    file_ = std::fopen(path_.c_str(), "w+b");
+    if (file_ == nullptr) error_ = std::strerror(errno);
+  }
+  ~Spool() override {
+    if (file_ != nullptr) std::fclose(file_);
+    std::remove(path_.c_str());
+  }
+
+  void OnRequest(const Model& model, const RequestFacts& request, std::uint32_t statement) override {
+    line_.clear();
+    const bool marked = format_.Append(model, request, statement, line_);
+    const LineKey key = KeyOf(request);
+    SpoolHeader header{key.line, key.order, static_cast<std::uint32_t>(line_.size()), key.step, marked ? std::uint8_t(1) : std::uint8_t(0)};
+    out_.append(reinterpret_cast<const char*>(&header), sizeof header);
+    out_ += line_;
+    if (out_.size() >= kSpoolFlush) Flush();
+  }
+
+  // Writes what is buffered; returns false with `error` after a failure.
+  bool Flush() {
+    if (file_ != nullptr && !out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
+      error_ = std::strerror(errno);
+    }
+    out_.clear();
+    return error_.empty();
+  }
+  std::FILE* File() { return file_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string path_;
+  JsonLineFormat format_;
+  std::FILE* file_ = nullptr;
+  std::string error_;
+  std::string line_;
+  std::string out_;
+};
+
+JsonLinesWriter::JsonLinesWriter(const std::vector<std::string>& files, CodePage page)
+    : page_(page), format_(files_, page) {
+  for (const std::string& name : files) {
+    files_.push_back(nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+}
+
+JsonLinesWriter::~JsonLinesWriter() {
+  std::string ignored;
+  if (file_ != nullptr) Close(ignored);
+}
+
+bool JsonLinesWriter::Open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void JsonLinesWriter::Write(const char* bytes, std::size_t size) {
+  out_.append(bytes, size);
+  if (out_.size() < kFlush) return;
+  if (!failed_ && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) failed_ = true;
+  out_.clear();
+}
+
+bool JsonLinesWriter::Close(std::string& error) {
+  if (!failed_ && !out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) failed_ = true;
+  out_.clear();
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  if (failed_) error = std::strerror(errno);
+  return !failed_;
+}
+
+void JsonLinesWriter::OnRequest(const Model& model, const RequestFacts& request, std::uint32_t statement) {
+  line_.clear();
+  format_.Append(model, request, statement, line_);
+  if (inHandoff_) {
+    held_.push_back(Held{KeyOf(request), line_});
+  } else {
+    Write(line_.data(), line_.size());
+  }
+}
+
+RequestSink* JsonLinesWriter::SinkFor(std::size_t index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto spool = std::make_unique<Spool>(SpoolPath(spoolCount_++), files_, page_);
+  RequestSink* sink = spool.get();
+  spools_[index] = std::move(spool);
+  return sink;
+}
+
+void JsonLinesWriter::BeforeHandoff(std::size_t) { inHandoff_ = true; }
+
+void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged, const std::vector<std::uint32_t>& statements,
+                                   bool readAgain) {
+  inHandoff_ = false;
+  std::unique_ptr<Spool> spool;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = spools_.find(index);
+    if (found != spools_.end()) {
+      spool = std::move(found->second);
+      spools_.erase(found);
+    }
+  }
+  std::stable_sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.key < b.key; });
+  std::size_t next = 0;
+  // The piece's own lines, unless the merged parser read the piece again
+  // and completed every request itself.
+  if (spool != nullptr && !readAgain && spool->Flush() && spool->File() != nullptr) {
+    std::FILE* in = spool->File();
+    std::rewind(in);
+    SpoolHeader header;
+    std::string text;
+    while (std::fread(&header, sizeof header, 1, in) == 1) {
+      text.resize(header.length);
+      if (header.length > 0 && std::fread(&text[0], 1, header.length, in) != header.length) break;
+      const LineKey key{header.line, header.step, header.order};
+      for (; next < held_.size() && held_[next].key < key; ++next) Write(held_[next].text.data(), held_[next].text.size());
+      if (!header.marked) {
+        Write(text.data(), text.size());
+        continue;
+      }
+      // The statement of the run the piece carried, known now.
+      const std::size_t mark = text.find(kMark);
+      std::uint32_t connection = 0;
+      std::memcpy(&connection, text.data() + mark + 1, 4);
+      const std::uint32_t statement = connection < statements.size() ? statements[connection] : kNoStatement;
+      const std::string& members = format_.StatementMembers(merged, statement);
+      Write(text.data(), mark);
+      Write(members.data(), members.size());
+      Write(text.data() + mark + 5, text.size() - mark - 5);
+    }
+  } else if (spool != nullptr && !spool->Error().empty()) {
+    failed_ = true;
+  }
+  for (; next < held_.size(); ++next) Write(held_[next].text.data(), held_[next].text.size());
+  held_.clear();
+}
+
+}  // namespace qxtrace

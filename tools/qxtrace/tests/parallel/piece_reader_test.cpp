@@ -1,0 +1,197 @@
+// Reading in pieces, on any number of threads, gives the report of one
+// reader reading the whole input, byte for byte: on every fixture with
+// every -j, with cuts at every line, on generated input cut at random, and
+// through a stream's chunks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <zlib.h>
+
+#include "app/read_input.h"
+#include "support/generated_trace.h"
+#include "support/golden_cases.h"
+#include "support/run_in_process.h"
+
+namespace qxtrace {
+namespace {
+
+// Returns the offsets at which the lines of `bytes` start, but the first.
+std::vector<std::uint64_t> LineStarts(const std::string& bytes) {
+  std::vector<std::uint64_t> starts;
+  for (std::size_t at = 0; at + 1 < bytes.size(); ++at) {
+    if (bytes[at] == '\n') starts.push_back(at + 1);
+  }
+  return starts;
+}
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::string WriteTemporary(const std::string& name, const std::string& bytes) {
+  const std::string path = TestTempPath(name);
+  WriteFileBytes(path, bytes);
+  return path;
+}
+
+std::string WriteGzip(const std::string& name, const std::string& bytes) {
+  const std::string path = TestTempPath(name);
+  gzFile file = gzopen(path.c_str(), "wb");
+  gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+  gzclose(file);
+  return path;
+}
+
+// Runs `args` and returns the report followed by the JSON lines and the
+// page (whose charts along the input merge from the pieces too).
+std::string ReportAndLines(std::vector<std::string> args, const ReadingHooks* hooks = nullptr) {
+  const std::string path = TestTempPath("requests.jsonl");
+  const std::string page = TestTempPath("report.html");
+  args.insert(args.end(), {"--jsonl", path, "--html", page});
+  const RunResult result = RunInProcess(args, hooks);
+  return result.out + "--- JSON lines\n" + ReadFileBytes(path) + "--- page\n" + ReadFileBytes(page);
+}
+
+class PiecesOfFixtures : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(PiecesOfFixtures, EveryThreadCountGivesTheGoldenReport) {
+  for (const bool json : {false, true}) {
+    const std::string expected = ReadFileBytes(GetParam().Expected(json));
+    for (int threads = 1; threads <= 16; ++threads) {
+      std::vector<std::string> args = With(GetParam().args, {"-j", std::to_string(threads)});
+      if (json) args.push_back("--json");
+      const RunResult result = RunInProcess(args);
+      ASSERT_EQ(FirstDifference(expected, result.out), "") << "-j " << threads << (json ? " --json" : "");
+    }
+  }
+  // The JSON lines too, in the same order.
+  const std::string lines = ReportAndLines(With(GetParam().args, {"-j", "1"}));
+  for (int threads = 2; threads <= 16; ++threads) {
+    ASSERT_EQ(FirstDifference(lines, ReportAndLines(With(GetParam().args, {"-j", std::to_string(threads)}))), "")
+        << "-j " << threads;
+  }
+}
+
+// A cut at each line start in turn, then at every line start at once: the
+// second piece begins inside requests, statement texts of several lines,
+// errors, banners and connections known only from the lines before. Each
+// reading is done twice: as it comes, and with every piece read again by
+// the merged parser, as when a guess at a head's end fails.
+TEST_P(PiecesOfFixtures, CutsAtEveryLineGiveTheGoldenReport) {
+  const std::vector<std::uint64_t> starts = LineStarts(ReadFileBytes(GetParam().Trace()));
+  PieceCounts counts;
+  const std::string lines = ReportAndLines(With(GetParam().args, {"-j", "1"}));
+  for (const bool json : {false, true}) {
+    const std::string expected = ReadFileBytes(GetParam().Expected(json));
+    for (std::size_t i = 0; i <= starts.size(); ++i) {
+      for (const bool again : {false, true}) {
+        ReadingHooks hooks;
+        hooks.cuts = i < starts.size() ? std::vector<std::uint64_t>{starts[i]} : starts;
+        hooks.readAgain = again;
+        PieceCounts these;
+        hooks.counts = &these;
+        std::vector<std::string> args = With(GetParam().args, {"-j", "3"});
+        const std::string where = (i < starts.size() ? "cut at byte " + std::to_string(starts[i]) : "cut at every line") +
+                                  (again ? ", read again" : "");
+        if (json) {
+          args.push_back("--json");
+          ASSERT_EQ(FirstDifference(expected, RunInProcess(args, &hooks).out), "") << where;
+        } else {
+          // The text report, and the JSON lines in the same order.
+          ASSERT_EQ(FirstDifference(lines, ReportAndLines(args, &hooks)), "") << where;
+        }
+        if (i < starts.size() && !again) {
+          counts.pieces += these.pieces - 1;
+          counts.joined += these.joined;
+          counts.readAgain += these.readAgain;
+        }
+      }
+    }
+  }
+  // The second piece's own parser read most of the pieces right.
+  EXPECT_LT(counts.readAgain * 4, counts.pieces) << counts.readAgain << " of " << counts.pieces << " read again";
+  EXPECT_GT(counts.joined * 2, counts.pieces) << counts.joined << " of " << counts.pieces << " joined";
+}
+
+// A stream is read on one thread and parsed on the others in chunks of
+// lines, a chunk as short as one line.
+TEST_P(PiecesOfFixtures, ChunksOfAStreamGiveTheGoldenReport) {
+  std::vector<std::string> args = GetParam().args;
+  args.front() = WriteGzip(GetParam().name + ".trace.gz", ReadFileBytes(GetParam().Trace()));
+  const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
+  for (const std::size_t chunk : {1, 100, 1000}) {
+    ReadingHooks hooks;
+    hooks.chunkBytes = chunk;
+    const RunResult result = RunInProcess(With(args, {"-j", "4", "--json"}), &hooks);
+    ASSERT_EQ(FirstDifference(ReadFileBytes(GetParam().Expected(true)), result.out), "") << "chunks of " << chunk;
+    ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "") << "chunks of " << chunk;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PiecesOfFixtures, testing::ValuesIn(LoadGoldenCases()),
+                         [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+
+// Damaged input of every kind, cut anywhere, under the filters too.
+TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {
+  std::mt19937 random(20240614);
+  const std::vector<std::vector<std::string>> filters = {
+      {}, {"--top", "2"}, {"--connection", "3012ab40"}, {"--command", "fetch next"}, {"--min-ms", "0.01"}};
+  std::size_t pieces = 0;
+  std::size_t joined = 0;
+  std::size_t readAgain = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::string bytes = round % 2 == 0 ? Generate(random, 1 + random() % 300) : GenerateLines(random, 1 + random() % 80);
+    const std::string path = WriteTemporary("generated.trace", bytes);
+    const std::vector<std::string> args = With({path, "--json"}, filters[random() % filters.size()]);
+    const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
+    ReadingHooks hooks;
+    PieceCounts counts;
+    hooks.counts = &counts;
+    hooks.readAgain = round % 3 == 0;
+    for (unsigned cut = 1 + random() % 8; cut > 0 && bytes.size() > 1; --cut) {
+      hooks.cuts.push_back(1 + random() % (bytes.size() - 1));
+    }
+    ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "") << "round " << round;
+    pieces += counts.pieces;
+    readAgain += counts.readAgain;
+    joined += counts.joined;
+  }
+  // Enough of them had connections whose heads ended, read by the pieces' own parsers.
+  EXPECT_GT(joined * 20, pieces) << joined << " of " << pieces << " joined, " << readAgain << " read again";
+}
+
+// A well-formed busy trace: its pieces' own parsers read it right, and the
+// report is the same whatever the threads and cuts, in a file or a stream.
+TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
+  const std::string bytes = BusyTrace(11, std::size_t(3) << 20);
+  const std::string path = WriteTemporary("busy.trace", bytes);
+  const std::string gzip = WriteGzip("busy.trace.gz", bytes);
+  for (const bool json : {false, true}) {
+    const std::vector<std::string> args = json ? std::vector<std::string>{path, "--json"} : std::vector<std::string>{path};
+    const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
+    ASSERT_NE(whole.find("UPDATE ACCOUNTS SET NOTE = ? WHERE ID = ?"), std::string::npos);
+    std::mt19937 random(3);
+    for (int round = 0; round < 12; ++round) {
+      PieceCounts counts;
+      ReadingHooks hooks;
+      hooks.counts = &counts;
+      const int threads = 2 + round % 15;
+      if (round % 2 == 1) {
+        for (int cut = 0; cut < 20; ++cut) hooks.cuts.push_back(random() % bytes.size());
+      }
+      ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", std::to_string(threads)}), &hooks)), "")
+          << "-j " << threads << " round " << round;
+      EXPECT_EQ(counts.readAgain, 0u) << "of " << counts.pieces << " pieces, round " << round;
+    }
+    std::vector<std::string> streamed = args;
+    streamed.front() = gzip;
+    ReadingHooks hooks;
+    hooks.chunkBytes = 4096;
+    const std::string wholeStream = ReportAndLines(With(streamed, {"-j", "1"}));
+    EXPECT_EQ(FirstDifference(wholeStream, ReportAndLines(With(streamed, {"-j", "6"}), &hooks)), "");
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace
