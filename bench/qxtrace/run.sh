@@ -59,16 +59,17 @@ assert round(summary["total_ms"] * 1000) == micros, (summary["total_ms"], micros
 assert summary["unparsed_lines"] == 0 and summary["unattributed_timings"] == 0
 PY
 "$qxtrace" -j 1 "$data/workload.trace" > "$data/report-1.txt"
-"$qxtrace" -j 1 -q --jsonl "$data/requests-1.jsonl" "$data/workload.trace" > /dev/null
+"$qxtrace" -j 1 -q --jsonl "$data/requests-1.jsonl" --html "$data/page-1.html" "$data/workload.trace" > /dev/null
 for n in $counts; do
   [ "$n" -eq 1 ] && continue
   "$qxtrace" -j "$n" "$data/workload.trace" | cmp - "$data/report-1.txt"
   "$qxtrace" -j "$n" --json "$data/workload.trace" | cmp - "$data/report-1.json"
 done
-"$qxtrace" -j "$cores" -q --jsonl "$data/requests-n.jsonl" "$data/workload.trace" > /dev/null
+"$qxtrace" -j "$cores" -q --jsonl "$data/requests-n.jsonl" --html "$data/page-n.html" "$data/workload.trace" > /dev/null
 cmp "$data/requests-1.jsonl" "$data/requests-n.jsonl"
-echo "qxtrace -j $counts: the same report and JSON lines as -j 1 ($(wc -l < "$data/requests-1.jsonl") lines)" >&2
-rm -f "$data/requests-1.jsonl" "$data/requests-n.jsonl"
+cmp "$data/page-1.html" "$data/page-n.html"
+echo "qxtrace -j $counts: the same report, page and JSON lines as -j 1 ($(wc -l < "$data/requests-1.jsonl") lines)" >&2
+rm -f "$data/requests-1.jsonl" "$data/requests-n.jsonl" "$data/page-1.html" "$data/page-n.html"
 
 # Each file from the page cache.
 warm() { cat "$data/workload.trace" "$data/workload-slow.log" "$data/workload-pg.log" > /dev/null; }
