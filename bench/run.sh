@@ -22,24 +22,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 # --- what is missing ---------------------------------------------------------
-"$root/scripts/setup.sh"
-peer_packages=(unixodbc-dev libsqliteodbc gcc libc6-dev python3)
-missing=()
-for package in "${peer_packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "bench: installing ${missing[*]}" >&2
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$root/scripts/setup.sh" unixodbc-dev libsqliteodbc gcc libc6-dev python3
 
 # --- build ---------------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then

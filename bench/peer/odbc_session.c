@@ -12,6 +12,7 @@
  * reference (the default), statement-only or datetimes.
  */
 
+#define _GNU_SOURCE
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "odbc_helpers.h"
 
 enum { kStatements = 100, kColumns = 10, kRows = 20 };
 
@@ -32,23 +35,6 @@ static const char kDeliveryQuery[] =
     "SHIPPED_AT, INSTRUCTIONS, PARCELS FROM DELIVERIES WHERE DELIVERY_ID BETWEEN 5000 AND 5019";
 
 enum Shape { kReference, kStatementOnly, kDateTimes };
-
-static int Failed(SQLRETURN rc) { return rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO; }
-
-static void Die(const char* what, SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = "", message[512] = "";
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
-  fprintf(stderr, "odbc_session: %s failed: %s %s\n", what, state, message);
-  exit(1);
-}
-
-static double NowMicroseconds(void) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
-}
 
 static void Connect(SQLHENV* env, SQLHDBC* dbc) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env);

@@ -10,6 +10,7 @@
  *   odbc_calls DATABASE SESSIONS TRACEFILE|-    times the sessions, one a line
  */
 
+#define _GNU_SOURCE
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "odbc_helpers.h"
 
 enum { kStatements = 100, kRows = 20, kColumns = 10, kShortText = 64 };
 
@@ -35,23 +38,6 @@ static SQLWCHAR* Wide(const char* text, SQLWCHAR* wide, size_t room) {
   for (; text[i] != 0 && i + 1 < room; ++i) wide[i] = (SQLWCHAR)(unsigned char)text[i];
   wide[i] = 0;
   return wide;
-}
-
-static int Failed(SQLRETURN rc) { return rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO; }
-
-static void Die(const char* what, SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = "", message[512] = "";
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
-  fprintf(stderr, "odbc_calls: %s failed: %s %s\n", what, state, message);
-  exit(1);
-}
-
-static double NowMicroseconds(void) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
 }
 
 static void CloseStatement(SQLHSTMT stmt) {

@@ -24,17 +24,7 @@ while [ $# -gt 0 ]; do
 done
 
 # --- what is missing: the cross build's packages, and the native peer's ---------
-"$root/scripts/setup.sh"
-missing=()
-for package in unixodbc-dev libsqliteodbc gcc libc6-dev python3; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "real database: installing ${missing[*]}" >&2
-  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$root/scripts/setup.sh" unixodbc-dev libsqliteodbc gcc libc6-dev python3
 
 # --- build -------------------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -45,7 +35,7 @@ cmake --build "$build" -j "$(nproc)" --target qxrealbench QXTRC90 QXVM90 QXODB90
 work="$build/real-database"
 out="$build/bench-output"
 mkdir -p "$work" "$out"
-cc -O2 -Wall -o "$work/odbc_calls" "$here/odbc_calls.c" -lodbc
+cc -O2 -Wall -I "$root/bench/peer" -o "$work/odbc_calls" "$here/odbc_calls.c" -lodbc
 # The main benchmark's peer makes the table of the reference session's order lines.
 cc -O2 -Wall -o "$work/odbc_session" "$root/bench/peer/odbc_session.c" -lodbc
 

@@ -69,6 +69,12 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, s
   open.open = false;
   if (!open.covered || !selection_.HoldsDuration(true, open.micros)) return;
   StatementStats& stats = statements_[open.statement];
+  if (stats.TakesExample(open.micros, open.file, open.line)) {
+    stats.example = ExampleText(text, binds);
+    stats.exampleMicros = open.micros;
+    stats.exampleFile = open.file;
+    stats.exampleLine = open.line;
+  }
   ++stats.count;
   stats.totalMicros += open.micros;
   if (open.micros > stats.maxMicros) stats.maxMicros = open.micros;
@@ -76,15 +82,6 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, s
   stats.affected += open.affected;
   stats.errors += open.errors;
   stats.durations.Add(open.micros);
-  // The slowest run is the example; the first in the input of equal ones.
-  if (stats.count == 1 || open.micros > stats.exampleMicros ||
-      (open.micros == stats.exampleMicros &&
-       (open.file < stats.exampleFile || (open.file == stats.exampleFile && open.line < stats.exampleLine)))) {
-    stats.example = ExampleText(text, binds);
-    stats.exampleMicros = open.micros;
-    stats.exampleFile = open.file;
-    stats.exampleLine = open.line;
-  }
 }
 
 void Model::CountError(const ErrorFacts& error) {

@@ -103,6 +103,12 @@ struct StatementStats {
   std::int64_t affected = 0;
   std::uint64_t errors = 0;
   LogHistogram durations;
+
+  // The slowest run is the example; the first in the input of equal ones.
+  bool TakesExample(std::uint64_t micros, std::uint32_t file, std::uint64_t line) const {
+    if (count == 0 || micros != exampleMicros) return count == 0 || micros > exampleMicros;
+    return file < exampleFile || (file == exampleFile && line < exampleLine);
+  }
 };
 
 struct CommandStats {

@@ -77,10 +77,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     statementIds[i] = StatementForFingerprint(theirs.fingerprint);
     StatementStats& ours = statements_[statementIds[i]];
     if (theirs.count == 0) continue;
-    if (ours.count == 0 || theirs.exampleMicros > ours.exampleMicros ||
-        (theirs.exampleMicros == ours.exampleMicros &&
-         (theirs.exampleFile < ours.exampleFile ||
-          (theirs.exampleFile == ours.exampleFile && theirs.exampleLine < ours.exampleLine)))) {
+    if (ours.TakesExample(theirs.exampleMicros, theirs.exampleFile, theirs.exampleLine)) {
       ours.example = theirs.example;
       ours.exampleMicros = theirs.exampleMicros;
       ours.exampleFile = theirs.exampleFile;

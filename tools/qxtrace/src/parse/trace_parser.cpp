@@ -112,10 +112,7 @@ void TraceParser::Feed(const Line& line) {
   }
   if (bannerLines_ > 0) {
     if (bannerLines_ == 1 && IsBannerText(text)) {
-      held_[1].text.assign(text);
-      held_[1].number = line.number;
-      held_[1].offset = line.offset;
-      held_[1].crlf = line.crlf;
+      held_[1].Hold(line);
       bannerLines_ = 2;
       return;
     }
@@ -145,10 +142,7 @@ void TraceParser::Feed(const Line& line) {
     FlushPendingEmpty();
   }
   if (text.size() == 55 && text[0] == '/' && IsBannerRule(text)) {
-    held_[0].text.assign(text);
-    held_[0].number = line.number;
-    held_[0].offset = line.offset;
-    held_[0].crlf = line.crlf;
+    held_[0].Hold(line);
     bannerLines_ = 1;
     return;
   }

@@ -54,6 +54,12 @@ class TraceParser {
     std::uint64_t number = 0;
     std::uint64_t offset = 0;
     bool crlf = false;
+    void Hold(const Line& line) {
+      text.assign(line.text);
+      number = line.number;
+      offset = line.offset;
+      crlf = line.crlf;
+    }
   };
   static constexpr int kMaxPieces = 64;
 
