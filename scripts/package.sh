@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release archive qxtrace-<version>-win32.zip: the module, the
-# report tool for Windows, the README, the docs, the changelog and the
-# SHA256SUMS of those files.
+# report tool for Windows, the README and the tool's README, the docs, the
+# changelog and the SHA256SUMS of those files.
 #
 #   scripts/package.sh [OUTPUT_FOLDER]      (default: dist/)
 #
@@ -37,6 +37,10 @@ strip="$(command -v i686-w64-mingw32-strip || command -v strip)"
 # The tool stamps the hour into a file it rewrites unless told a fixed one.
 SOURCE_DATE_EPOCH=0 "$strip" --strip-unneeded "$folder/QXTRC90.dll" "$folder/qxtrace.exe"
 cp "$root/README.md" "$root/CHANGELOG.md" "$folder/"
+# The report tool's own README (its options, schemas and queries), at the
+# path the README names, so its links work in the archive as in the sources.
+mkdir -p "$folder/tools/qxtrace"
+cp "$root/tools/qxtrace/README.md" "$folder/tools/qxtrace/"
 # The docs as committed: what a user reads, with the report page's picture.
 docs_files() {
   git -C "$root" ls-files -z docs 2>/dev/null || (cd "$root" && find docs -type f -print0)

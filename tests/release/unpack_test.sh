@@ -20,7 +20,8 @@ cmp -s "$archive" "$work/second/$name.zip" || fail "two archives of one commit d
 mkdir "$work/unpacked"
 python3 -m zipfile -e "$archive" "$work/unpacked"
 folder="$work/unpacked/$name"
-for file in QXTRC90.dll qxtrace.exe README.md CHANGELOG.md SHA256SUMS docs/performance.md; do
+for file in QXTRC90.dll qxtrace.exe README.md CHANGELOG.md SHA256SUMS docs/performance.md \
+  tools/qxtrace/README.md; do
   [ -f "$folder/$file" ] || fail "$file missing from the archive"
 done
 # Nothing in the archive but its one folder.
