@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything, plays a session through the
-# module and prints the trace:
+# module and prints the trace and qxtrace's report of it:
 #
 #   scripts/run-main.sh [SESSION]
 #
@@ -8,6 +8,10 @@
 # creates in the build folder, reached through the ODBC driver, Wine's ODBC,
 # unixODBC and the SQLite ODBC driver. Any other session file may be named,
 # such as standins/session_player/sessions/sample.session (the sample driver).
+#
+# The trace is build/main-session.log; the one of the run before is kept
+# beside it as build/main-session.previous.log, and when there is one the
+# run ends with qxtrace's comparison of the two.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 session="$(realpath "${1:-$root/standins/session_player/sessions/sqlite.session}")"
@@ -18,7 +22,13 @@ build="${QX_BUILD_DIR:-$root/build}"
 # unixODBC reads the project's own driver and data source names.
 export ODBCSYSINI="$root/standins/odbc_driver/odbc"
 trace="$build/main-session.log"
-rm -f "$trace" "$build/sqlite-session.db"
+previous="$build/main-session.previous.log"
+# The module appends to its trace: this run's starts afresh, the last one
+# moves aside.
+if [ -f "$trace" ]; then
+  mv -f "$trace" "$previous"
+fi
+rm -f "$build/sqlite-session.db"
 # The session's database file is named relative to the build folder.
 cd "$build"
 wine "$build/bin/qxplay.exe" --trace "$(winepath -w "$trace")" "$(winepath -w "$session")"
@@ -27,3 +37,13 @@ echo
 # The answers the trace holds: qxtrace's report of it.
 echo
 "$build/native/bin/qxtrace" "$trace"
+echo
+echo "The trace: $trace"
+if [ -f "$previous" ]; then
+  echo "The run before: $previous"
+  # Did anything change since the run before? The times do, at least.
+  echo
+  "$build/native/bin/qxtrace" diff "$previous" "$trace"
+else
+  echo "Run again to compare with this one (qxtrace diff)."
+fi

@@ -3,7 +3,8 @@
 # Arguments: EMULATOR (may be empty), PLAYER, SESSION, FOLDER (made afresh;
 # the session's database files are named relative to it), ODBCSYSINI,
 # ADDRESS, LOCALE (may be empty), and GOLDEN (the trace's exact bytes) or
-# NO_FAILURES (no request may fail).
+# ONE_FAILURE (exactly one request fails, and its results line matches this
+# regular expression).
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
@@ -44,9 +45,10 @@ remove_databases()
 play(untraced ${common} --untraced --results ${FOLDER}/untraced.results ${SESSION})
 play(compare --compare ${FOLDER}/untraced.results ${FOLDER}/traced.results)
 
-if(NO_FAILURES)
+if(ONE_FAILURE)
   file(STRINGS ${FOLDER}/traced.results failed REGEX " rc=-")
-  if(failed)
-    message(FATAL_ERROR "requests failed:\n${failed}")
+  list(LENGTH failed count)
+  if(NOT count EQUAL 1 OR NOT failed MATCHES "${ONE_FAILURE}")
+    message(FATAL_ERROR "one request should fail (${ONE_FAILURE}); these failed:\n${failed}")
   endif()
 endif()

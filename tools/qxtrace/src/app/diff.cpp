@@ -10,6 +10,7 @@
 #include "report/diff_json_report.h"
 #include "report/diff_text_report.h"
 #include "report/diff_view.h"
+#include "report/safe_text.h"
 
 namespace qxtrace {
 
@@ -37,10 +38,10 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     std::string error;
     if (!ReadInput(inputs[side], 0, offset, model, settings, decoder, opened, error)) {
       if (!opened) {
-        err += fmt::format("qxtrace: {}: {}\n", inputs[side], error);
+        err += fmt::format("qxtrace: {}: {}\n", SafeText(inputs[side]), error);
         return 1;
       }
-      err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n", inputs[side], error);
+      err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n", SafeText(inputs[side]), error);
       code = 1;
     }
     model.ReachOffset(offset);
@@ -51,7 +52,7 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
   if (!options.htmlFile.empty()) {
     std::string error;
     if (!WriteOutputFile(options.htmlFile, RenderDiffHtml(view), out, error)) {
-      err += fmt::format("qxtrace: {}: {}\n", options.htmlFile, error);
+      err += fmt::format("qxtrace: {}: {}\n", SafeText(options.htmlFile), error);
       code = 1;
     }
   }

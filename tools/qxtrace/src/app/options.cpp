@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#include "report/safe_text.h"
+
 namespace qxtrace {
 
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out, std::string& err) {
@@ -65,7 +67,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error, outStream, errStream);
     out = outStream.str();
-    err = errStream.str();
+    // Its messages quote the command line, which may hold anything.
+    err = SafeText(errStream.str(), LineBreaks::kKeep);
     return code;
   }
   options.hasMinMs = app.count("--min-ms") > 0;

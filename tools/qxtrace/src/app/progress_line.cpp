@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "report/safe_text.h"
+
 #ifdef _WIN32
 #include <io.h>
 #define QX_ISATTY _isatty
@@ -45,9 +47,10 @@ std::string ProgressLine::Text(std::uint64_t read, std::uint64_t total, double s
 }
 
 void ProgressLine::Draw(const std::string& text) {
-  std::string line = "\r" + text;
-  if (text.size() < drawn_) line.append(drawn_ - text.size(), ' ');
-  drawn_ = text.size();
+  const std::string shown = SafeText(text);
+  std::string line = "\r" + shown;
+  if (shown.size() < drawn_) line.append(drawn_ - shown.size(), ' ');
+  drawn_ = shown.size();
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

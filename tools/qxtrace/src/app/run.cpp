@@ -13,6 +13,7 @@
 #include "report/json_lines.h"
 #include "report/json_report.h"
 #include "report/report_view.h"
+#include "report/safe_text.h"
 #include "report/text_report.h"
 #include "report/timeline_view.h"
 
@@ -42,7 +43,7 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   for (const std::string& text : options.connections) {
     std::uint64_t address = 0;
     if (!ParseAddress(text, address)) {
-      err += fmt::format("qxtrace: --connection {}: not a connection address (hexadecimal digits)\n", text);
+      err += fmt::format("qxtrace: --connection {}: not a connection address (hexadecimal digits)\n", SafeText(text));
       return false;
     }
     selection.addresses.push_back(address);
@@ -50,7 +51,7 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   for (const std::string& name : options.commands) {
     const TitleId title = FindTitleIgnoringCase(name);
     if (title == kNoTitle) {
-      err += fmt::format("qxtrace: --command {}: no such title; the titles are:\n", name);
+      err += fmt::format("qxtrace: --command {}: no such title; the titles are:\n", SafeText(name));
       for (std::size_t id = 0; id < TitleCount(); ++id) err += fmt::format("  {}\n", TitleAt(static_cast<TitleId>(id)).name);
       return false;
     }
@@ -88,7 +89,7 @@ bool WritePage(const Options& options, const std::vector<std::string>& files, co
   const std::string page = RenderHtml(view, BuildTimelineView(model, view), context);
   std::string error;
   if (WriteOutputFile(options.htmlFile, page, out, error)) return true;
-  err += fmt::format("qxtrace: {}: {}\n", options.htmlFile, error);
+  err += fmt::format("qxtrace: {}: {}\n", SafeText(options.htmlFile), error);
   return false;
 }
 
@@ -132,7 +133,7 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
     jsonLines = std::make_unique<JsonLinesWriter>(files, options.codePage);
     std::string error;
     if (!jsonLines->Open(options.jsonLines, error)) {
-      err += fmt::format("qxtrace: --jsonl {}: {}\n", options.jsonLines, error);
+      err += fmt::format("qxtrace: --jsonl {}: {}\n", SafeText(options.jsonLines), error);
       return 1;
     }
     model.SetRequestSink(jsonLines.get());
@@ -145,8 +146,8 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
     std::string error;
     bool opened = false;
     if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, decoder, opened, error)) {
-      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], error)
-                    : fmt::format("qxtrace: {}: {}\n", files[index], error);
+      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", SafeText(files[index]), error)
+                    : fmt::format("qxtrace: {}: {}\n", SafeText(files[index]), error);
       code = 1;
     }
     model.ReachOffset(offset);
@@ -154,7 +155,7 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
   if (progress != nullptr) progress->Stop();
   std::string error;
   if (jsonLines != nullptr && !jsonLines->Close(error)) {
-    err += fmt::format("qxtrace: --jsonl {}: {}\n", options.jsonLines, error);
+    err += fmt::format("qxtrace: --jsonl {}: {}\n", SafeText(options.jsonLines), error);
     code = 1;
   }
   const ReportView view = BuildReportView(model, files, options.top, decoder);

@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "input/code_page_tables.h"
+#include "input/utf8.h"
+
 namespace qxtrace {
 
 bool ParseCodePage(std::string_view name, CodePage& page) {
@@ -50,16 +53,88 @@ std::size_t FindHighByte(std::string_view text) {
   return size;
 }
 
-std::string TextDecoder::ToUtf8(std::string_view text) {
+namespace {
+
+// One character of a code page's text: its code point (U+FFFD when the
+// bytes are not valid) and the bytes it takes.
+struct CodePageCharacter {
+  char32_t codePoint;
+  std::size_t length;
+  bool valid;
+};
+
+CodePageCharacter ReadCp1252(std::string_view text, std::size_t at) {
+  const unsigned char byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return {byte, 1, true};
+  const char32_t code = kCp1252High[byte - 0x80];
+  return code != 0 ? CodePageCharacter{code, 1, true} : CodePageCharacter{kReplacementCharacter, 1, false};
+}
+
+CodePageCharacter ReadCp932(std::string_view text, std::size_t at) {
+  const unsigned char byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return {byte, 1, true};
+  const int lead = Cp932LeadIndex(byte);
+  if (lead < 0) {
+    const char32_t code = kCp932Single[byte - 0x80];
+    return code != 0 ? CodePageCharacter{code, 1, true} : CodePageCharacter{kReplacementCharacter, 1, false};
+  }
+  if (at + 1 == text.size()) return {kReplacementCharacter, 1, false};
+  const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+  const int trail = Cp932TrailIndex(second);
+  if (trail < 0) return {kReplacementCharacter, 1, false};
+  const char32_t code = kCp932Pairs[lead * kCp932Trails + trail];
+  if (code != 0) return {code, 2, true};
+  // An ASCII byte is never taken into an undefined pair: it may be one the
+  // parser read as the trace's own.
+  return {kReplacementCharacter, second < 0x80 ? std::size_t(1) : std::size_t(2), false};
+}
+
+CodePageCharacter ReadCharacter(CodePage page, std::string_view text, std::size_t at) {
+  switch (page) {
+    case CodePage::kCp932: return ReadCp932(text, at);
+    case CodePage::kUtf8: {
+      const Utf8Character c = ReadUtf8(text, at);
+      return {c.codePoint, c.length, c.valid};
+    }
+    case CodePage::kCp1252: break;
+  }
+  return ReadCp1252(text, at);
+}
+
+// Reads `text` character by character, appending to `out` when it is not
+// null; returns the number of invalid bytes.
+std::size_t Decode(CodePage page, std::string_view text, std::string* out) {
+  std::size_t invalid = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // ASCII runs are the same bytes in every code page.
+    const std::size_t high = at + FindHighByte(text.substr(at));
+    if (out != nullptr) out->append(text, at, high - at);
+    at = high;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) {
+      const CodePageCharacter c = ReadCharacter(page, text, at);
+      if (!c.valid) invalid += c.length;
+      if (out != nullptr) AppendCodePoint(c.codePoint, *out);
+      at += c.length;
+    }
+  }
+  return invalid;
+}
+
+}  // namespace
+
+std::size_t TextDecoder::AppendUtf8(std::string_view text, std::string& out) const {
+  return Decode(page_, text, &out);
+}
+
+std::string TextDecoder::ToUtf8(std::string_view text) const {
   std::string out;
   AppendUtf8(text, out);
   return out;
 }
 
-std::size_t TextDecoder::CountInvalid(std::string_view text) {
-  if (!HasHighByte(text)) return 0;
-  std::string scratch;
-  return AppendUtf8(text, scratch);
+std::size_t TextDecoder::CountInvalid(std::string_view text) const {
+  return HasHighByte(text) ? Decode(page_, text, nullptr) : 0;
 }
 
 }  // namespace qxtrace

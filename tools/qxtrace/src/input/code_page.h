@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,27 +22,28 @@ bool ParseCodePage(std::string_view name, CodePage& page);
 std::size_t FindHighByte(std::string_view text);
 inline bool HasHighByte(std::string_view text) { return FindHighByte(text) != text.size(); }
 
-// Converts texts of one code page to UTF-8. Bytes that are not valid in the
-// code page become U+FFFD. Implemented by the system's converter (iconv, or
-// MultiByteToWideChar on Windows).
+// Converts texts of one code page to UTF-8, with the tool's own UTF-8
+// reader and code page tables: the same bytes on every system. What is not
+// valid in the code page becomes U+FFFD, and its bytes count as invalid:
+// in UTF-8 each maximal ill-formed subsequence (utf8.h); in code page 1252
+// the five undefined bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D); in code page 932
+// the undefined single bytes (0x80, 0xA0, 0xFD..0xFF), a lead byte at the
+// end of a text or before a byte that cannot follow it (that byte is read
+// again on its own), and an undefined pair (both bytes, unless the second
+// is ASCII: that one is read again, as the parser read it).
 class TextDecoder {
  public:
-  explicit TextDecoder(CodePage page);
-  ~TextDecoder();
-  TextDecoder(const TextDecoder&) = delete;
-  TextDecoder& operator=(const TextDecoder&) = delete;
+  explicit TextDecoder(CodePage page) : page_(page) {}
 
   // Returns the number of bytes of `text` that are invalid in the code page.
-  std::size_t CountInvalid(std::string_view text);
+  std::size_t CountInvalid(std::string_view text) const;
   // Appends `text` to `out` in UTF-8; returns the number of invalid bytes.
-  std::size_t AppendUtf8(std::string_view text, std::string& out);
+  std::size_t AppendUtf8(std::string_view text, std::string& out) const;
   // Returns `text` in UTF-8.
-  std::string ToUtf8(std::string_view text);
+  std::string ToUtf8(std::string_view text) const;
 
  private:
-  struct System;
   CodePage page_;
-  std::unique_ptr<System> system_;
 };
 
 }  // namespace qxtrace

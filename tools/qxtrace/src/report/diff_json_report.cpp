@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/figures.h"
+#include "report/safe_text.h"
 
 namespace qxtrace {
 
@@ -77,7 +78,7 @@ std::string RenderDiffJson(const DiffView& view) {
   Json vanished = Json::array();
   for (const StatementView* s : view.vanished) vanished.push_back(Statement(*s));
   report["vanished"] = std::move(vanished);
-  return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return EscapeUnsafeInJson(report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace qxtrace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "report/figures.h"
+#include "report/safe_text.h"
 #include "report/text_table.h"
 
 namespace qxtrace {
@@ -19,7 +20,7 @@ std::string Change(std::int64_t change, bool duration) {
   return duration ? FormatSignedMillis(change) : Signed(change);
 }
 
-std::string Statement(const StatementView& s) { return s.fingerprint.empty() ? "(empty text)" : CellText(s.fingerprint); }
+std::string Statement(const StatementView& s) { return s.fingerprint.empty() ? "(empty text)" : s.fingerprint; }
 
 void Heading(std::string& out, const std::string& title) {
   out += '\n';
@@ -30,7 +31,7 @@ void Heading(std::string& out, const std::string& title) {
 void RenderSummary(const DiffView& view, std::string& out) {
   const DiffSideView& a = view.beforeSide;
   const DiffSideView& b = view.afterSide;
-  out += fmt::format("Before  {}\nAfter   {}\n", CellText(a.input), CellText(b.input));
+  out += fmt::format("Before  {}\nAfter   {}\n", SafeText(a.input), SafeText(b.input));
   Heading(out, "Summary");
   TextTable table;
   table.AddColumn("", TextTable::kLeft);

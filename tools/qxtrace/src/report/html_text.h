@@ -1,6 +1,7 @@
 // Trace texts in an HTML page. The trace is outside input: whatever a
 // statement holds ("</script>", "<img onerror=...>", quotes, control
-// characters, broken UTF-8) must stay text on the page.
+// characters, a right-to-left override, broken UTF-8) must stay text on
+// the page, and in its place.
 #pragma once
 
 #include <string>
@@ -9,9 +10,10 @@
 namespace qxtrace {
 
 // Appends `text` to `out` escaped for HTML element content and for quoted
-// attribute values: & < > " ' become character references, control
-// characters other than TAB and LF (and CR of CR LF) and invalid UTF-8
-// become U+FFFD.
+// attribute values: made safe as several lines (safe_text.h: control and
+// bidirectional formatting characters other than TAB and LF, and invalid
+// UTF-8, become U+FFFD, so no text of the trace reorders the page's), then
+// & < > " ' become character references.
 void AppendEscaped(std::string& out, std::string_view text);
 // Returns `text` escaped as AppendEscaped does.
 std::string Escaped(std::string_view text);

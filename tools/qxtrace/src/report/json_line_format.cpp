@@ -4,13 +4,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "report/safe_text.h"
+
 namespace qxtrace {
 
 namespace {
 
 // A text as a JSON string; a stray invalid UTF-8 sequence is replaced.
 std::string JsonString(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return EscapeUnsafeInJson(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "report/safe_text.h"
+
 namespace qxtrace {
 
 namespace {
@@ -82,7 +84,8 @@ class JsonLinesWriter::Spool : public RequestSink {
 JsonLinesWriter::JsonLinesWriter(const std::vector<std::string>& files, CodePage page)
     : page_(page), format_(files_, page) {
   for (const std::string& name : files) {
-    files_.push_back(nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    files_.push_back(
+        EscapeUnsafeInJson(nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/safe_text.h"
+
 namespace qxtrace {
 
 namespace {
@@ -89,7 +91,7 @@ std::string RenderJson(const ReportView& view) {
 
   // Texts are UTF-8 by now; a stray invalid sequence is replaced, never
   // thrown on.
-  return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return EscapeUnsafeInJson(report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace qxtrace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "report/figures.h"
+#include "report/safe_text.h"
 #include "report/text_table.h"
 
 namespace qxtrace {
@@ -10,23 +11,13 @@ namespace qxtrace {
 namespace {
 
 // A text of several lines, each indented: CR LF and LF end a line, a TAB
-// stays, other control characters become U+FFFD.
+// stays, and the rest is made safe (safe_text.h).
 std::string Block(const std::string& text, int indent) {
   const std::string margin(static_cast<std::size_t>(indent), ' ');
   std::string block = margin;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c == '\n') {
-      block += '\n';
-      block += margin;
-    } else if (c == '\t') {
-      block += c;
-    } else if (c < 0x20 || c == 0x7F) {
-      block += "\xEF\xBF\xBD";
-    } else {
-      block += static_cast<char>(c);
-    }
+  for (const char c : SafeText(text, LineBreaks::kKeep)) {
+    block += c;
+    if (c == '\n') block += margin;
   }
   block += '\n';
   // No blanks at the ends of lines.
@@ -44,7 +35,7 @@ std::string Block(const std::string& text, int indent) {
 }
 
 std::string Where(const std::string& file, std::uint64_t line) {
-  return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", file, line);
+  return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", SafeText(file), line);
 }
 
 std::string Of(std::size_t shown, std::size_t all) {
@@ -147,7 +138,7 @@ void RenderErrors(const ReportView& view, std::string& out) {
   table.AddColumn("Text", TextTable::kLeft);
   for (const ErrorView& e : view.errors) {
     table.AddRow({fmt::format("{}", e.count), fmt::format("{}", e.code),
-                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), CellText(e.text)});
+                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), e.text});
   }
   table.Render(out, 2);
 }
@@ -166,7 +157,7 @@ void RenderConnections(const ReportView& view, std::string& out) {
   table.AddColumn("Response time", TextTable::kRight);
   table.AddColumn("From line", TextTable::kRight);
   for (const ConnectionView& c : view.connections) {
-    table.AddRow({c.address, CellText(c.dbms), fmt::format("{}", c.requests), FormatMillis(c.totalMicros),
+    table.AddRow({c.address, c.dbms, fmt::format("{}", c.requests), FormatMillis(c.totalMicros),
                   Where(c.file, c.line)});
   }
   table.Render(out, 2);
@@ -188,7 +179,7 @@ void RenderSlowest(const ReportView& view, std::string& out) {
   for (std::size_t i = 0; i < view.slowest.size(); ++i) {
     const SlowRequestView& r = view.slowest[i];
     table.AddRow({fmt::format("{}", i + 1), FormatMillis(r.micros), Where(r.file, r.line), r.address, r.title,
-                  r.hasStatement ? CellText(ShortenedText(r.statement, 60, "...")) : std::string("-")});
+                  r.hasStatement ? ShortenedText(r.statement, 60, "...") : std::string("-")});
   }
   table.Render(out, 2);
 }

@@ -1,5 +1,7 @@
 #include "report/text_table.h"
 
+#include "report/safe_text.h"
+
 namespace qxtrace {
 
 std::size_t DisplayWidth(const std::string& text) {
@@ -10,15 +12,6 @@ std::size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
-std::string CellText(const std::string& text) {
-  std::string cell;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) cell += "\xEF\xBF\xBD";
-    else cell += static_cast<char>(c);
-  }
-  return cell;
-}
-
 void TextTable::AddColumn(std::string heading, Align align) {
   headings_.push_back(std::move(heading));
   aligns_.push_back(align);
@@ -26,6 +19,7 @@ void TextTable::AddColumn(std::string heading, Align align) {
 
 void TextTable::AddRow(std::vector<std::string> cells) {
   cells.resize(headings_.size());
+  for (std::string& cell : cells) cell = SafeText(cell);
   rows_.push_back(std::move(cells));
 }
 

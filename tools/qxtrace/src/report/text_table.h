@@ -12,7 +12,8 @@ class TextTable {
   enum Align { kLeft, kRight };
   // Adds a column with its heading.
   void AddColumn(std::string heading, Align align);
-  // Adds a row: one cell per column.
+  // Adds a row: one cell per column, each made safe (safe_text.h) as one
+  // line.
   void AddRow(std::vector<std::string> cells);
   // Appends the table to `out`, each line indented by `indent` blanks and
   // without blanks at its end.
@@ -26,9 +27,5 @@ class TextTable {
 
 // Returns the number of characters of a UTF-8 text.
 std::size_t DisplayWidth(const std::string& text);
-
-// Returns a text for one table cell: control characters would move the
-// terminal's cursor or run its escape sequences, so each becomes U+FFFD.
-std::string CellText(const std::string& text);
 
 }  // namespace qxtrace
