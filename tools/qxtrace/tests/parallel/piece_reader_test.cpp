@@ -4,6 +4,7 @@
 // through a stream's chunks.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <random>
 #include <zlib.h>
 
@@ -190,6 +191,69 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
     hooks.chunkBytes = 4096;
     const std::string wholeStream = ReportAndLines(With(streamed, {"-j", "1"}));
     EXPECT_EQ(FirstDifference(wholeStream, ReportAndLines(With(streamed, {"-j", "6"}), &hooks)), "");
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace
+
+namespace qxtrace {
+namespace {
+
+// A trace whose writer stopped inside a line's prefix: the piece it left is
+// one unparsed line, whatever the lines before left open, on one thread or
+// several, cut anywhere, from a plain file or a .gz file.
+TEST(EndInsideALine, ACutPrefixIsOneUnparsedLine) {
+  const std::string a = "(d01640): ";
+  const std::string banner = "/*---------------------------------------------------*/\r\n"
+                             "/*                 QX Virtual Machine  9.0.3         */\r\n"
+                             "/*---------------------------------------------------*/";
+  struct Case {
+    const char* what;
+    std::string before;  // the trace up to the last line end
+    std::string end;     // what follows it
+    int unparsed;        // more than the trace without `end` has
+  };
+  const std::vector<Case> cases = {
+      {"after a timed request", a + "COMMIT: (0.042 MilliSeconds)", "(be", 1},
+      {"after an untimed title", a + "CONNECT TO TRACE ODBC:", "(be", 1},
+      {"inside a statement text", a + "PREPARE:\r\n" + a + "SELECT A\r\n  FROM T", "(be01640)", 1},
+      {"after an empty prefixed line", a + "FETCH NEXT: (0.042 MilliSeconds)\r\n" + a, "(be01640):", 1},
+      {"after a banner", banner, "(", 1},
+      {"after a statement's first line", a + "PREPARE:\r\n" + a + "SELECT A", "(b", 1},
+      // A whole line, ended: the text it continues takes it.
+      {"a line that ended", a + "PREPARE:\r\n" + a + "SELECT A", "(be\r\n", 0},
+      // A line of its own shape is no cut prefix.
+      {"more than a prefix", a + "CONNECT TO TRACE ODBC:", "(be01640): COMM", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string head = "\r\n" + c.before + "\r\n";
+    const auto summary = [](const std::string& bytes, std::vector<std::string> args, const ReadingHooks* hooks) {
+      const std::string path = WriteTemporary("ends.trace", bytes);
+      const std::string gzip = WriteGzip("ends.trace.gz", bytes);
+      args.insert(args.begin(), {path, "--json"});
+      nlohmann::json plain = nlohmann::json::parse(RunInProcess(args, hooks).out)["summary"];
+      args.front() = gzip;
+      const nlohmann::json streamed = nlohmann::json::parse(RunInProcess(args, hooks).out)["summary"];
+      EXPECT_EQ(plain, streamed);
+      return plain;
+    };
+    const nlohmann::json without = summary(head, {"-j", "1"}, nullptr);
+    const std::string bytes = head + c.end;
+    const nlohmann::json expected = summary(bytes, {"-j", "1"}, nullptr);
+    EXPECT_EQ(expected["unparsed_lines"], without["unparsed_lines"].get<int>() + c.unparsed) << c.what;
+    ReadingHooks hooks;
+    hooks.cuts = LineStarts(bytes);
+    hooks.chunkBytes = 1;
+    for (const bool again : {false, true}) {
+      hooks.readAgain = again;
+      EXPECT_EQ(summary(bytes, {"-j", "3"}, &hooks), expected) << c.what << (again ? ", read again" : "");
+    }
+    for (const std::uint64_t cut : LineStarts(bytes)) {
+      ReadingHooks one;
+      one.cuts = {cut};
+      EXPECT_EQ(summary(bytes, {"-j", "2"}, &one), expected) << c.what << ", cut at " << cut;
+    }
   }
 }
 
