@@ -50,6 +50,7 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
     how.cuts = settings.hooks->cuts;
     how.readAgain = settings.hooks->readAgain;
     if (settings.hooks->chunkBytes > 0) how.chunkBytes = settings.hooks->chunkBytes;
+    if (settings.hooks->pieceBytes > 0) how.pieceBytes = settings.hooks->pieceBytes;
   }
   std::uint64_t size = 0;
   if (settings.threads > 1 && !IsGzipName(path) && RegularFileSize(path, size)) {

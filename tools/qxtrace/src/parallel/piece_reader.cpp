@@ -284,24 +284,23 @@ bool ParseAndMerge(PieceLine& line, const PieceReading& how, Model& model, std::
 bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file, std::uint64_t base,
                       Model& model, CodePage page, const PieceReading& how, PieceCounts& counts, std::string& error) {
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
-  std::vector<FilePiece> cut;
   std::size_t pieces = static_cast<std::size_t>(threads) * how.piecesPerThread;
   if (size / how.pieceBytes >= pieces) pieces = static_cast<std::size_t>(size / how.pieceBytes + 1);
   const std::vector<std::uint64_t> cuts = how.cuts.empty() ? EvenCuts(size, pieces) : how.cuts;
-  if (!CutAtLineStarts(path, size, cuts, cut, error)) return false;
 
-  // The number of each piece's first line, from the pieces' line ends
-  // counted on all threads.
+  // Each piece's line start and the number of its first line, from its
+  // stretches scanned on all threads.
+  std::vector<Stretch> stretches = StretchesFor(size, cuts);
   {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex failure;
-    std::vector<std::thread> counters;
-    for (unsigned t = 0; t < threads && t < cut.size(); ++t) {
-      counters.emplace_back([&] {
-        for (std::size_t i = next++; i < cut.size(); i = next++) {
+    std::vector<std::thread> scanners;
+    for (unsigned t = 0; t < threads && t < stretches.size(); ++t) {
+      scanners.emplace_back([&] {
+        for (std::size_t i = next++; i < stretches.size(); i = next++) {
           std::string reason;
-          if (!CountPieceLines(path, cut[i], reason)) {
+          if (!ScanStretch(path, stretches[i], reason)) {
             std::lock_guard<std::mutex> lock(failure);
             failed = true;
             error = reason;
@@ -309,10 +308,11 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
         }
       });
     }
-    for (std::thread& counter : counters) counter.join();
+    for (std::thread& scanner : scanners) scanner.join();
     if (failed) return false;
   }
-  NumberPieces(cut);
+  for (const Stretch& stretch : stretches) counts.scannedBytes += stretch.read;
+  const std::vector<FilePiece> cut = PiecesFromStretches(stretches, size);
 
   FileLines lines(path, base, how.progress);
   PieceLine line(static_cast<std::size_t>(threads) + 2);

@@ -47,6 +47,8 @@ struct PieceCounts {
   std::size_t pieces = 0;
   std::size_t joined = 0;
   std::size_t readAgain = 0;
+  // Bytes of a file read to cut it at line starts and count their lines.
+  std::uint64_t scannedBytes = 0;
 };
 
 // Reads the plain file `path` of `size` bytes, input number `file` whose

@@ -259,3 +259,30 @@ TEST(EndInsideALine, ACutPrefixIsOneUnparsedLine) {
 
 }  // namespace
 }  // namespace qxtrace
+
+namespace qxtrace {
+namespace {
+
+// A tail without line ends (the NUL bytes a crashed writer leaves, or one
+// long line) holds many cuts: each finds its line start within its own
+// stretch, so that cutting and counting read each byte of the file once,
+// and the report is one reader's.
+TEST(PiecesOfALongTail, EachByteIsScannedOnce) {
+  const std::string trace = ReadFileBytes(std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace") + "\r\n";
+  for (const char fill : {'\0', 'x'}) {
+    const std::string bytes = trace + std::string(std::size_t(6) << 20, fill);
+    const std::string path = WriteTemporary("tail.trace", bytes);
+    const std::string whole = ReportAndLines({path, "--json", "-j", "1"});
+    for (const int threads : {2, 8}) {
+      PieceCounts counts;
+      ReadingHooks hooks;
+      hooks.counts = &counts;
+      hooks.pieceBytes = std::uint64_t(64) << 10;  // about a hundred cuts in the tail
+      ASSERT_EQ(FirstDifference(whole, ReportAndLines({path, "--json", "-j", std::to_string(threads)}, &hooks)), "");
+      EXPECT_EQ(counts.scannedBytes, bytes.size()) << "-j " << threads << (fill == 0 ? ", NUL tail" : ", long line");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace
