@@ -35,7 +35,7 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     std::uint64_t offset = 0;
     bool opened = false;
     std::string error;
-    if (!ReadInput(inputs[side], 0, offset, model, settings, decoder, opened, error)) {
+    if (!ReadInput(inputs[side], 0, offset, model, settings, opened, error)) {
       if (!opened) {
         err += fmt::format("qxtrace: {}: {}\n", inputs[side], error);
         return 1;

@@ -23,10 +23,8 @@ bool IsGzipName(const std::string& path) {
   return path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
 }
 
-}  // namespace
-
-unsigned ThreadsFor(unsigned requested) {
-  if (requested > 0) return requested;
+// Returns the number of cores this process may run on.
+unsigned CoresToUse() {
 #ifdef __linux__
   // The cores this process may run on (taskset, a container's share).
   cpu_set_t allowed;
@@ -38,8 +36,16 @@ unsigned ThreadsFor(unsigned requested) {
   return cores > 0 ? cores : 1;
 }
 
+}  // namespace
+
+unsigned ThreadsFor(unsigned requested) {
+  const unsigned cores = CoresToUse();
+  // More threads than cores make no reading faster, and each holds a piece.
+  return requested > 0 && requested < cores ? requested : cores;
+}
+
 bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offset, Model& model,
-               const InputSettings& settings, TextDecoder& decoder, bool& opened, std::string& error) {
+               const InputSettings& settings, bool& opened, std::string& error) {
   PieceReading how;
   how.threads = settings.threads;
   how.progress = settings.progress;
@@ -51,6 +57,7 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
     how.readAgain = settings.hooks->readAgain;
     if (settings.hooks->chunkBytes > 0) how.chunkBytes = settings.hooks->chunkBytes;
     if (settings.hooks->pieceBytes > 0) how.pieceBytes = settings.hooks->pieceBytes;
+    if (settings.hooks->startThread) how.startThread = &settings.hooks->startThread;
   }
   std::uint64_t size = 0;
   if (settings.threads > 1 && !IsGzipName(path) && RegularFileSize(path, size)) {
@@ -75,21 +82,10 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
     offset = end;
     return read;
   }
-  LineReader reader(source);
-  reader.StartAt(offset);
-  TraceParser parser(model, index);
-  Line line;
-  while (reader.Next(line)) {
-    if (line.highBytes) model.CountInvalidBytes(decoder.CountInvalid(line.text));
-    parser.Feed(line);
-  }
-  parser.Finish();
-  offset = reader.EndOffset();
-  if (reader.Failed()) {
-    error = reader.Error();
-    return false;
-  }
-  return true;
+  std::uint64_t end = offset;
+  const bool read = ReadStreamOnOneThread(source, index, offset, model, settings.codePage, end, error);
+  offset = end;
+  return read;
 }
 
 }  // namespace qxtrace

@@ -23,6 +23,7 @@ struct ReadingHooks {
   std::uint64_t pieceBytes = 0;  // the largest piece of a file; 0: the usual
   bool readAgain = false;
   PieceCounts* counts = nullptr;
+  ThreadStarter startThread;  // empty: std::thread
 };
 
 struct InputSettings {
@@ -33,7 +34,8 @@ struct InputSettings {
   const ReadingHooks* hooks = nullptr;
 };
 
-// Returns the threads -j asks for: every core for 0.
+// Returns the threads to read with for -j `requested`: every core this
+// process may use for 0, and never more than those.
 unsigned ThreadsFor(unsigned requested);
 
 // Reads input `path`, number `index`, whose first byte has offset `offset`
@@ -41,6 +43,6 @@ unsigned ThreadsFor(unsigned requested);
 // complaint in `error` when it could not be opened (nothing was read) or a
 // read failed (the model holds what was read before); `opened` tells.
 bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offset, Model& model,
-               const InputSettings& settings, TextDecoder& decoder, bool& opened, std::string& error);
+               const InputSettings& settings, bool& opened, std::string& error);
 
 }  // namespace qxtrace

@@ -144,7 +144,7 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
   for (std::size_t index = 0; index < files.size(); ++index) {
     std::string error;
     bool opened = false;
-    if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, decoder, opened, error)) {
+    if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, opened, error)) {
       err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], error)
                     : fmt::format("qxtrace: {}: {}\n", files[index], error);
       code = 1;

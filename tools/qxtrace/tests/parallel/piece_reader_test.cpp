@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <zlib.h>
 
 #include "app/read_input.h"
@@ -282,6 +284,47 @@ TEST(PiecesOfALongTail, EachByteIsScannedOnce) {
       EXPECT_EQ(counts.scannedBytes, bytes.size()) << "-j " << threads << (fill == 0 ? ", NUL tail" : ", long line");
     }
   }
+}
+
+}  // namespace
+}  // namespace qxtrace
+
+namespace qxtrace {
+namespace {
+
+// Threads the system refuses (a process limit): the reading goes on with
+// those that started, down to none besides the calling thread, and makes
+// the report of one thread; for a file and for a stream.
+TEST(ThreadsRefused, TheReadingGoesOnWithFewer) {
+  const std::string bytes = BusyTrace(5, std::size_t(1) << 20);
+  const std::string path = WriteTemporary("busy.trace", bytes);
+  const std::string gzip = WriteGzip("busy.trace.gz", bytes);
+  for (const std::string& input : {path, gzip}) {
+    const std::string whole = ReportAndLines({input, "--json", "-j", "1"});
+    for (const int allowed : {0, 1, 2, 3, 7}) {
+      int started = 0;
+      ReadingHooks hooks;
+      hooks.chunkBytes = 64 << 10;
+      hooks.startThread = [&started, allowed](std::function<void()> work) {
+        if (started == allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        ++started;
+        return std::thread(std::move(work));
+      };
+      ASSERT_EQ(FirstDifference(whole, ReportAndLines({input, "--json", "-j", "8"}, &hooks)), "")
+          << input << ", " << allowed << " threads allowed";
+    }
+  }
+}
+
+// A -j far above the cores reads on the cores, however large.
+TEST(ThreadsRefused, AnyThreadCountIsLimitedToTheCores) {
+  EXPECT_EQ(ThreadsFor(4294967295u), ThreadsFor(0));
+  EXPECT_EQ(ThreadsFor(1), 1u);
+  const std::string trace = std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace";
+  const RunResult one = RunInProcess({trace, "--json", "-j", "1"});
+  const RunResult most = RunInProcess({trace, "--json", "-j", "4294967295"});
+  EXPECT_EQ(most.code, 0) << most.err;
+  EXPECT_EQ(FirstDifference(one.out, most.out), "");
 }
 
 }  // namespace
