@@ -9,19 +9,11 @@
 
 #include "input/byte_source.h"
 #include "input/counted_source.h"
-#include "input/file_pieces.h"
-#include "input/file_range_source.h"
-#include "input/line_reader.h"
 #include "parallel/piece_reader.h"
-#include "parse/trace_parser.h"
 
 namespace qxtrace {
 
 namespace {
-
-bool IsGzipName(const std::string& path) {
-  return path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
-}
 
 // Returns the number of cores this process may run on.
 unsigned CoresToUse() {
@@ -59,22 +51,19 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
     if (settings.hooks->pieceBytes > 0) how.pieceBytes = settings.hooks->pieceBytes;
     if (settings.hooks->startThread) how.startThread = &settings.hooks->startThread;
   }
-  std::uint64_t size = 0;
-  if (settings.threads > 1 && !IsGzipName(path) && RegularFileSize(path, size)) {
-    // A file that cannot be opened is not read at all, as on one thread.
-    FileRangeSource check;
-    opened = check.Open(path, 0, 0, error);
-    if (!opened) return false;
-    model.CountFile();
-    const bool read = ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
-    offset += size;
-    return read;
-  }
-
   std::unique_ptr<ByteSource> file = OpenByteSource(path, error);
   opened = file != nullptr;
   if (!opened) return false;
   model.CountFile();
+  std::uint64_t size = 0;
+  const bool sized = file->FixedSize(size);
+  if (sized && settings.hooks != nullptr && settings.hooks->afterSize) settings.hooks->afterSize(path);
+  if (settings.threads > 1 && sized) {
+    // The pieces are read up to the same size.
+    const bool read = ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
+    offset += size;
+    return read;
+  }
   CountedSource source(*file, settings.progress);
   if (settings.threads > 1) {
     std::uint64_t end = offset;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "input/code_page.h"
@@ -24,6 +25,8 @@ struct ReadingHooks {
   bool readAgain = false;
   PieceCounts* counts = nullptr;
   ThreadStarter startThread;  // empty: std::thread
+  // Called with a plain file's path once its size is taken, before it is read.
+  std::function<void(const std::string&)> afterSize;
 };
 
 struct InputSettings {

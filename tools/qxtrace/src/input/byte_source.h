@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,14 @@ class ByteSource {
   virtual long Read(char* into, std::size_t room) = 0;
   // Returns the text of the last read error.
   virtual std::string Error() const = 0;
+  // Returns true and the number of bytes the source gives when that was
+  // known when it opened: a regular file, read no further than the size it
+  // had then, so that one that grows while it is read gives the same
+  // report however it is read.
+  virtual bool FixedSize(std::uint64_t& size) const {
+    (void)size;
+    return false;
+  }
 };
 
 // Opens the input named `path`: "-" is standard input (read through zlib,
