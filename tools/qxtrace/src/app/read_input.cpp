@@ -30,6 +30,8 @@ unsigned CoresToUse() {
 
 }  // namespace
 
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
 unsigned ThreadsFor(unsigned requested) {
   const unsigned cores = CoresToUse();
   // More threads than cores make no reading faster, and each holds a piece.

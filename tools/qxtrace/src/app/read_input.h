@@ -37,6 +37,9 @@ struct InputSettings {
   const ReadingHooks* hooks = nullptr;
 };
 
+// Returns how a message names input `path`: "-" is standard input.
+std::string InputName(const std::string& path);
+
 // Returns the threads to read with for -j `requested`: every core this
 // process may use for 0, and never more than those.
 unsigned ThreadsFor(unsigned requested);

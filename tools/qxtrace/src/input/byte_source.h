@@ -30,7 +30,8 @@ class ByteSource {
 // Opens the input named `path`: "-" is standard input (read through zlib,
 // which passes plain bytes through unchanged, so `zcat`-free piping works);
 // a name ending in ".gz" is read through zlib; anything else as a plain file.
-// Returns null and fills `error` when the input cannot be opened.
+// Returns null and fills `error` when the input cannot be opened or is a
+// folder.
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string& error);
 
 }  // namespace qxtrace
