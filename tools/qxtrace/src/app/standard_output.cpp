@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace qxtrace {
 
 bool WriteStandardOutput(const std::string& bytes, std::string& complaint) {
@@ -12,7 +16,15 @@ bool WriteStandardOutput(const std::string& bytes, std::string& complaint) {
   const bool flushed = std::fflush(stdout) == 0;
   if (written && flushed && !std::ferror(stdout)) return true;
   const int failure = errno;
-  if (failure == EPIPE) {
+#ifdef _WIN32
+  // The C library there names a pipe whose reader has gone EINVAL; the
+  // system's own code says what it is.
+  const bool closedPipe = failure == EPIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE ||
+                          _doserrno == ERROR_PIPE_NOT_CONNECTED;
+#else
+  const bool closedPipe = failure == EPIPE;
+#endif
+  if (closedPipe) {
     complaint.clear();
   } else {
     complaint = "qxtrace: standard output: " +
