@@ -125,8 +125,13 @@ void SayUnmatchedConnections(const Options& options, const Selection& selection,
                              std::string& err) {
   for (std::size_t i = 0; i < selection.addresses.size(); ++i) {
     bool found = false;
-    for (const ConnectionStats& connection : model.Connections()) found = found || connection.address == selection.addresses[i];
-    if (!found) err += fmt::format("qxtrace: --connection {}: no connection of the input has this address\n", options.connections[i]);
+    for (const ConnectionStats& connection : model.Connections()) {
+      found = found || connection.address == selection.addresses[i];
+    }
+    if (!found) {
+      err += fmt::format("qxtrace: --connection {}: no connection of the input has this address\n",
+                         options.connections[i]);
+    }
   }
 }
 
@@ -180,8 +185,9 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
     model.ReachOffset(offset);
     if (opened) ++read;
     if (!whole) {
-      err += fmt::format(opened ? "qxtrace: {}: {} (the report covers what was read before)\n" : "qxtrace: {}: {}\n",
-                         InputName(files[index]), error);
+      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", InputName(files[index]),
+                                  error)
+                    : fmt::format("qxtrace: {}: {}\n", InputName(files[index]), error);
       code = 1;
     }
     // One complaint an input: damage explains its unparsed lines.
