@@ -24,6 +24,11 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     err += "qxtrace diff: only one of the two traces can be standard input\n";
     return 2;
   }
+  std::string error;
+  if (!options.htmlFile.empty() && !CheckOutputFile(options.htmlFile, error)) {
+    err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
+    return 1;
+  }
   TextDecoder decoder(options.codePage);
   const std::string inputs[2] = {options.before, options.after};
   ReportView views[2];
@@ -35,13 +40,14 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     Model model(Selection(), 0);
     std::uint64_t offset = 0;
     bool opened = false;
-    std::string error;
-    if (!ReadInput(inputs[side], 0, offset, model, settings, decoder, opened, error)) {
+    error.clear();
+    if (!ReadInput(inputs[side], 0, offset, model, settings, opened, error)) {
       if (!opened) {
-        err += fmt::format("qxtrace: {}: {}\n", SafeText(inputs[side]), error);
+        err += fmt::format("qxtrace: {}: {}\n", InputName(inputs[side]), error);
         return 1;
       }
-      err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n", SafeText(inputs[side]), error);
+      err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n", InputName(inputs[side]),
+                         error);
       code = 1;
     }
     model.ReachOffset(offset);
@@ -50,9 +56,8 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
   DiffView view;
   BuildDiffView(std::move(views[0]), std::move(views[1]), inputs[0], inputs[1], options.top, view);
   if (!options.htmlFile.empty()) {
-    std::string error;
     if (!WriteOutputFile(options.htmlFile, RenderDiffHtml(view), out, error)) {
-      err += fmt::format("qxtrace: {}: {}\n", SafeText(options.htmlFile), error);
+      err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
       code = 1;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#include "app/standard_output.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -20,8 +21,11 @@ int main(int argc, char** argv) {
   std::string err;
   int code = qxtrace::ParseCommandLine(argc, argv, options, out, err);
   if (code < 0) code = qxtrace::RunReport(options, out, err);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  std::string complaint;
+  if (!qxtrace::WriteStandardOutput(out, complaint)) {
+    err += complaint;
+    if (code == 0) code = 1;
+  }
   std::fwrite(err.data(), 1, err.size(), stderr);
   return code;
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <sstream>
 
 #include "report/safe_text.h"
@@ -35,7 +36,15 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
       ->allow_extra_args(false);
   app.add_option("--min-ms", options.minMs,
                  "Only requests, and statement runs, that took at least this many milliseconds.")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            // A number the comparison can use: nan and inf compare with nothing.
+            double value = 0;
+            return CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value >= 0
+                       ? std::string()
+                       : text + " is not a number of milliseconds, 0 or more";
+          },
+          "MS"));
 
   // ---- The page
   app.add_option("--html", options.htmlFile,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace qxtrace {
 
@@ -23,6 +24,21 @@ bool WriteOutputFile(const std::string& path, const std::string& bytes, std::str
     return false;
   }
   return written;
+}
+
+bool CheckOutputFile(const std::string& path, std::string& error) {
+  if (path == "-") return true;
+  std::error_code failure;
+  const bool existed = std::filesystem::exists(std::filesystem::path(path), failure);
+  // Opened to append, which changes nothing of a file that exists.
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  if (!existed) std::remove(path.c_str());
+  return true;
 }
 
 }  // namespace qxtrace

@@ -10,4 +10,9 @@ namespace qxtrace {
 // `error` when the file cannot be written.
 bool WriteOutputFile(const std::string& path, const std::string& bytes, std::string& out, std::string& error);
 
+// Checks, before any reading, that the file `path` can be written, leaving
+// it as it was ("-" can). Returns false and fills `error` when it cannot
+// (its folder does not exist, it is a folder, it may not be written).
+bool CheckOutputFile(const std::string& path, std::string& error);
+
 }  // namespace qxtrace

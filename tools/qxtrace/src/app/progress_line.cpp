@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fmt/format.h>
+#include <system_error>
 
 #include "report/safe_text.h"
 
@@ -57,14 +58,19 @@ void ProgressLine::Draw(const std::string& text) {
 
 void ProgressLine::Start() {
   const auto started = std::chrono::steady_clock::now();
-  drawer_ = std::thread([this, started] {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (stop_.wait_for(lock, kFirstAfter, [this] { return stopping_; })) return;
-    do {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      Draw(Text(read_.load(std::memory_order_relaxed), total_, seconds));
-    } while (!stop_.wait_for(lock, kEvery, [this] { return stopping_; }));
-  });
+  try {
+    drawer_ = std::thread([this, started] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (stop_.wait_for(lock, kFirstAfter, [this] { return stopping_; })) return;
+      do {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        Draw(Text(read_.load(std::memory_order_relaxed), total_, seconds));
+      } while (!stop_.wait_for(lock, kEvery, [this] { return stopping_; }));
+    });
+  } catch (const std::system_error&) {
+    // The system refused a thread (a limit on processes): the run goes on
+    // without the line.
+  }
 }
 
 void ProgressLine::Stop() {

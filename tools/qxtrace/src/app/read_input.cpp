@@ -9,24 +9,15 @@
 
 #include "input/byte_source.h"
 #include "input/counted_source.h"
-#include "input/file_pieces.h"
-#include "input/file_range_source.h"
-#include "input/line_reader.h"
 #include "parallel/piece_reader.h"
-#include "parse/trace_parser.h"
+#include "report/safe_text.h"
 
 namespace qxtrace {
 
 namespace {
 
-bool IsGzipName(const std::string& path) {
-  return path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
-}
-
-}  // namespace
-
-unsigned ThreadsFor(unsigned requested) {
-  if (requested > 0) return requested;
+// Returns the number of cores this process may run on.
+unsigned CoresToUse() {
 #ifdef __linux__
   // The cores this process may run on (taskset, a container's share).
   cpu_set_t allowed;
@@ -38,8 +29,18 @@ unsigned ThreadsFor(unsigned requested) {
   return cores > 0 ? cores : 1;
 }
 
+}  // namespace
+
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : SafeText(path); }
+
+unsigned ThreadsFor(unsigned requested) {
+  const unsigned cores = CoresToUse();
+  // More threads than cores make no reading faster, and each holds a piece.
+  return requested > 0 && requested < cores ? requested : cores;
+}
+
 bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offset, Model& model,
-               const InputSettings& settings, TextDecoder& decoder, bool& opened, std::string& error) {
+               const InputSettings& settings, bool& opened, std::string& error) {
   PieceReading how;
   how.threads = settings.threads;
   how.progress = settings.progress;
@@ -50,23 +51,22 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
     how.cuts = settings.hooks->cuts;
     how.readAgain = settings.hooks->readAgain;
     if (settings.hooks->chunkBytes > 0) how.chunkBytes = settings.hooks->chunkBytes;
+    if (settings.hooks->pieceBytes > 0) how.pieceBytes = settings.hooks->pieceBytes;
+    if (settings.hooks->startThread) how.startThread = &settings.hooks->startThread;
   }
-  std::uint64_t size = 0;
-  if (settings.threads > 1 && !IsGzipName(path) && RegularFileSize(path, size)) {
-    // A file that cannot be opened is not read at all, as on one thread.
-    FileRangeSource check;
-    opened = check.Open(path, 0, 0, error);
-    if (!opened) return false;
-    model.CountFile();
-    const bool read = ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
-    offset += size;
-    return read;
-  }
-
   std::unique_ptr<ByteSource> file = OpenByteSource(path, error);
   opened = file != nullptr;
   if (!opened) return false;
   model.CountFile();
+  std::uint64_t size = 0;
+  const bool sized = file->FixedSize(size);
+  if (sized && settings.hooks != nullptr && settings.hooks->afterSize) settings.hooks->afterSize(path);
+  if (settings.threads > 1 && sized) {
+    // The pieces are read up to the same size.
+    const bool read = ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
+    offset += size;
+    return read;
+  }
   CountedSource source(*file, settings.progress);
   if (settings.threads > 1) {
     std::uint64_t end = offset;
@@ -74,21 +74,10 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
     offset = end;
     return read;
   }
-  LineReader reader(source);
-  reader.StartAt(offset);
-  TraceParser parser(model, index);
-  Line line;
-  while (reader.Next(line)) {
-    if (line.highBytes) model.CountInvalidBytes(decoder.CountInvalid(line.text));
-    parser.Feed(line);
-  }
-  parser.Finish();
-  offset = reader.EndOffset();
-  if (reader.Failed()) {
-    error = reader.Error();
-    return false;
-  }
-  return true;
+  std::uint64_t end = offset;
+  const bool read = ReadStreamOnOneThread(source, index, offset, model, settings.codePage, end, error);
+  offset = end;
+  return read;
 }
 
 }  // namespace qxtrace

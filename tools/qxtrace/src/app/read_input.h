@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "input/code_page.h"
@@ -19,9 +20,13 @@ namespace qxtrace {
 // what the readings did.
 struct ReadingHooks {
   std::vector<std::uint64_t> cuts;
-  std::size_t chunkBytes = 0;  // 0: the usual
+  std::size_t chunkBytes = 0;   // 0: the usual
+  std::uint64_t pieceBytes = 0;  // the largest piece of a file; 0: the usual
   bool readAgain = false;
   PieceCounts* counts = nullptr;
+  ThreadStarter startThread;  // empty: std::thread
+  // Called with a plain file's path once its size is taken, before it is read.
+  std::function<void(const std::string&)> afterSize;
 };
 
 struct InputSettings {
@@ -32,7 +37,12 @@ struct InputSettings {
   const ReadingHooks* hooks = nullptr;
 };
 
-// Returns the threads -j asks for: every core for 0.
+// Returns how a message names input `path`: "-" is standard input, and a
+// name is made safe for a terminal.
+std::string InputName(const std::string& path);
+
+// Returns the threads to read with for -j `requested`: every core this
+// process may use for 0, and never more than those.
 unsigned ThreadsFor(unsigned requested);
 
 // Reads input `path`, number `index`, whose first byte has offset `offset`
@@ -40,6 +50,6 @@ unsigned ThreadsFor(unsigned requested);
 // complaint in `error` when it could not be opened (nothing was read) or a
 // read failed (the model holds what was read before); `opened` tells.
 bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offset, Model& model,
-               const InputSettings& settings, TextDecoder& decoder, bool& opened, std::string& error);
+               const InputSettings& settings, bool& opened, std::string& error);
 
 }  // namespace qxtrace

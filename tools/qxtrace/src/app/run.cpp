@@ -59,7 +59,9 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   }
   if (options.hasMinMs) {
     selection.hasMinimum = true;
-    selection.minimumMicros = static_cast<std::uint64_t>(std::llround(options.minMs * 1000.0));
+    // Beyond what a microsecond count holds, no request is that long.
+    const double micros = std::round(options.minMs * 1000.0);
+    selection.minimumMicros = micros < 1.8e19 ? static_cast<std::uint64_t>(micros) : ~std::uint64_t(0);
   }
   return true;
 }
@@ -89,7 +91,7 @@ bool WritePage(const Options& options, const std::vector<std::string>& files, co
   const std::string page = RenderHtml(view, BuildTimelineView(model, view), context);
   std::string error;
   if (WriteOutputFile(options.htmlFile, page, out, error)) return true;
-  err += fmt::format("qxtrace: {}: {}\n", SafeText(options.htmlFile), error);
+  err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
   return false;
 }
 
@@ -103,6 +105,35 @@ std::uint64_t PlainFilesSize(const std::vector<std::string>& files) {
     total += size;
   }
   return total;
+}
+
+// Says so when more than half of the lines an input added are unparsed:
+// the input is most likely not a trace (another file named by mistake).
+// Returns true then.
+bool MostlyNotTrace(const InputCounters& before, const InputCounters& after, std::string& err,
+                    const std::string& path) {
+  const std::uint64_t lines = after.lines - before.lines;
+  const std::uint64_t unparsed = after.unparsedLines - before.unparsedLines;
+  if (unparsed * 2 <= lines) return false;
+  err += fmt::format("qxtrace: {}: most of it is not trace lines ({} of its {} lines are unparsed)\n",
+                     InputName(path), unparsed, lines);
+  return true;
+}
+
+// Names each --connection that no connection of the input has: its
+// report would be empty for a reason the report cannot show.
+void SayUnmatchedConnections(const Options& options, const Selection& selection, const Model& model,
+                             std::string& err) {
+  for (std::size_t i = 0; i < selection.addresses.size(); ++i) {
+    bool found = false;
+    for (const ConnectionStats& connection : model.Connections()) {
+      found = found || connection.address == selection.addresses[i];
+    }
+    if (!found) {
+      err += fmt::format("qxtrace: --connection {}: no connection of the input has this address\n",
+                         SafeText(options.connections[i]));
+    }
+  }
 }
 
 }  // namespace
@@ -121,43 +152,56 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
   settings.codePage = options.codePage;
   settings.hooks = hooks;
 
-  // The progress line, and the requests one by one as JSON lines.
-  std::unique_ptr<ProgressLine> progress;
-  if (!options.quiet && StandardErrorIsTerminal()) {
-    progress = std::make_unique<ProgressLine>(PlainFilesSize(files));
-    settings.progress = progress->Counter();
-    progress->Start();
+  // The files the run writes, checked before any reading.
+  std::string error;
+  if (!options.htmlFile.empty() && !CheckOutputFile(options.htmlFile, error)) {
+    err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
+    return 1;
   }
   std::unique_ptr<JsonLinesWriter> jsonLines;
   if (!options.jsonLines.empty()) {
     jsonLines = std::make_unique<JsonLinesWriter>(files, options.codePage);
-    std::string error;
-    if (!jsonLines->Open(options.jsonLines, error)) {
+    if (!jsonLines->Open(options.jsonLines, settings.threads > 1, error)) {
       err += fmt::format("qxtrace: --jsonl {}: {}\n", SafeText(options.jsonLines), error);
       return 1;
     }
     model.SetRequestSink(jsonLines.get());
     settings.output = jsonLines.get();
   }
+  std::unique_ptr<ProgressLine> progress;
+  if (!options.quiet && StandardErrorIsTerminal()) {
+    progress = std::make_unique<ProgressLine>(PlainFilesSize(files));
+    settings.progress = progress->Counter();
+    progress->Start();
+  }
 
   int code = 0;
+  std::size_t read = 0;      // inputs opened
   std::uint64_t offset = 0;  // where the next input starts: the inputs one after the other
   for (std::size_t index = 0; index < files.size(); ++index) {
-    std::string error;
+    const InputCounters before = model.Input();
     bool opened = false;
-    if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, decoder, opened, error)) {
-      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", SafeText(files[index]), error)
-                    : fmt::format("qxtrace: {}: {}\n", SafeText(files[index]), error);
+    error.clear();
+    const bool whole = ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, opened, error);
+    model.ReachOffset(offset);
+    if (opened) ++read;
+    if (!whole) {
+      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", InputName(files[index]),
+                                  error)
+                    : fmt::format("qxtrace: {}: {}\n", InputName(files[index]), error);
       code = 1;
     }
-    model.ReachOffset(offset);
+    // One complaint an input: damage explains its unparsed lines.
+    if (opened && whole && MostlyNotTrace(before, model.Input(), err, files[index])) code = 1;
   }
   if (progress != nullptr) progress->Stop();
-  std::string error;
   if (jsonLines != nullptr && !jsonLines->Close(error)) {
     err += fmt::format("qxtrace: --jsonl {}: {}\n", SafeText(options.jsonLines), error);
     code = 1;
   }
+  // Nothing was read: an empty report would only hide the complaints.
+  if (read == 0) return 1;
+  SayUnmatchedConnections(options, selection, model, err);
   const ReportView view = BuildReportView(model, files, options.top, decoder);
   if (!options.htmlFile.empty() && !WritePage(options, files, model, view, out, err)) code = 1;
   if (options.htmlFile != "-") out += options.json ? RenderJson(view) : RenderText(view);

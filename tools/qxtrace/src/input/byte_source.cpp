@@ -1,5 +1,7 @@
 #include "input/byte_source.h"
 
+#include <filesystem>
+
 #include "input/gzip_source.h"
 #include "input/plain_file_source.h"
 
@@ -15,6 +17,13 @@ bool EndsWith(const std::string& text, const char* tail) {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string& error) {
+  // Some systems open a folder and fail at the first read, others refuse
+  // it as a file they may not read: neither says what it is.
+  std::error_code failure;
+  if (path != "-" && std::filesystem::is_directory(std::filesystem::path(path), failure)) {
+    error = "is a folder, not a file";
+    return nullptr;
+  }
   if (path == "-" || EndsWith(path, ".gz")) {
     auto source = std::make_unique<GzipSource>();
     if (!source->Open(path == "-" ? std::string() : path, error)) return nullptr;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #ifdef _WIN32
 #include <io.h>
@@ -10,6 +12,8 @@
 #define QX_CLOSE _close
 #define QX_SEEK _lseeki64
 #define QX_BINARY _O_BINARY
+#define QX_FSTAT _fstati64
+using QxFileStatus = struct _stati64;
 #else
 #include <unistd.h>
 #define QX_OPEN open
@@ -17,4 +21,6 @@
 #define QX_CLOSE close
 #define QX_SEEK lseek
 #define QX_BINARY 0
+#define QX_FSTAT fstat
+using QxFileStatus = struct stat;
 #endif

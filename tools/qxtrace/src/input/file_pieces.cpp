@@ -14,37 +14,6 @@ namespace {
 
 constexpr std::size_t kScan = std::size_t(256) << 10;
 
-// Returns the first line start at or after `offset`: the byte after the
-// first LF at or after offset - 1.
-bool LineStartFrom(const std::string& path, std::uint64_t size, std::uint64_t offset, std::uint64_t& start,
-                   std::string& error) {
-  if (offset == 0 || offset >= size) {
-    start = offset == 0 ? 0 : size;
-    return true;
-  }
-  FileRangeSource source;
-  if (!source.Open(path, offset - 1, size, error)) return false;
-  std::unique_ptr<char[]> buffer(new char[kScan]);
-  std::uint64_t at = offset - 1;
-  for (;;) {
-    const long got = source.Read(buffer.get(), kScan);
-    if (got < 0) {
-      error = source.Error();
-      return false;
-    }
-    if (got == 0) {
-      start = size;
-      return true;
-    }
-    const void* found = std::memchr(buffer.get(), '\n', static_cast<std::size_t>(got));
-    if (found != nullptr) {
-      start = at + static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer.get()) + 1;
-      return true;
-    }
-    at += static_cast<std::uint64_t>(got);
-  }
-}
-
 }  // namespace
 
 bool RegularFileSize(const std::string& path, std::uint64_t& size) {
@@ -66,50 +35,73 @@ std::vector<std::uint64_t> EvenCuts(std::uint64_t size, std::size_t count) {
   return cuts;
 }
 
-bool CutAtLineStarts(const std::string& path, std::uint64_t size, std::vector<std::uint64_t> cuts,
-                     std::vector<FilePiece>& pieces, std::string& error) {
-  std::vector<std::uint64_t> starts{0};
+std::vector<Stretch> StretchesFor(std::uint64_t size, std::vector<std::uint64_t> cuts) {
   std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<Stretch> stretches(1);
   for (const std::uint64_t cut : cuts) {
-    if (cut == 0 || cut >= size || cut <= starts.back()) continue;
-    std::uint64_t start = 0;
-    if (!LineStartFrom(path, size, cut, start, error)) return false;
-    if (start > starts.back() && start < size) starts.push_back(start);
+    if (cut == 0 || cut >= size) continue;
+    stretches.back().end = cut - 1;
+    Stretch next;
+    next.begin = cut - 1;
+    stretches.push_back(next);
   }
-  pieces.clear();
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    FilePiece piece;
-    piece.begin = starts[i];
-    piece.end = i + 1 < starts.size() ? starts[i + 1] : size;
-    pieces.push_back(piece);
-  }
-  return true;
+  stretches.back().end = size;
+  return stretches;
 }
 
-bool CountPieceLines(const std::string& path, FilePiece& piece, std::string& error) {
+bool ScanStretch(const std::string& path, Stretch& stretch, std::string& error) {
+  stretch.firstLineEnd = Stretch::kNoLineEnd;
+  stretch.lineEnds = 0;
+  stretch.read = 0;
+  if (stretch.end <= stretch.begin) return true;
   FileRangeSource source;
-  if (!source.Open(path, piece.begin, piece.end, error)) return false;
+  if (!source.Open(path, stretch.begin, stretch.end, error)) return false;
   std::unique_ptr<char[]> buffer(new char[kScan]);
-  std::uint64_t lines = 0;
   for (;;) {
     const long got = source.Read(buffer.get(), kScan);
     if (got < 0) {
       error = source.Error();
       return false;
     }
-    if (got == 0) break;
-    lines += CountLineEnds(buffer.get(), static_cast<std::size_t>(got));
+    if (got == 0) return true;
+    const std::size_t size = static_cast<std::size_t>(got);
+    if (stretch.firstLineEnd == Stretch::kNoLineEnd) {
+      const void* found = std::memchr(buffer.get(), '\n', size);
+      if (found != nullptr) {
+        stretch.firstLineEnd = stretch.begin + stretch.read + static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer.get());
+      }
+    }
+    if (stretch.firstLineEnd != Stretch::kNoLineEnd) stretch.lineEnds += CountLineEnds(buffer.get(), size);
+    stretch.read += size;
   }
-  piece.lines = lines;
-  return true;
 }
 
-void NumberPieces(std::vector<FilePiece>& pieces) {
-  std::uint64_t next = 1;
-  for (FilePiece& piece : pieces) {
-    piece.firstLine = next;
-    next += piece.lines;
+std::vector<FilePiece> PiecesFromStretches(const std::vector<Stretch>& stretches, std::uint64_t size) {
+  std::vector<FilePiece> pieces;
+  FilePiece piece;
+  std::uint64_t lineEnds = 0;  // before the stretch
+  std::uint64_t lineEndsBeforePiece = 0;
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const Stretch& stretch = stretches[i];
+    // The first stretch starts the first piece at 0; a later one moves its
+    // cut to the byte after its first LF, unless that ends the file.
+    if (i > 0 && stretch.firstLineEnd != Stretch::kNoLineEnd && stretch.firstLineEnd + 1 < size) {
+      const std::uint64_t before = lineEnds + 1;  // the line ends before the new piece
+      piece.end = stretch.firstLineEnd + 1;
+      piece.lines = before - lineEndsBeforePiece;
+      pieces.push_back(piece);
+      piece = FilePiece();
+      piece.begin = stretch.firstLineEnd + 1;
+      piece.firstLine = before + 1;
+      lineEndsBeforePiece = before;
+    }
+    lineEnds += stretch.lineEnds;
   }
+  piece.end = size;
+  piece.lines = lineEnds - lineEndsBeforePiece;
+  pieces.push_back(piece);
+  return pieces;
 }
 
 }  // namespace qxtrace

@@ -23,8 +23,10 @@ bool LineReader::LineHasHighByte(std::size_t start, std::size_t end) {
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source), buffer_(bufferSize < 4 * kKeptTail ? 4 * kKeptTail : bufferSize) {}
 
-void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cut, std::uint64_t offset) {
+void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cut, bool ended,
+                      std::uint64_t offset) {
   line.offset = offset;
+  line.unended = !ended;
   line.crlf = length > 0 && start[length - 1] == '\r';
   if (line.crlf) --length;
   line.text = std::string_view(start, length);
@@ -68,7 +70,7 @@ bool LineReader::Next(Line& line) {
         const std::size_t length = static_cast<const char*>(found) - start;
         begin_ += length + 1;
         scanned_ = 0;
-        Emit(line, start, length, false, OffsetOf(start));
+        Emit(line, start, length, false, true, OffsetOf(start));
         return true;
       }
       scanned_ = pending;
@@ -77,7 +79,7 @@ bool LineReader::Next(Line& line) {
       if (pending == 0) return false;
       begin_ = end_;
       scanned_ = 0;
-      Emit(line, start, pending, false, OffsetOf(start));
+      Emit(line, start, pending, false, false, OffsetOf(start));
       return true;
     }
     if (begin_ > 0) {
@@ -109,7 +111,7 @@ bool LineReader::NextOverlong(Line& line) {
     if (!Fill()) {
       begin_ = end_;
       scanned_ = 0;
-      Emit(line, base, end_, true, lineOffset);
+      Emit(line, base, end_, true, false, lineOffset);
       return true;
     }
     const void* found = std::memchr(base + before, '\n', end_ - before);
@@ -122,7 +124,7 @@ bool LineReader::NextOverlong(Line& line) {
     }
     begin_ = lineEnd + 1;
     scanned_ = 0;
-    Emit(line, base, head + tail, true, lineOffset);
+    Emit(line, base, head + tail, true, true, lineOffset);
     return true;
   }
 }

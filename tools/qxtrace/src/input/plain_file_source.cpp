@@ -19,15 +19,33 @@ bool PlainFileSource::Open(const std::string& path, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
+  QxFileStatus status;
+  if (QX_FSTAT(descriptor_, &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG) {
+    regular_ = true;
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    left_ = size_;
+  }
   return true;
+}
+
+bool PlainFileSource::FixedSize(std::uint64_t& size) const {
+  size = size_;
+  return regular_;
 }
 
 long PlainFileSource::Read(char* into, std::size_t room) {
   // One call reads at most 1 GiB, which every system's read accepts.
-  const unsigned int chunk = room > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(room);
+  unsigned int chunk = room > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(room);
+  if (regular_) {
+    if (left_ == 0) return 0;
+    if (chunk > left_) chunk = static_cast<unsigned int>(left_);
+  }
   for (;;) {
     const long got = static_cast<long>(QX_READ(descriptor_, into, chunk));
-    if (got >= 0) return got;
+    if (got >= 0) {
+      if (regular_) left_ = got == 0 ? 0 : left_ - static_cast<std::uint64_t>(got);
+      return got;
+    }
     if (errno == EINTR) continue;
     error_ = std::strerror(errno);
     return -1;

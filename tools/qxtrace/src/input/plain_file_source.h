@@ -12,9 +12,13 @@ class PlainFileSource : public ByteSource {
   bool Open(const std::string& path, std::string& error);
   long Read(char* into, std::size_t room) override;
   std::string Error() const override;
+  bool FixedSize(std::uint64_t& size) const override;
 
  private:
   int descriptor_ = -1;
+  bool regular_ = false;  // a regular file, read up to its size at the opening
+  std::uint64_t size_ = 0;
+  std::uint64_t left_ = 0;
   std::string error_;
 };
 

@@ -48,6 +48,7 @@ void LineChunk::Read(std::uint64_t from, std::uint64_t to, std::uint64_t number,
     line.number = number;
     line.offset = begin;
     line.cut = true;
+    line.unended = lineEnds == 0;
     line.highBytes = HasHighByte(line.text);
     visitor.OnLine(line);
     return;

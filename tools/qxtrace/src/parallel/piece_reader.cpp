@@ -236,15 +236,15 @@ class PieceLine {
   bool stopped_ = false;
 };
 
-// Parses the pieces of `line` on `threads` threads and merges them here,
-// in order; ends the input. Returns false after a read error.
-bool ParseAndMerge(PieceLine& line, const PieceReading& how, Model& model, std::uint32_t file, CodePage page,
-                   FileLines* fileLines, PieceCounts& counts, std::string& error) {
-  const unsigned threads = how.threads < 1 ? 1 : how.threads;
+// Parses the pieces of `line` on `threads` threads (those that start) and
+// merges them here, in order; ends the input. Returns false after a read
+// error.
+bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, Model& model, std::uint32_t file,
+                   CodePage page, FileLines* fileLines, PieceCounts& counts, std::string& error) {
   PieceOutput* output = how.output;
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&line, &model, file, page, fileLines, output] {
+    const bool started = TryStartThread(how.startThread, workers, [&line, &model, file, page, fileLines, output] {
       PieceSource source(fileLines);
       // A quarter of a whole input's: one for each thread.
       FingerprintCache cache(14);
@@ -254,11 +254,20 @@ bool ParseAndMerge(PieceLine& line, const PieceReading& how, Model& model, std::
         line.Done(index);
       }
     });
+    if (!started) break;
   }
   PieceSource source(fileLines);
+  // Without a worker, this thread parses each piece before it merges it.
+  std::unique_ptr<FingerprintCache> ownCache;
+  if (workers.empty()) ownCache = std::make_unique<FingerprintCache>(14);
   std::unique_ptr<TraceParser> merged;
   bool ok = true;
   for (std::size_t index = 0;; ++index) {
+    std::size_t next = 0;
+    if (workers.empty() && line.Take(next)) {
+      ParsePiece(line.At(next), next, model, file, page, source, *ownCache, output);
+      line.Done(next);
+    }
     Piece* piece = line.NextDone();
     if (piece == nullptr) break;
     if (index == 0) merged = std::move(piece->parser);
@@ -284,35 +293,40 @@ bool ParseAndMerge(PieceLine& line, const PieceReading& how, Model& model, std::
 bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file, std::uint64_t base,
                       Model& model, CodePage page, const PieceReading& how, PieceCounts& counts, std::string& error) {
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
-  std::vector<FilePiece> cut;
   std::size_t pieces = static_cast<std::size_t>(threads) * how.piecesPerThread;
   if (size / how.pieceBytes >= pieces) pieces = static_cast<std::size_t>(size / how.pieceBytes + 1);
+  // No piece smaller than a byte.
+  if (pieces > size) pieces = size > 0 ? static_cast<std::size_t>(size) : 1;
   const std::vector<std::uint64_t> cuts = how.cuts.empty() ? EvenCuts(size, pieces) : how.cuts;
-  if (!CutAtLineStarts(path, size, cuts, cut, error)) return false;
 
-  // The number of each piece's first line, from the pieces' line ends
-  // counted on all threads.
+  // Each piece's line start and the number of its first line, from its
+  // stretches scanned on all threads.
+  std::vector<Stretch> stretches = StretchesFor(size, cuts);
   {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex failure;
-    std::vector<std::thread> counters;
-    for (unsigned t = 0; t < threads && t < cut.size(); ++t) {
-      counters.emplace_back([&] {
-        for (std::size_t i = next++; i < cut.size(); i = next++) {
-          std::string reason;
-          if (!CountPieceLines(path, cut[i], reason)) {
-            std::lock_guard<std::mutex> lock(failure);
-            failed = true;
-            error = reason;
-          }
+    const auto scan = [&] {
+      for (std::size_t i = next++; i < stretches.size(); i = next++) {
+        std::string reason;
+        if (!ScanStretch(path, stretches[i], reason)) {
+          std::lock_guard<std::mutex> lock(failure);
+          failed = true;
+          error = reason;
         }
-      });
+      }
+    };
+    // This thread scans too.
+    std::vector<std::thread> scanners;
+    for (unsigned t = 1; t < threads && t < stretches.size(); ++t) {
+      if (!TryStartThread(how.startThread, scanners, scan)) break;
     }
-    for (std::thread& counter : counters) counter.join();
+    scan();
+    for (std::thread& scanner : scanners) scanner.join();
     if (failed) return false;
   }
-  NumberPieces(cut);
+  for (const Stretch& stretch : stretches) counts.scannedBytes += stretch.read;
+  const std::vector<FilePiece> cut = PiecesFromStretches(stretches, size);
 
   FileLines lines(path, base, how.progress);
   PieceLine line(static_cast<std::size_t>(threads) + 2);
@@ -325,7 +339,8 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
     line.Add(std::move(piece), false);
   }
   line.Close();
-  return ParseAndMerge(line, how, model, file, page, &lines, counts, error);
+  const unsigned workers = cut.size() < threads ? static_cast<unsigned>(cut.size()) : threads;
+  return ParseAndMerge(line, workers, how, model, file, page, &lines, counts, error);
 }
 
 bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
@@ -336,7 +351,8 @@ bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t ba
   std::string readError;
   end = base;
   // One thread reads the stream into chunks of whole lines.
-  std::thread reader([&] {
+  std::vector<std::thread> reader;
+  const bool started = TryStartThread(how.startThread, reader, [&] {
     StreamChunker chunker(source, base, how.chunkBytes);
     for (;;) {
       auto chunk = std::make_unique<LineChunk>();
@@ -354,14 +370,35 @@ bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t ba
     if (readFailed) readError = chunker.Error();
     line.Close();
   });
-  const bool ok = ParseAndMerge(line, how, model, file, page, nullptr, counts, error);
+  if (!started) return ReadStreamOnOneThread(source, file, base, model, page, end, error);
+  const bool ok = ParseAndMerge(line, threads, how, model, file, page, nullptr, counts, error);
   line.Stop();
-  reader.join();
+  reader.front().join();
   if (readFailed) {
     error = readError;
     return false;
   }
   return ok;
+}
+
+bool ReadStreamOnOneThread(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
+                           std::uint64_t& end, std::string& error) {
+  LineReader reader(source);
+  reader.StartAt(base);
+  TraceParser parser(model, file);
+  TextDecoder decoder(page);
+  Line line;
+  while (reader.Next(line)) {
+    if (line.highBytes) model.CountInvalidBytes(decoder.CountInvalid(line.text));
+    parser.Feed(line);
+  }
+  parser.Finish();
+  end = reader.EndOffset();
+  if (reader.Failed()) {
+    error = reader.Error();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qxtrace

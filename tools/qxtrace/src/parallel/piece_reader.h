@@ -14,6 +14,7 @@
 #include "input/byte_source.h"
 #include "input/code_page.h"
 #include "model/model.h"
+#include "parallel/thread_start.h"
 
 namespace qxtrace {
 
@@ -37,6 +38,9 @@ struct PieceReading {
   bool readAgain = false;
   std::atomic<std::uint64_t>* progress = nullptr;  // bytes read so far
   PieceOutput* output = nullptr;                   // the requests one by one, or null
+  // How threads start (null: std::thread); a thread the system refuses
+  // leaves the reading to those that started, the same report.
+  const ThreadStarter* startThread = nullptr;
 };
 
 // What a reading of several pieces did, for tests: how many pieces, how
@@ -47,6 +51,8 @@ struct PieceCounts {
   std::size_t pieces = 0;
   std::size_t joined = 0;
   std::size_t readAgain = 0;
+  // Bytes of a file read to cut it at line starts and count their lines.
+  std::uint64_t scannedBytes = 0;
 };
 
 // Reads the plain file `path` of `size` bytes, input number `file` whose
@@ -58,7 +64,12 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
 
 // Reads `source`, input number `file` whose first byte has offset `base`,
 // into `model` and ends it; `end` receives the offset after its last byte.
+// When no thread can start to read it, reads it on this one.
 bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
                         const PieceReading& how, PieceCounts& counts, std::uint64_t& end, std::string& error);
+
+// Reads `source` on this thread alone, as ReadStreamInPieces.
+bool ReadStreamOnOneThread(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
+                           std::uint64_t& end, std::string& error);
 
 }  // namespace qxtrace

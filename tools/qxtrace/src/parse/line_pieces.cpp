@@ -179,6 +179,16 @@ bool SplitPrefix(std::string_view line, std::uint64_t& address, std::string_view
   return true;
 }
 
+bool IsCutPrefix(std::string_view line) {
+  if (line.empty() || line[0] != '(') return false;
+  std::size_t i = 1;
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  while (i < line.size() && i <= 16 && hex(line[i])) ++i;
+  if (i < line.size() && line[i] == ')' && i > 1) ++i;
+  if (i < line.size() && line[i] == ':' && line[i - 1] == ')') ++i;
+  return i == line.size();
+}
+
 int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) {
   // Every piece ends with ")" or a digit; most lines end otherwise.
   if (body.empty() || (body.back() != ')' && !IsDigit(body.back()))) return 0;

@@ -13,6 +13,11 @@ namespace qxtrace {
 // line without the prefix.
 bool SplitPrefix(std::string_view line, std::uint64_t& address, std::string_view& body);
 
+// Returns true when `line` is only the start of a prefix ("(", "(be",
+// "(be01640)", "(be01640):"): what a writer that stopped in the middle of
+// a prefix leaves at the end of its file.
+bool IsCutPrefix(std::string_view line);
+
 struct SuffixPiece {
   enum Kind : std::uint8_t { kTiming, kLabel, kLength };
   Kind kind = kTiming;

@@ -192,6 +192,14 @@ void TraceParser::FeedOrdinary(const Line& line) {
 
 void TraceParser::FeedUnprefixed(const Line& line) {
   std::string_view text = line.text;
+  if (line.unended && IsCutPrefix(text)) {
+    // The input ends inside a line's prefix (its writer stopped there): the
+    // start of a line nothing can be known of, not more of the text before.
+    FinishText();
+    continues_ = Continues::kNothing;
+    if (Model* sink = GroupSink()) sink->CountUnparsedLine();
+    return;
+  }
   if (continues_ == Continues::kStatementText && textConnection_ != nullptr) {
     // A line break inside the statement text.
     ConnectionParse& c = *textConnection_;

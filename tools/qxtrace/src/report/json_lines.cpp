@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -13,17 +14,44 @@ namespace qxtrace {
 
 namespace {
 
+// What a spool that cannot be written says: its folder is to blame, not
+// the output file.
+std::string SpoolComplaint(const std::string& folder, const std::string& reason) {
+  return "the folder for temporary files " + folder + ", where the lines of pieces read on several threads wait: " +
+         reason + " (TMPDIR, or TMP on Windows, names another; -j 1 needs none)";
+}
+
 constexpr std::size_t kFlush = std::size_t(1) << 20;
 // A spool waits with what it has not written yet: little, for each piece.
 constexpr std::size_t kSpoolFlush = std::size_t(64) << 10;
 
-// A name for a spool in the system's folder for temporary files.
-std::string SpoolPath(std::size_t count) {
-  static const unsigned run = std::random_device{}();
+// The system's folder for temporary files, or false with the complaint.
+bool SpoolFolder(std::filesystem::path& folder, std::string& error) {
   std::error_code failure;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
-  const std::string name = "qxtrace-" + std::to_string(run) + "-" + std::to_string(count) + ".part";
-  return failure ? name : (folder / name).string();
+  folder = std::filesystem::temp_directory_path(failure);
+  if (!failure) return true;
+  // The folder it looked for, named as the library looks for it.
+#ifdef _WIN32
+  const char* names[] = {"TMP", "TEMP", "USERPROFILE"};
+#else
+  const char* names[] = {"TMPDIR", "TMP", "TEMP", "TEMPDIR"};
+#endif
+  std::string named = "/tmp";
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      named = value;
+      break;
+    }
+  }
+  error = SpoolComplaint(named, failure.message());
+  return false;
+}
+
+// A name for a spool in that folder.
+std::string SpoolPath(const std::filesystem::path& folder, std::size_t count) {
+  static const unsigned run = std::random_device{}();
+  return (folder / ("qxtrace-" + std::to_string(run) + "-" + std::to_string(count) + ".part")).string();
 }
 
 // What a spool holds before each line: its key, whether it holds a mark,
@@ -41,10 +69,11 @@ struct SpoolHeader {
 // The lines of one piece, in a file of their own until they are written.
 class JsonLinesWriter::Spool : public RequestSink {
  public:
-  Spool(std::string path, const std::vector<std::string>& files, CodePage page)
-      : path_(std::move(path)), format_(files, page) {
+  Spool(const std::filesystem::path& folder, std::size_t count, const std::vector<std::string>& files, CodePage page)
+      : path_(SpoolPath(folder, count)), format_(files, page) {
     file_ = std::fopen(path_.c_str(), "w+b");
-    if (file_ == nullptr) error_ = std::strerror(errno);
+    if (file_ == nullptr) error_ = SpoolComplaint(folder.string(), std::strerror(errno));
+    folder_ = folder.string();
   }
   ~Spool() override {
     if (file_ != nullptr) std::fclose(file_);
@@ -63,17 +92,20 @@ class JsonLinesWriter::Spool : public RequestSink {
 
   // Writes what is buffered; returns false with `error` after a failure.
   bool Flush() {
-    if (file_ != nullptr && !out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
-      error_ = std::strerror(errno);
+    if (file_ != nullptr && !out_.empty() && error_.empty() &&
+        (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size() || std::fflush(file_) != 0)) {
+      error_ = SpoolComplaint(folder_, std::strerror(errno));
     }
     out_.clear();
     return error_.empty();
   }
   std::FILE* File() { return file_; }
   const std::string& Error() const { return error_; }
+  std::string Unreadable() const { return SpoolComplaint(folder_, "a piece's lines could not be read back"); }
 
  private:
   std::string path_;
+  std::string folder_;
   JsonLineFormat format_;
   std::FILE* file_ = nullptr;
   std::string error_;
@@ -94,7 +126,16 @@ JsonLinesWriter::~JsonLinesWriter() {
   if (file_ != nullptr) Close(ignored);
 }
 
-bool JsonLinesWriter::Open(const std::string& path, std::string& error) {
+bool JsonLinesWriter::Open(const std::string& path, bool pieces, std::string& error) {
+  if (pieces) {
+    // The spools' folder is checked before any reading, as the file is.
+    if (!SpoolFolder(spoolFolder_, error)) return false;
+    Spool probe(spoolFolder_, spoolCount_++, files_, page_);
+    if (!probe.Flush() || probe.File() == nullptr) {
+      error = probe.Error();
+      return false;
+    }
+  }
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     error = std::strerror(errno);
@@ -103,19 +144,27 @@ bool JsonLinesWriter::Open(const std::string& path, std::string& error) {
   return true;
 }
 
+void JsonLinesWriter::Fail(std::string error) {
+  if (!failed_) error_ = std::move(error);
+  failed_ = true;
+}
+
 void JsonLinesWriter::Write(const char* bytes, std::size_t size) {
   out_.append(bytes, size);
   if (out_.size() < kFlush) return;
-  if (!failed_ && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) failed_ = true;
+  if (!failed_ && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) Fail(std::strerror(errno));
   out_.clear();
 }
 
 bool JsonLinesWriter::Close(std::string& error) {
-  if (!failed_ && !out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) failed_ = true;
+  if (!failed_ && !out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
+    Fail(std::strerror(errno));
+  }
   out_.clear();
-  if (std::fclose(file_) != 0) failed_ = true;
+  // The last bytes may fail only as the file closes (a full disk).
+  if (std::fclose(file_) != 0) Fail(std::strerror(errno));
   file_ = nullptr;
-  if (failed_) error = std::strerror(errno);
+  if (failed_) error = error_;
   return !failed_;
 }
 
@@ -131,7 +180,7 @@ void JsonLinesWriter::OnRequest(const Model& model, const RequestFacts& request,
 
 RequestSink* JsonLinesWriter::SinkFor(std::size_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto spool = std::make_unique<Spool>(SpoolPath(spoolCount_++), files_, page_);
+  auto spool = std::make_unique<Spool>(spoolFolder_, spoolCount_++, files_, page_);
   RequestSink* sink = spool.get();
   spools_[index] = std::move(spool);
   return sink;
@@ -179,8 +228,9 @@ void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged, const
       Write(members.data(), members.size());
       Write(text.data() + mark + 5, text.size() - mark - 5);
     }
+    if (std::ferror(in)) Fail(spool->Unreadable());
   } else if (spool != nullptr && !spool->Error().empty()) {
-    failed_ = true;
+    Fail(spool->Error());
   }
   for (; next < held_.size(); ++next) Write(held_[next].text.data(), held_[next].text.size());
   held_.clear();

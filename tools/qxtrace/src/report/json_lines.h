@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,10 +28,12 @@ class JsonLinesWriter : public RequestSink, public PieceOutput {
   // `files` names the inputs; texts are converted from code page `page`.
   JsonLinesWriter(const std::vector<std::string>& files, CodePage page);
   ~JsonLinesWriter() override;
-  // Opens `path` for writing. Returns false and fills `error` when it cannot.
-  bool Open(const std::string& path, std::string& error);
+  // Opens `path` for writing, and with `pieces` (reading on several
+  // threads) checks that a piece's lines can wait in the folder for
+  // temporary files. Returns false and fills `error` when it cannot.
+  bool Open(const std::string& path, bool pieces, std::string& error);
   // Writes what is left and closes the file. Returns false and fills
-  // `error` after a write error.
+  // `error` after a write error (of the file, or of a piece's lines).
   bool Close(std::string& error);
 
   // The requests of the model of the whole input (or of its first piece).
@@ -48,12 +51,16 @@ class JsonLinesWriter : public RequestSink, public PieceOutput {
     std::string text;
   };
   void Write(const char* bytes, std::size_t size);
+  // Keeps the first failure's complaint.
+  void Fail(std::string error);
 
   std::vector<std::string> files_;  // as JSON strings
   CodePage page_;
   JsonLineFormat format_;  // for the whole input's model
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  std::string error_;
+  std::filesystem::path spoolFolder_;
   std::string line_;
   std::string out_;  // written in large pieces
 

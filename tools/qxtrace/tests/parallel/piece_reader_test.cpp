@@ -4,7 +4,10 @@
 // through a stream's chunks.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <zlib.h>
 
 #include "app/read_input.h"
@@ -191,6 +194,137 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
     const std::string wholeStream = ReportAndLines(With(streamed, {"-j", "1"}));
     EXPECT_EQ(FirstDifference(wholeStream, ReportAndLines(With(streamed, {"-j", "6"}), &hooks)), "");
   }
+}
+
+}  // namespace
+}  // namespace qxtrace
+
+namespace qxtrace {
+namespace {
+
+// A trace whose writer stopped inside a line's prefix: the piece it left is
+// one unparsed line, whatever the lines before left open, on one thread or
+// several, cut anywhere, from a plain file or a .gz file.
+TEST(EndInsideALine, ACutPrefixIsOneUnparsedLine) {
+  const std::string a = "(d01640): ";
+  const std::string banner = "/*---------------------------------------------------*/\r\n"
+                             "/*                 QX Virtual Machine  9.0.3         */\r\n"
+                             "/*---------------------------------------------------*/";
+  struct Case {
+    const char* what;
+    std::string before;  // the trace up to the last line end
+    std::string end;     // what follows it
+    int unparsed;        // more than the trace without `end` has
+  };
+  const std::vector<Case> cases = {
+      {"after a timed request", a + "COMMIT: (0.042 MilliSeconds)", "(be", 1},
+      {"after an untimed title", a + "CONNECT TO TRACE ODBC:", "(be", 1},
+      {"inside a statement text", a + "PREPARE:\r\n" + a + "SELECT A\r\n  FROM T", "(be01640)", 1},
+      {"after an empty prefixed line", a + "FETCH NEXT: (0.042 MilliSeconds)\r\n" + a, "(be01640):", 1},
+      {"after a banner", banner, "(", 1},
+      {"after a statement's first line", a + "PREPARE:\r\n" + a + "SELECT A", "(b", 1},
+      // A whole line, ended: the text it continues takes it.
+      {"a line that ended", a + "PREPARE:\r\n" + a + "SELECT A", "(be\r\n", 0},
+      // A line of its own shape is no cut prefix.
+      {"more than a prefix", a + "CONNECT TO TRACE ODBC:", "(be01640): COMM", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string head = "\r\n" + c.before + "\r\n";
+    const auto summary = [](const std::string& bytes, std::vector<std::string> args, const ReadingHooks* hooks) {
+      const std::string path = WriteTemporary("ends.trace", bytes);
+      const std::string gzip = WriteGzip("ends.trace.gz", bytes);
+      args.insert(args.begin(), {path, "--json"});
+      nlohmann::json plain = nlohmann::json::parse(RunInProcess(args, hooks).out)["summary"];
+      args.front() = gzip;
+      const nlohmann::json streamed = nlohmann::json::parse(RunInProcess(args, hooks).out)["summary"];
+      EXPECT_EQ(plain, streamed);
+      return plain;
+    };
+    const nlohmann::json without = summary(head, {"-j", "1"}, nullptr);
+    const std::string bytes = head + c.end;
+    const nlohmann::json expected = summary(bytes, {"-j", "1"}, nullptr);
+    EXPECT_EQ(expected["unparsed_lines"], without["unparsed_lines"].get<int>() + c.unparsed) << c.what;
+    ReadingHooks hooks;
+    hooks.cuts = LineStarts(bytes);
+    hooks.chunkBytes = 1;
+    for (const bool again : {false, true}) {
+      hooks.readAgain = again;
+      EXPECT_EQ(summary(bytes, {"-j", "3"}, &hooks), expected) << c.what << (again ? ", read again" : "");
+    }
+    for (const std::uint64_t cut : LineStarts(bytes)) {
+      ReadingHooks one;
+      one.cuts = {cut};
+      EXPECT_EQ(summary(bytes, {"-j", "2"}, &one), expected) << c.what << ", cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace
+
+namespace qxtrace {
+namespace {
+
+// A tail without line ends (the NUL bytes a crashed writer leaves, or one
+// long line) holds many cuts: each finds its line start within its own
+// stretch, so that cutting and counting read each byte of the file once,
+// and the report is one reader's.
+TEST(PiecesOfALongTail, EachByteIsScannedOnce) {
+  const std::string trace = ReadFileBytes(std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace") + "\r\n";
+  for (const char fill : {'\0', 'x'}) {
+    const std::string bytes = trace + std::string(std::size_t(6) << 20, fill);
+    const std::string path = WriteTemporary("tail.trace", bytes);
+    const std::string whole = ReportAndLines({path, "--json", "-j", "1"});
+    for (const int threads : {2, 8}) {
+      PieceCounts counts;
+      ReadingHooks hooks;
+      hooks.counts = &counts;
+      hooks.pieceBytes = std::uint64_t(64) << 10;  // about a hundred cuts in the tail
+      ASSERT_EQ(FirstDifference(whole, ReportAndLines({path, "--json", "-j", std::to_string(threads)}, &hooks)), "");
+      EXPECT_EQ(counts.scannedBytes, bytes.size()) << "-j " << threads << (fill == 0 ? ", NUL tail" : ", long line");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qxtrace
+
+namespace qxtrace {
+namespace {
+
+// Threads the system refuses (a process limit): the reading goes on with
+// those that started, down to none besides the calling thread, and makes
+// the report of one thread; for a file and for a stream.
+TEST(ThreadsRefused, TheReadingGoesOnWithFewer) {
+  const std::string bytes = BusyTrace(5, std::size_t(1) << 20);
+  const std::string path = WriteTemporary("busy.trace", bytes);
+  const std::string gzip = WriteGzip("busy.trace.gz", bytes);
+  for (const std::string& input : {path, gzip}) {
+    const std::string whole = ReportAndLines({input, "--json", "-j", "1"});
+    for (const int allowed : {0, 1, 2, 3, 7}) {
+      int started = 0;
+      ReadingHooks hooks;
+      hooks.chunkBytes = 64 << 10;
+      hooks.startThread = [&started, allowed](std::function<void()> work) {
+        if (started == allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        ++started;
+        return std::thread(std::move(work));
+      };
+      ASSERT_EQ(FirstDifference(whole, ReportAndLines({input, "--json", "-j", "8"}, &hooks)), "")
+          << input << ", " << allowed << " threads allowed";
+    }
+  }
+}
+
+// A -j far above the cores reads on the cores, however large.
+TEST(ThreadsRefused, AnyThreadCountIsLimitedToTheCores) {
+  EXPECT_EQ(ThreadsFor(4294967295u), ThreadsFor(0));
+  EXPECT_EQ(ThreadsFor(1), 1u);
+  const std::string trace = std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace";
+  const RunResult one = RunInProcess({trace, "--json", "-j", "1"});
+  const RunResult most = RunInProcess({trace, "--json", "-j", "4294967295"});
+  EXPECT_EQ(most.code, 0) << most.err;
+  EXPECT_EQ(FirstDifference(one.out, most.out), "");
 }
 
 }  // namespace

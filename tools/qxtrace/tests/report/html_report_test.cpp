@@ -1,6 +1,7 @@
 // --html FILE: the page goes to the file and the report to standard output
 // as before; "-" puts the page there instead; a file that cannot be
-// written is named and ends the run with 1. What the page shows is tested
+// written is named and ends the run with 1 before any reading. What the
+// page shows is tested
 // in the browser (browser/page_test.mjs).
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(HtmlOption, PageToAFileOrToStandardOutput) {
   const RunResult unwritable = RunInProcess({"--html", kGolden + "/no-such-folder/page.html", trace});
   EXPECT_EQ(unwritable.code, 1);
   EXPECT_NE(unwritable.err.find("no-such-folder/page.html"), std::string::npos);
-  EXPECT_EQ(unwritable.out, toFile.out);
+  EXPECT_EQ(unwritable.out, "");
 }
 
 }  // namespace
