@@ -1,5 +1,7 @@
 #include "model/log_histogram.h"
 
+#include "model/saturating.h"
+
 namespace qxtrace {
 
 namespace {
@@ -40,7 +42,7 @@ void LogHistogram::Add(std::uint64_t micros) {
   } else if (bucket >= first_ + counts_.size()) {
     counts_.resize(bucket - first_ + 1, 0);
   }
-  ++counts_[bucket - first_];
+  AddSaturating(counts_[bucket - first_], 1);
   if (count_ == 0 || micros < min_) min_ = micros;
   if (micros > max_) max_ = micros;
   ++count_;
@@ -57,8 +59,8 @@ void LogHistogram::Merge(const LogHistogram& other) {
       first_ + counts_.size() > other.first_ + other.counts_.size() ? first_ + counts_.size()
                                                                      : other.first_ + other.counts_.size());
   std::vector<std::uint32_t> merged(end - first, 0);
-  for (std::size_t i = 0; i < counts_.size(); ++i) merged[first_ - first + i] += counts_[i];
-  for (std::size_t i = 0; i < other.counts_.size(); ++i) merged[other.first_ - first + i] += other.counts_[i];
+  for (std::size_t i = 0; i < counts_.size(); ++i) merged[first_ - first + i] = counts_[i];
+  for (std::size_t i = 0; i < other.counts_.size(); ++i) AddSaturating(merged[other.first_ - first + i], other.counts_[i]);
   counts_.swap(merged);
   first_ = first;
   if (other.min_ < min_) min_ = other.min_;

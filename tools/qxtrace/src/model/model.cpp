@@ -4,6 +4,7 @@
 
 #include "model/fingerprint.h"
 #include "model/request_sink.h"
+#include "model/saturating.h"
 
 namespace qxtrace {
 
@@ -12,7 +13,7 @@ Model::Model(Selection selection, std::size_t slowestCount)
 
 void Model::OnUnattributedTiming(std::uint64_t micros) {
   ++input_.unattributedTimings;
-  input_.unattributedMicros += micros;
+  AddSaturating(input_.unattributedMicros, micros);
 }
 
 std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t file, std::uint64_t line) {
@@ -76,10 +77,12 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, s
     stats.exampleLine = open.line;
   }
   ++stats.count;
-  stats.totalMicros += open.micros;
+  // A run is its text executed at least once: a query's prepare runs it.
+  stats.executions += open.executes > 0 ? open.executes : 1;
+  AddSaturating(stats.totalMicros, open.micros);
   if (open.micros > stats.maxMicros) stats.maxMicros = open.micros;
   stats.rows += open.rows;
-  stats.affected += open.affected;
+  AddSaturating(stats.affected, open.affected);
   stats.errors += open.errors;
   stats.durations.Add(open.micros);
 }
@@ -106,23 +109,24 @@ void Model::OnRequestClosed(const RequestFacts& request) {
   if (request.inStatement && request.connection != kNoConnection && openStatements_[request.connection].open) {
     open = &openStatements_[request.connection];
     open->covered = true;
-    open->micros += request.micros;
+    AddSaturating(open->micros, request.micros);
     open->rows += request.rows;
-    open->affected += request.affected;
+    if (TitleAt(request.title).flags & kExecute) ++open->executes;
+    AddSaturating(open->affected, request.affected);
     if (request.error != nullptr) ++open->errors;
   }
   if (!selection_.HoldsDuration(request.timed, request.micros)) return;
 
   ++requests_;
-  totalMicros_ += request.micros;
+  AddSaturating(totalMicros_, request.micros);
   CommandStats& command = commands_[request.title];
   ++command.count;
-  command.totalMicros += request.micros;
+  AddSaturating(command.totalMicros, request.micros);
   if (request.micros > command.maxMicros) command.maxMicros = request.micros;
   if (request.connection != kNoConnection) {
     ConnectionStats& connection = connections_[request.connection];
     ++connection.requests;
-    connection.totalMicros += request.micros;
+    AddSaturating(connection.totalMicros, request.micros);
   }
   if (request.error != nullptr) CountError(*request.error);
   timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
@@ -132,6 +136,7 @@ void Model::OnRequestClosed(const RequestFacts& request) {
     slow.micros = request.micros;
     slow.file = request.file;
     slow.line = request.line;
+    slow.ordinal = request.ordinal;
     slow.connection = request.connection;
     slow.title = request.title;
     slow.statement = open != nullptr ? open->statement : kNoStatement;

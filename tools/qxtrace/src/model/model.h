@@ -47,6 +47,7 @@ struct RequestFacts {
   std::uint32_t file = 0;
   std::uint64_t line = 0;
   std::uint64_t offset = 0;  // of its title line, in bytes from the input's start
+  std::uint32_t ordinal = 0;  // among the requests opened on that line, from 0
   bool timed = false;
   std::uint64_t micros = 0;
   bool inStatement = false;  // acts on its connection's open statement
@@ -96,7 +97,8 @@ struct StatementStats {
   std::uint64_t exampleMicros = 0;
   std::uint32_t exampleFile = 0;
   std::uint64_t exampleLine = 0;
-  std::uint64_t count = 0;
+  std::uint64_t count = 0;  // runs
+  std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
   std::uint64_t totalMicros = 0;
   std::uint64_t maxMicros = 0;
   std::uint64_t rows = 0;
@@ -225,6 +227,7 @@ class Model {
     bool covered = false;  // a request of the selection acted on it
     std::uint32_t statement = kNoStatement;
     std::uint64_t micros = 0;
+    std::uint64_t executes = 0;  // its execute requests
     std::uint64_t rows = 0;
     std::int64_t affected = 0;
     std::uint64_t errors = 0;

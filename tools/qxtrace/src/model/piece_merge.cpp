@@ -3,6 +3,7 @@
 // the earlier pieces' own, with the request and statement run that were
 // open then.
 #include "model/model.h"
+#include "model/saturating.h"
 
 namespace qxtrace {
 
@@ -65,11 +66,11 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
   input_.lines += later.input_.lines;
   input_.unparsedLines += later.input_.unparsedLines;
   input_.unattributedTimings += later.input_.unattributedTimings;
-  input_.unattributedMicros += later.input_.unattributedMicros;
+  AddSaturating(input_.unattributedMicros, later.input_.unattributedMicros);
   input_.invalidBytes += later.input_.invalidBytes;
   requests_ += later.requests_;
   errors_ += later.errors_;
-  totalMicros_ += later.totalMicros_;
+  AddSaturating(totalMicros_, later.totalMicros_);
 
   std::vector<std::uint32_t> statementIds(later.statements_.size());
   for (std::size_t i = 0; i < later.statements_.size(); ++i) {
@@ -84,10 +85,11 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       ours.exampleLine = theirs.exampleLine;
     }
     ours.count += theirs.count;
-    ours.totalMicros += theirs.totalMicros;
+    ours.executions += theirs.executions;
+    AddSaturating(ours.totalMicros, theirs.totalMicros);
     if (theirs.maxMicros > ours.maxMicros) ours.maxMicros = theirs.maxMicros;
     ours.rows += theirs.rows;
-    ours.affected += theirs.affected;
+    AddSaturating(ours.affected, theirs.affected);
     ours.errors += theirs.errors;
     ours.durations.Merge(theirs.durations);
   }
@@ -114,7 +116,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     const std::uint32_t ours = link.connection;
     ids[id] = ours;
     connections_[ours].requests += theirs.requests;
-    connections_[ours].totalMicros += theirs.totalMicros;
+    AddSaturating(connections_[ours].totalMicros, theirs.totalMicros);
     if (carried->dbmsSet) connections_[ours].dbms = theirs.dbms;
     OpenStatement& open = openStatements_[ours];
     const bool runOpen = link.runOpen && open.open && open.statement != kCarriedStatement;
@@ -133,9 +135,10 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       // What the piece's requests added to the run.
       const OpenStatement& added = carried->runClosed ? later.carriedRuns_[later.carriedIndex_[id]] : later.openStatements_[id];
       open.covered = open.covered || added.covered;
-      open.micros += added.micros;
+      AddSaturating(open.micros, added.micros);
+      open.executes += added.executes;
       open.rows += added.rows;
-      open.affected += added.affected;
+      AddSaturating(open.affected, added.affected);
       open.errors += added.errors;
       if (carried->runClosed) OnStatementClosed(ours, link.text, link.binds);
     }
@@ -149,7 +152,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
 
   for (std::size_t i = 0; i < commands_.size(); ++i) {
     commands_[i].count += later.commands_[i].count;
-    commands_[i].totalMicros += later.commands_[i].totalMicros;
+    AddSaturating(commands_[i].totalMicros, later.commands_[i].totalMicros);
     if (later.commands_[i].maxMicros > commands_[i].maxMicros) commands_[i].maxMicros = later.commands_[i].maxMicros;
   }
   for (const auto& entry : later.errorGroups_) {

@@ -26,6 +26,7 @@ struct OpenRequest {
   TitleId title = kNoTitle;
   std::uint64_t line = 0;
   std::uint64_t offset = 0;  // of its title line in the input
+  std::uint32_t ordinal = 0;  // of the requests opened on that line, the how-manieth (from 0)
   bool timed = false;
   std::uint64_t micros = 0;
   bool labelled = false;     // its command-name label was seen
@@ -47,6 +48,10 @@ struct ConnectionParse {
   bool untitledLast = false;     // a label showed an untitled request after `request`
   Awaiting awaiting = Awaiting::kNothing;
   OpenRequest request;
+  // Several requests may open on one line (labels of requests that wrote
+  // nothing else): the line of the latest, and how many opened on it.
+  std::uint64_t openedLine = 0;
+  std::uint32_t openedOnLine = 0;
 
   bool statementOpen = false;
   bool textOpen = false;  // text lines may still follow

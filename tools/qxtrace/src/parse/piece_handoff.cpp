@@ -7,7 +7,7 @@ namespace {
 bool SameRequest(const OpenRequest& a, const OpenRequest& b) {
   if (a.open != b.open) return false;
   if (!a.open) return true;  // the rest is set again when one opens
-  if (a.title != b.title || a.line != b.line || a.timed != b.timed || a.micros != b.micros ||
+  if (a.title != b.title || a.line != b.line || a.ordinal != b.ordinal || a.timed != b.timed || a.micros != b.micros ||
       a.labelled != b.labelled || a.errorLine != b.errorLine || a.failed != b.failed || a.affected != b.affected ||
       a.arguments != b.arguments) {
     return false;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "model/saturating.h"
+
 namespace qxtrace {
 
 namespace {
@@ -348,7 +350,7 @@ bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uin
   bool rows = false;
   std::int64_t count = 0;
   if (ParseCountLine(body, rows, count)) {
-    if (rows && c.request.open && !c.untitledLast) c.request.affected += count;
+    if (rows && c.request.open && !c.untitledLast) AddSaturating(c.request.affected, count);
     continues_ = Continues::kNothing;
     return true;
   }
@@ -577,6 +579,13 @@ void TraceParser::OpenRequestOf(ConnectionParse& c, TitleId title, std::uint64_t
   r.title = title;
   r.line = number;
   r.offset = lineOffset_;
+  if (c.openedLine == number && c.openedOnLine > 0) {
+    r.ordinal = c.openedOnLine++;
+  } else {
+    c.openedLine = number;
+    c.openedOnLine = 1;
+    r.ordinal = 0;
+  }
   r.timed = false;
   r.micros = 0;
   r.labelled = false;
@@ -605,6 +614,7 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
   facts.file = file_;
   facts.line = r.line;
   facts.offset = r.offset;
+  facts.ordinal = r.ordinal;
   facts.timed = r.timed;
   facts.micros = r.micros;
   facts.inStatement = r.inStatement && c.statementOpen;

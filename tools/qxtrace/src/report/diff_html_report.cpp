@@ -86,7 +86,7 @@ std::string ChangeChart(const DiffRanking& ranking) {
 void RenderSummary(const DiffView& view, std::string& out) {
   const DiffSideView& a = view.beforeSide;
   const DiffSideView& b = view.afterSide;
-  const std::int64_t change = static_cast<std::int64_t>(b.totalMicros) - static_cast<std::int64_t>(a.totalMicros);
+  const std::int64_t change = SignedFigure(b.totalMicros) - SignedFigure(a.totalMicros);
   out += "<header>\n<p class=\"kicker\">qxtrace diff \xC2\xB7 did it help?</p>\n<h1>";
   AppendEscaped(out, a.input);
   out += " \xE2\x86\x92 ";
@@ -94,7 +94,7 @@ void RenderSummary(const DiffView& view, std::string& out) {
   out += fmt::format("</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
                      "{} statements in both, {} new, {} gone.</p>\n</header>\n",
                      GroupedDigits(FormatMillis(a.totalMicros)), GroupedDigits(FormatMillis(b.totalMicros)),
-                     ChangeShare(static_cast<std::int64_t>(a.totalMicros), change), view.matched, view.addedCount,
+                     ChangeShare(SignedFigure(a.totalMicros), change), view.matched, view.addedCount,
                      view.vanishedCount);
   out += "<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
          "<a href=\"#change-total_ms\">Total time</a><a href=\"#change-mean_ms\">Mean time</a>"
@@ -105,8 +105,8 @@ void RenderSummary(const DiffView& view, std::string& out) {
   table.AddColumn("", false);
   for (const char* heading : {"Before", "After", "Change", "%"}) table.AddColumn(heading, true);
   const auto row = [&](const char* name, std::uint64_t before, std::uint64_t after, bool duration, bool judged) {
-    const std::int64_t x = static_cast<std::int64_t>(before);
-    const std::int64_t y = static_cast<std::int64_t>(after);
+    const std::int64_t x = SignedFigure(before);
+    const std::int64_t y = SignedFigure(after);
     table.AddRow({TextCell(name), FigureCell(x, duration), FigureCell(y, duration), ChangeCell(y - x, duration, judged),
                   PercentCell(x, y - x)});
   };

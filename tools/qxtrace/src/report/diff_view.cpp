@@ -41,10 +41,10 @@ std::vector<const StatementView*> OnlyIn(const ReportView& view,
 
 std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
   switch (measure) {
-    case DiffMeasure::kTotal: return static_cast<std::int64_t>(statement.totalMicros);
-    case DiffMeasure::kMean: return static_cast<std::int64_t>(statement.meanMicros);
-    case DiffMeasure::kCount: return static_cast<std::int64_t>(statement.count);
-    case DiffMeasure::kRows: return static_cast<std::int64_t>(statement.rows);
+    case DiffMeasure::kTotal: return SignedFigure(statement.totalMicros);
+    case DiffMeasure::kMean: return SignedFigure(statement.meanMicros);
+    case DiffMeasure::kCount: return SignedFigure(statement.count);
+    case DiffMeasure::kRows: return SignedFigure(statement.rows);
   }
   return 0;
 }

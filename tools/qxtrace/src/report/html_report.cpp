@@ -134,8 +134,8 @@ void RenderStatements(const ReportView& view, std::string& out) {
   }
   Figure(out, "Total time of each statement", TopStatementsChart(view));
   HtmlTable table("statements-table", "Statements by response time");
-  for (const char* heading : {"Rank", "Response time", "%", "Calls", "R/Call", "p50", "p95", "p99", "Max", "Rows",
-                              "Affected", "Errors"}) {
+  for (const char* heading : {"Rank", "Response time", "%", "Runs", "Execs", "R/Run", "R/Exec", "p50", "p95", "p99",
+                              "Max", "Rows", "Affected", "Errors"}) {
     table.AddColumn(heading, true);
   }
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
@@ -150,7 +150,8 @@ void RenderStatements(const ReportView& view, std::string& out) {
     text += "</pre></details>";
     table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.totalMicros),
                   ShareCell(s.totalMicros, view.summary.totalMicros), CountCell(static_cast<std::int64_t>(s.count)),
-                  MillisCell(s.meanMicros), MillisCell(s.p50Micros), MillisCell(s.p95Micros), MillisCell(s.p99Micros),
+                  CountCell(static_cast<std::int64_t>(s.executions)), MillisCell(s.meanMicros),
+                  MillisCell(s.meanExecutionMicros), MillisCell(s.p50Micros), MillisCell(s.p95Micros), MillisCell(s.p99Micros),
                   MillisCell(s.maxMicros), CountCell(static_cast<std::int64_t>(s.rows)), CountCell(s.affected),
                   CountCell(static_cast<std::int64_t>(s.errors))},
                  text);

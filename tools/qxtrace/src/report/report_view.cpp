@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "report/figures.h"
+
 namespace qxtrace {
 
 namespace {
@@ -13,10 +15,6 @@ std::string Address(std::uint64_t address) { return fmt::format("{:x}", address)
 std::string FileName(const std::vector<std::string>& files, std::uint32_t file) {
   if (files.size() < 2 || file >= files.size()) return std::string();
   return files[file];
-}
-
-std::uint64_t RoundedMean(std::uint64_t total, std::uint64_t count) {
-  return count == 0 ? 0 : (total + count / 2) / count;
 }
 
 }  // namespace
@@ -56,8 +54,10 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.exampleFile = FileName(files, s.exampleFile);
     row.exampleLine = s.exampleLine;
     row.count = s.count;
+    row.executions = s.executions;
     row.totalMicros = s.totalMicros;
     row.meanMicros = RoundedMean(s.totalMicros, s.count);
+    row.meanExecutionMicros = RoundedMean(s.totalMicros, s.executions);
     row.p50Micros = s.durations.Percentile(50);
     row.p95Micros = s.durations.Percentile(95);
     row.p99Micros = s.durations.Percentile(99);

@@ -32,9 +32,11 @@ struct StatementView {
   std::string example;
   std::string exampleFile;  // empty for a single input
   std::uint64_t exampleLine = 0;
-  std::uint64_t count = 0;
+  std::uint64_t count = 0;       // runs
+  std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
   std::uint64_t totalMicros = 0;
-  std::uint64_t meanMicros = 0;
+  std::uint64_t meanMicros = 0;           // over runs
+  std::uint64_t meanExecutionMicros = 0;  // over executions
   std::uint64_t p50Micros = 0;
   std::uint64_t p95Micros = 0;
   std::uint64_t p99Micros = 0;

@@ -131,12 +131,16 @@ function expectMatchesJson(shownPage, report) {
     const tenths = Math.floor((micros(st.total_ms) * 1000 + Math.floor(whole / 2)) / whole);
     const share = whole === 0 ? '-' : `${Math.floor(tenths / 10)}.${tenths % 10}%`;
     assert.equal(plain(row.cells[2].text), share, `${where} share`);
-    expectNumber(row.cells[3], st.count, String(st.count), `${where} count`);
-    const times = ['mean_ms', 'p50_ms', 'p95_ms', 'p99_ms', 'max_ms'];
-    for (const [j, key] of times.entries()) expectNumber(row.cells[4 + j], micros(st[key]), millisText(st[key]), `${where} ${key}`);
-    expectNumber(row.cells[9], st.rows, String(st.rows), `${where} rows`);
-    expectNumber(row.cells[10], st.affected, String(st.affected), `${where} affected`);
-    expectNumber(row.cells[11], st.errors, String(st.errors), `${where} errors`);
+    expectNumber(row.cells[3], st.count, String(st.count), `${where} runs`);
+    expectNumber(row.cells[4], st.executions, String(st.executions), `${where} executions`);
+    expectNumber(row.cells[5], micros(st.mean_ms), millisText(st.mean_ms), `${where} mean of a run`);
+    const perExecution = Math.floor((micros(st.total_ms) * 2 + st.executions) / (2 * st.executions));
+    expectNumber(row.cells[6], perExecution, millisText(perExecution / 1000), `${where} mean of an execution`);
+    const times = ['p50_ms', 'p95_ms', 'p99_ms', 'max_ms'];
+    for (const [j, key] of times.entries()) expectNumber(row.cells[7 + j], micros(st[key]), millisText(st[key]), `${where} ${key}`);
+    expectNumber(row.cells[11], st.rows, String(st.rows), `${where} rows`);
+    expectNumber(row.cells[12], st.affected, String(st.affected), `${where} affected`);
+    expectNumber(row.cells[13], st.errors, String(st.errors), `${where} errors`);
     assert.equal(row.code, shown(st.fingerprint), `${where} fingerprint`);
     assert.equal(row.example, shown(st.example), `${where} example`);
   }
