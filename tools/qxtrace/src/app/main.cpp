@@ -1,5 +1,6 @@
 // qxtrace: the report of a trace of the module.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "app/options.h"
@@ -19,7 +20,14 @@ int main(int argc, char** argv) {
   std::string out;
   std::string err;
   int code = qxtrace::ParseCommandLine(argc, argv, options, out, err);
-  if (code < 0) code = qxtrace::RunReport(options, out, err);
+  try {
+    if (code < 0) code = qxtrace::RunReport(options, out, err);
+  } catch (const std::bad_alloc&) {
+    // Reading stops when memory runs out and the report covers what was
+    // read; this is memory running out even for that report.
+    err += "qxtrace: memory ran out while writing the report\n";
+    code = 1;
+  }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);

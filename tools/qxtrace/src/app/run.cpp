@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <new>
 
 #include "app/progress_line.h"
 #include "input/file_pieces.h"
@@ -144,10 +145,22 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
   for (std::size_t index = 0; index < files.size(); ++index) {
     std::string error;
     bool opened = false;
-    if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, decoder, opened, error)) {
-      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], error)
-                    : fmt::format("qxtrace: {}: {}\n", files[index], error);
+    try {
+      if (!ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, decoder, opened, error)) {
+        err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", files[index], error)
+                      : fmt::format("qxtrace: {}: {}\n", files[index], error);
+        code = 1;
+      }
+    } catch (const std::bad_alloc&) {
+      // The model holds what was read; the reading's own memory is gone
+      // with it, and the lookups make room for the report.
+      model.ReleaseLookups();
+      err += fmt::format(
+          "qxtrace: {}: memory ran out after {} lines ({} distinct statements); reading stopped there, and the "
+          "report covers what was read before\n",
+          files[index], model.Input().lines, model.Statements().size());
       code = 1;
+      break;
     }
     model.ReachOffset(offset);
   }

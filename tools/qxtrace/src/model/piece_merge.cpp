@@ -39,18 +39,18 @@ void Model::OnCarriedRequestClosed(const RequestFacts& request) {
   carried.requestFailed = request.error != nullptr;
   if (carried.requestFailed) {
     carried.error = *request.error;
-    carried.errorText.assign(request.error->text);
-    carried.error.text = std::string_view();
+    carried.errorText = *request.error->text;
+    carried.error.text = nullptr;
   }
 }
 
-void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, std::vector<std::string> binds) {
+void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, const KeptText& binds) {
   CarriedConnection& carried = CarriedOf(connection);
   OpenStatement& open = openStatements_[connection];
   carried.runClosed = true;
   carriedRuns_[carriedIndex_[connection]] = open;
   carried.bindsLine = bindsLine;
-  carried.binds = std::move(binds);
+  carried.binds = binds;
   open = OpenStatement();
 }
 
@@ -75,7 +75,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
   std::vector<std::uint32_t> statementIds(later.statements_.size());
   for (std::size_t i = 0; i < later.statements_.size(); ++i) {
     const StatementStats& theirs = later.statements_[i];
-    statementIds[i] = StatementForFingerprint(theirs.fingerprint);
+    statementIds[i] = StatementForFingerprint(theirs.fingerprint, theirs.fingerprintHash);
     StatementStats& ours = statements_[statementIds[i]];
     if (theirs.count == 0) continue;
     if (ours.TakesExample(theirs.exampleMicros, theirs.exampleFile, theirs.exampleLine)) {
@@ -125,7 +125,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     if (carried->requestClosed) {
       RequestFacts request = carried->request;
       ErrorFacts error = carried->error;
-      error.text = carried->errorText;
+      error.text = &carried->errorText;
       request.error = carried->requestFailed ? &error : nullptr;
       request.connection = ours;
       request.inStatement = link.requestActs && runOpen;
@@ -140,7 +140,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       open.rows += added.rows;
       AddSaturating(open.affected, added.affected);
       open.errors += added.errors;
-      if (carried->runClosed) OnStatementClosed(ours, link.text, link.binds);
+      if (carried->runClosed) OnStatementClosed(ours, link.text, link.textBytes, link.binds);
     }
     if (carried->runClosed) {
       // The run the piece opened after the carried one, if any.
@@ -156,13 +156,13 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     if (later.commands_[i].maxMicros > commands_[i].maxMicros) commands_[i].maxMicros = later.commands_[i].maxMicros;
   }
   for (const auto& entry : later.errorGroups_) {
-    ErrorGroup& group = errorGroups_[entry.first];
-    const ErrorGroup& theirs = entry.second;
-    const std::uint64_t count = group.count + theirs.count;
-    if (group.count == 0 || theirs.file < group.file || (theirs.file == group.file && theirs.line < group.line)) {
-      group = theirs;
+    ErrorTally& tally = errorGroups_[entry.first];
+    const ErrorTally& theirs = entry.second;
+    if (tally.count == 0 || theirs.file < tally.file || (theirs.file == tally.file && theirs.line < tally.line)) {
+      tally.file = theirs.file;
+      tally.line = theirs.line;
     }
-    group.count = count;
+    tally.count += theirs.count;
   }
   for (SlowRequest slow : later.slowest_.Sorted()) {
     const std::uint32_t connection = slow.connection;

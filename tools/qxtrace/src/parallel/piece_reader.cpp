@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "input/file_pieces.h"
@@ -31,6 +33,20 @@ struct Piece {
   std::string error;
   bool done = false;
 };
+
+// Starts threads running `work` until `count` run or one cannot start.
+// Returns false when none could: the caller's own thread then has none to
+// hand work to.
+template <typename Work>
+bool StartThreads(std::vector<std::thread>& threads, unsigned count, const Work& work) {
+  try {
+    for (unsigned t = 0; t < count; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No room for another thread's stack: go on with those that started.
+  } catch (const std::bad_alloc&) {
+  }
+  return !threads.empty();
+}
 
 class ParseVisitor : public LineVisitor {
  public:
@@ -243,27 +259,41 @@ bool ParseAndMerge(PieceLine& line, const PieceReading& how, Model& model, std::
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
   PieceOutput* output = how.output;
   std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&line, &model, file, page, fileLines, output] {
+  std::atomic<bool> workerOutOfMemory{false};
+  const bool started = StartThreads(workers, threads, [&line, &model, file, page, fileLines, output, &workerOutOfMemory] {
+    std::size_t index = 0;
+    try {
       PieceSource source(fileLines);
       // A quarter of a whole input's: one for each thread.
       FingerprintCache cache(14);
-      std::size_t index = 0;
       while (line.Take(index)) {
         ParsePiece(line.At(index), index, model, file, page, source, cache, output);
         line.Done(index);
       }
-    });
-  }
+    } catch (const std::bad_alloc&) {
+      // Memory ran out: the merge stops before this piece, of which nothing
+      // is merged.
+      workerOutOfMemory = true;
+      line.Stop();
+    }
+  });
+  if (!started) throw std::bad_alloc();
   PieceSource source(fileLines);
   std::unique_ptr<TraceParser> merged;
   bool ok = true;
+  bool outOfMemory = false;
   for (std::size_t index = 0;; ++index) {
     Piece* piece = line.NextDone();
     if (piece == nullptr) break;
     if (index == 0) merged = std::move(piece->parser);
     std::string failure;
-    Handoff(*merged, model, *piece, index, source, output, how.readAgain, counts, failure);
+    try {
+      Handoff(*merged, model, *piece, index, source, output, how.readAgain, counts, failure);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      line.Stop();
+      break;
+    }
     ++counts.pieces;
     if (piece->failed) {
       error = piece->error.empty() ? failure : piece->error;
@@ -275,6 +305,10 @@ bool ParseAndMerge(PieceLine& line, const PieceReading& how, Model& model, std::
     line.Merged();
   }
   for (std::thread& worker : workers) worker.join();
+  outOfMemory = outOfMemory || workerOutOfMemory;
+  // What was read stays in the model; the parser's half-read state is not
+  // finished, and the caller says that memory ran out.
+  if (outOfMemory) throw std::bad_alloc();
   if (merged != nullptr) merged->Finish();
   return ok;
 }
@@ -295,10 +329,10 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
   {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    std::atomic<bool> outOfMemory{false};
     std::mutex failure;
-    std::vector<std::thread> counters;
-    for (unsigned t = 0; t < threads && t < cut.size(); ++t) {
-      counters.emplace_back([&] {
+    const auto count = [&] {
+      try {
         for (std::size_t i = next++; i < cut.size(); i = next++) {
           std::string reason;
           if (!CountPieceLines(path, cut[i], reason)) {
@@ -307,9 +341,16 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
             error = reason;
           }
         }
-      });
-    }
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        next = cut.size();
+      }
+    };
+    std::vector<std::thread> counters;
+    const unsigned wanted = static_cast<unsigned>(threads < cut.size() ? threads : cut.size());
+    if (!StartThreads(counters, wanted, count)) count();
     for (std::thread& counter : counters) counter.join();
+    if (outOfMemory) throw std::bad_alloc();
     if (failed) return false;
   }
   NumberPieces(cut);
@@ -333,30 +374,44 @@ bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t ba
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
   PieceLine line(static_cast<std::size_t>(threads) + 2);
   bool readFailed = false;
+  bool readOutOfMemory = false;
   std::string readError;
   end = base;
   // One thread reads the stream into chunks of whole lines.
-  std::thread reader([&] {
-    StreamChunker chunker(source, base, how.chunkBytes);
-    for (;;) {
-      auto chunk = std::make_unique<LineChunk>();
-      if (!chunker.Next(*chunk)) break;
-      auto piece = std::make_unique<Piece>();
-      piece->begin = chunk->begin;
-      piece->end = chunk->end;
-      piece->firstLine = chunk->firstLine;
-      piece->lineEnds = chunk->lineEnds;
-      piece->chunk = std::move(chunk);
-      if (!line.Add(std::move(piece), true)) break;
+  std::vector<std::thread> reader;
+  const bool started = StartThreads(reader, 1, [&] {
+    try {
+      StreamChunker chunker(source, base, how.chunkBytes);
+      for (;;) {
+        auto chunk = std::make_unique<LineChunk>();
+        if (!chunker.Next(*chunk)) break;
+        auto piece = std::make_unique<Piece>();
+        piece->begin = chunk->begin;
+        piece->end = chunk->end;
+        piece->firstLine = chunk->firstLine;
+        piece->lineEnds = chunk->lineEnds;
+        piece->chunk = std::move(chunk);
+        if (!line.Add(std::move(piece), true)) break;
+      }
+      end = chunker.End();
+      readFailed = chunker.Failed();
+      if (readFailed) readError = chunker.Error();
+      line.Close();
+    } catch (const std::bad_alloc&) {
+      readOutOfMemory = true;
+      line.Stop();
     }
-    end = chunker.End();
-    readFailed = chunker.Failed();
-    if (readFailed) readError = chunker.Error();
-    line.Close();
   });
-  const bool ok = ParseAndMerge(line, how, model, file, page, nullptr, counts, error);
+  if (!started) throw std::bad_alloc();
+  bool ok = false;
+  try {
+    ok = ParseAndMerge(line, how, model, file, page, nullptr, counts, error);
+  } catch (const std::bad_alloc&) {
+    readOutOfMemory = true;
+  }
   line.Stop();
-  reader.join();
+  reader[0].join();
+  if (readOutOfMemory) throw std::bad_alloc();
   if (readFailed) {
     error = readError;
     return false;

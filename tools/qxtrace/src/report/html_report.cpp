@@ -179,8 +179,8 @@ void RenderCommands(const ReportView& view, std::string& out) {
 
 void RenderErrors(const ReportView& view, std::string& out) {
   SectionStart(out, "errors", "Errors",
-               "By return code and DBMS code, with the text of the first of each; return code 100, the end of the "
-               "rows, is not one.");
+               "By return code, DBMS code and text (its blanks collapsed); return code 100, the end of the rows, "
+               "is not one.");
   if (view.errors.empty()) {
     out += kNone;
   } else {

@@ -19,6 +19,12 @@ std::string FileName(const std::vector<std::string>& files, std::uint32_t file) 
 
 }  // namespace
 
+std::string ShownText(TextDecoder& decoder, const KeptText& kept) {
+  std::string shown = decoder.ToUtf8(kept.text);
+  if (kept.Cut()) shown += fmt::format("\xE2\x80\xA6 ({} bytes in all)", kept.length);
+  return shown;
+}
+
 std::string FormatMillis(std::uint64_t micros) { return fmt::format("{}.{:03}", micros / 1000, micros % 1000); }
 
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
@@ -49,8 +55,9 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   for (std::size_t i = 0; i < statements.size() && i < top; ++i) {
     const StatementStats& s = *statements[i];
     StatementView row;
-    row.fingerprint = decoder.ToUtf8(s.fingerprint);
-    row.example = decoder.ToUtf8(s.example);
+    row.fingerprint = ShownText(decoder, s.fingerprint);
+    row.identity = IdentityOf(s.fingerprint);
+    row.example = ShownText(decoder, s.example);
     row.exampleFile = FileName(files, s.exampleFile);
     row.exampleLine = s.exampleLine;
     row.count = s.count;
@@ -91,7 +98,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.code = group.code;
     row.hasDbmsCode = group.hasDbmsCode;
     row.dbmsCode = group.dbmsCode;
-    row.text = decoder.ToUtf8(group.text);
+    row.text = ShownText(decoder, group.text);
     row.count = group.count;
     view.errors.push_back(std::move(row));
   }
@@ -121,7 +128,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     ConnectionView row;
     row.id = static_cast<std::uint32_t>(connections[i] - model.Connections().data());
     row.address = Address(connections[i]->address);
-    row.dbms = decoder.ToUtf8(connections[i]->dbms);
+    row.dbms = ShownText(decoder, connections[i]->dbms);
     row.file = FileName(files, connections[i]->file);
     row.line = connections[i]->line;
     row.requests = connections[i]->requests;
@@ -138,7 +145,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.micros = slow.micros;
     if (slow.statement != kNoStatement) {
       row.hasStatement = true;
-      row.statement = decoder.ToUtf8(model.Statements()[slow.statement].fingerprint);
+      row.statement = ShownText(decoder, model.Statements()[slow.statement].fingerprint);
     }
     view.slowest.push_back(std::move(row));
   }

@@ -29,6 +29,7 @@ struct SummaryView {
 
 struct StatementView {
   std::string fingerprint;
+  std::string identity;  // equal for two statements exactly when their fingerprints' bytes are (IdentityOf)
   std::string example;
   std::string exampleFile;  // empty for a single input
   std::uint64_t exampleLine = 0;
@@ -103,6 +104,10 @@ struct ReportView {
 // trace's code page by `decoder`.
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
                            TextDecoder& decoder);
+
+// Returns a kept text in UTF-8; one that was cut ends in a note of its
+// length: "SELECT A, B… (1048576 bytes in all)".
+std::string ShownText(TextDecoder& decoder, const KeptText& kept);
 
 // Returns the microseconds as milliseconds with three decimals: "12.345".
 std::string FormatMillis(std::uint64_t micros);

@@ -150,7 +150,8 @@ void RenderErrors(const ReportView& view, std::string& out) {
   table.AddColumn("Text", TextTable::kLeft);
   for (const ErrorView& e : view.errors) {
     table.AddRow({fmt::format("{}", e.count), fmt::format("{}", e.code),
-                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), CellText(e.text)});
+                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"),
+                  e.text.empty() ? std::string("(empty text)") : CellText(e.text)});
   }
   table.Render(out, 2);
 }

@@ -23,7 +23,7 @@ struct Parsed {
   const CommandStats& Command(const char* title) const { return model.Commands()[FindTitle(title)]; }
   const StatementStats* Statement(const std::string& fingerprint) const {
     for (const StatementStats& s : model.Statements()) {
-      if (s.fingerprint == fingerprint) return &s;
+      if (s.fingerprint.text == fingerprint) return &s;
     }
     return nullptr;
   }
@@ -123,7 +123,7 @@ TEST(TraceParser, BindValuesOpenTheirOwnRequest) {
   ASSERT_NE(insert, nullptr);
   EXPECT_EQ(insert->totalMicros, 27000u);
   // The example shows the first bind request's values.
-  EXPECT_EQ(insert->example, "INSERT INTO T VALUES (?, ?)\n/* binds: A VCHAR 'x', B LONG */");
+  EXPECT_EQ(insert->example.text, "INSERT INTO T VALUES (?, ?)\n/* binds: A VCHAR 'x', B LONG */");
 }
 
 TEST(TraceParser, LabelsShowRequestsWithoutTitle) {
