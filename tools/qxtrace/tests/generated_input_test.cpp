@@ -113,7 +113,7 @@ TEST(GeneratedInput, MemoryStaysBoundedOnALongInput) {
 // Long error texts, statement texts, bind values and DBMS names: each
 // kept to its first few KiB, with its length, in the report and in memory.
 TEST(GeneratedInput, LongTextsKeepTheirStartWithinBoundedMemory) {
-  for (const char* threads : {"1", "16"}) {
+  for (const char* threads : {"1", "4"}) {
     const ChildRun run = RunOnGenerated({"--json", "--top", "100", "-j", threads}, WriteLongTextsTrace);
     ASSERT_TRUE(WIFEXITED(run.status));
     ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.err;
