@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#include "parallel/memory_running_out.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  qxtrace::PrepareForMemoryRunningOut();
 #ifdef _WIN32
   // The report is UTF-8 with LF line ends on every system.
   _setmode(_fileno(stdout), _O_BINARY);

@@ -9,6 +9,7 @@
 
 #include "input/file_pieces.h"
 #include "input/line_reader.h"
+#include "parallel/memory_running_out.h"
 #include "parallel/piece_lines.h"
 #include "parallel/piece_output.h"
 #include "parallel/stream_chunker.h"
@@ -40,7 +41,12 @@ struct Piece {
 template <typename Work>
 bool StartThreads(std::vector<std::thread>& threads, unsigned count, const Work& work) {
   try {
-    for (unsigned t = 0; t < count; ++t) threads.emplace_back(work);
+    for (unsigned t = 0; t < count; ++t) {
+      threads.emplace_back([work] {
+        PrepareForMemoryRunningOut();
+        work();
+      });
+    }
   } catch (const std::system_error&) {
     // No room for another thread's stack: go on with those that started.
   } catch (const std::bad_alloc&) {
