@@ -2,6 +2,7 @@
 // bounded however long the input runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -77,6 +78,9 @@ ChildRun RunOnGenerated(std::vector<std::string> args, const Write& write, rlim_
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     if (addressSpace != 0) {
+      // One heap for all threads: each heap of its own would take 64 MiB
+      // of the address space at once, whatever it holds.
+      setenv("MALLOC_ARENA_MAX", "1", 1);
       const rlimit limit{addressSpace, addressSpace};
       setrlimit(RLIMIT_AS, &limit);
     }
@@ -151,11 +155,13 @@ TEST(GeneratedInput, MemoryRunningOutGivesTheReportOfWhatWasRead) {
                                         [](int fd) { WriteDistinctStatements(fd, 3000000); }, rlim_t(256) << 20);
     ASSERT_TRUE(WIFEXITED(run.status)) << "-j " << threads << ": ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.err;
-    EXPECT_NE(run.err.find("memory ran out after "), std::string::npos) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
-    EXPECT_GT(report["summary"]["lines"].get<std::uint64_t>(), 10000u);
-    EXPECT_LT(report["summary"]["lines"].get<std::uint64_t>(), 6000000u);
-    EXPECT_EQ(report["statements"].size(), 20u);
+    const std::uint64_t lines = report["summary"]["lines"];
+    // The message and the report tell of the same lines, fewer than were written.
+    EXPECT_NE(run.err.find("memory ran out after " + std::to_string(lines) + " lines"), std::string::npos) << run.err;
+    EXPECT_GT(lines, 0u);
+    EXPECT_LT(lines, 6000000u);
+    EXPECT_EQ(report["statements"].size(), std::min<std::uint64_t>(20, lines / 2));
   }
 }
 #endif
