@@ -48,7 +48,7 @@ TEST(JsonReport, HasExactlyTheSchemasNames) {
   EXPECT_EQ(keys(report["summary"]), (Names{"files", "lines", "requests", "connections", "errors", "total_ms",
                                             "unparsed_lines", "unattributed_timings", "invalid_bytes"}));
   EXPECT_EQ(keys(report["statements"][0]), (Names{"fingerprint", "example", "count", "total_ms", "mean_ms", "p50_ms",
-                                                  "p95_ms", "p99_ms", "max_ms", "rows", "affected", "errors"}));
+                                                  "p95_ms", "p99_ms", "max_ms", "rows", "affected", "errors", "executions"}));
   EXPECT_EQ(keys(report["commands"][0]), (Names{"title", "count", "total_ms", "max_ms"}));
   EXPECT_EQ(keys(report["errors"][0]), (Names{"code", "dbms_code", "text", "count"}));
   EXPECT_EQ(keys(report["connections"][0]), (Names{"address", "dbms", "requests", "total_ms"}));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <limits>
+#include <new>
 
 #include "app/output_file.h"
 #include "app/read_input.h"
@@ -41,13 +42,21 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     std::uint64_t offset = 0;
     bool opened = false;
     error.clear();
-    if (!ReadInput(inputs[side], 0, offset, model, settings, opened, error)) {
-      if (!opened) {
-        err += fmt::format("qxtrace: {}: {}\n", InputName(inputs[side]), error);
-        return 1;
+    try {
+      if (!ReadInput(inputs[side], 0, offset, model, settings, opened, error)) {
+        if (!opened) {
+          err += fmt::format("qxtrace: {}: {}\n", InputName(inputs[side]), error);
+          return 1;
+        }
+        err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n", InputName(inputs[side]),
+                           error);
+        code = 1;
       }
-      err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n", InputName(inputs[side]),
-                         error);
+    } catch (const std::bad_alloc&) {
+      model.ReleaseLookups();
+      err += fmt::format(
+          "qxtrace: {}: memory ran out after {} lines; the comparison covers what was read before\n",
+          InputName(inputs[side]), model.Input().lines);
       code = 1;
     }
     model.ReachOffset(offset);

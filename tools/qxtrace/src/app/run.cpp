@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <new>
 
 #include "app/progress_line.h"
 #include "input/file_pieces.h"
@@ -182,7 +183,21 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
     const InputCounters before = model.Input();
     bool opened = false;
     error.clear();
-    const bool whole = ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, opened, error);
+    bool whole = false;
+    try {
+      whole = ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, opened, error);
+    } catch (const std::bad_alloc&) {
+      // The model holds what was read; the reading's own memory is gone
+      // with it, and the lookups make room for the report.
+      model.ReleaseLookups();
+      if (opened) ++read;
+      err += fmt::format(
+          "qxtrace: {}: memory ran out after {} lines ({} distinct statements); reading stopped there, and the "
+          "report covers what was read before\n",
+          InputName(files[index]), model.Input().lines, model.Statements().size());
+      code = 1;
+      break;
+    }
     model.ReachOffset(offset);
     if (opened) ++read;
     if (!whole) {

@@ -1,5 +1,7 @@
 #include "model/log_histogram.h"
 
+#include "model/saturating.h"
+
 namespace qxtrace {
 
 namespace {
@@ -29,18 +31,25 @@ std::uint64_t LogHistogram::BucketStart(std::uint32_t bucket) {
   return (kExactBelow + sub) << (exponent - kSubBits);
 }
 
+void LogHistogram::Spread() {
+  if (count_ == 0 || !counts_.empty()) return;
+  counts_.assign(1, 0);
+  AddSaturating(counts_[0], count_);
+}
+
 void LogHistogram::Add(std::uint64_t micros) {
   const std::uint32_t bucket = BucketOf(micros);
-  if (counts_.empty()) {
-    first_ = bucket;
-    counts_.assign(1, 0);
-  } else if (bucket < first_) {
-    counts_.insert(counts_.begin(), first_ - bucket, 0);
-    first_ = bucket;
-  } else if (bucket >= first_ + counts_.size()) {
-    counts_.resize(bucket - first_ + 1, 0);
+  if (count_ == 0) first_ = bucket;
+  if (!counts_.empty() || bucket != first_) {
+    Spread();
+    if (bucket < first_) {
+      counts_.insert(counts_.begin(), first_ - bucket, 0);
+      first_ = bucket;
+    } else if (bucket >= first_ + counts_.size()) {
+      counts_.resize(bucket - first_ + 1, 0);
+    }
+    AddSaturating(counts_[bucket - first_], 1);
   }
-  ++counts_[bucket - first_];
   if (count_ == 0 || micros < min_) min_ = micros;
   if (micros > max_) max_ = micros;
   ++count_;
@@ -52,15 +61,22 @@ void LogHistogram::Merge(const LogHistogram& other) {
     *this = other;
     return;
   }
-  const std::uint32_t first = first_ < other.first_ ? first_ : other.first_;
-  const std::uint32_t end = static_cast<std::uint32_t>(
-      first_ + counts_.size() > other.first_ + other.counts_.size() ? first_ + counts_.size()
-                                                                     : other.first_ + other.counts_.size());
-  std::vector<std::uint32_t> merged(end - first, 0);
-  for (std::size_t i = 0; i < counts_.size(); ++i) merged[first_ - first + i] += counts_[i];
-  for (std::size_t i = 0; i < other.counts_.size(); ++i) merged[other.first_ - first + i] += other.counts_[i];
-  counts_.swap(merged);
-  first_ = first;
+  if (!counts_.empty() || !other.counts_.empty() || first_ != other.first_) {
+    Spread();
+    LogHistogram spread = other.counts_.empty() ? other : LogHistogram();
+    spread.Spread();
+    const LogHistogram& theirs = other.counts_.empty() ? spread : other;
+    const std::size_t ours = first_ + counts_.size();
+    const std::size_t their = theirs.first_ + theirs.counts_.size();
+    const std::uint32_t first = first_ < theirs.first_ ? first_ : theirs.first_;
+    std::vector<std::uint32_t> merged((ours > their ? ours : their) - first, 0);
+    for (std::size_t i = 0; i < counts_.size(); ++i) merged[first_ - first + i] = counts_[i];
+    for (std::size_t i = 0; i < theirs.counts_.size(); ++i) {
+      AddSaturating(merged[theirs.first_ - first + i], theirs.counts_[i]);
+    }
+    counts_.swap(merged);
+    first_ = first;
+  }
   if (other.min_ < min_) min_ = other.min_;
   if (other.max_ > max_) max_ = other.max_;
   count_ += other.count_;
@@ -72,19 +88,20 @@ std::uint64_t LogHistogram::Percentile(unsigned percent) const {
   std::uint64_t rank = (static_cast<std::uint64_t>(percent) * count_ + 99) / 100;
   if (rank <= 1) return min_;
   if (rank >= count_) return max_;
+  std::uint32_t bucket = first_;
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < counts_.size(); ++i) {
     seen += counts_[i];
-    if (seen < rank) continue;
-    const std::uint32_t bucket = static_cast<std::uint32_t>(first_ + i);
-    const std::uint64_t start = BucketStart(bucket);
-    const std::uint64_t width = BucketStart(bucket + 1) - start;
-    std::uint64_t middle = start + width / 2;
-    if (middle < min_) middle = min_;
-    if (middle > max_) middle = max_;
-    return middle;
+    bucket = static_cast<std::uint32_t>(first_ + i);
+    if (seen >= rank) break;
   }
-  return max_;
+  if (!counts_.empty() && seen < rank) return max_;
+  const std::uint64_t start = BucketStart(bucket);
+  const std::uint64_t width = BucketStart(bucket + 1) - start;
+  std::uint64_t middle = start + width / 2;
+  if (middle < min_) middle = min_;
+  if (middle > max_) middle = max_;
+  return middle;
 }
 
 }  // namespace qxtrace

@@ -27,8 +27,14 @@ class LogHistogram {
   static std::uint64_t BucketStart(std::uint32_t bucket);
 
  private:
+  // Makes counts_ hold the durations counted so far, when all of them are
+  // in bucket first_ and counts_ is still empty.
+  void Spread();
+
   // Counts of the buckets first_ .. first_ + counts_.size() - 1 only: a
-  // statement's durations span a few powers of two, not all of them.
+  // statement's durations span a few powers of two, not all of them. Empty
+  // while every duration counted is in bucket first_ (most statements run
+  // once, or always take about as long), which then needs no room at all.
   std::vector<std::uint32_t> counts_;
   std::uint32_t first_ = 0;
   std::uint64_t count_ = 0;

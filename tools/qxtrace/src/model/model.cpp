@@ -4,6 +4,7 @@
 
 #include "model/fingerprint.h"
 #include "model/request_sink.h"
+#include "model/saturating.h"
 
 namespace qxtrace {
 
@@ -12,7 +13,7 @@ Model::Model(Selection selection, std::size_t slowestCount)
 
 void Model::OnUnattributedTiming(std::uint64_t micros) {
   ++input_.unattributedTimings;
-  input_.unattributedMicros += micros;
+  AddSaturating(input_.unattributedMicros, micros);
 }
 
 std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t file, std::uint64_t line) {
@@ -27,19 +28,30 @@ std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t fi
 }
 
 void Model::OnConnectionDbms(std::uint32_t connection, std::string_view dbms) {
-  connections_[connection].dbms.assign(dbms);
+  Keep(dbms, connections_[connection].dbms);
   if (connection < carriedIndex_.size() && carriedIndex_[connection] != kNoConnection) CarriedOf(connection).dbmsSet = true;
 }
 
-std::uint32_t Model::StatementForFingerprint(const std::string& fingerprint) {
-  const auto found = statementByFingerprint_.find(fingerprint);
-  if (found != statementByFingerprint_.end()) return found->second;
+std::uint32_t Model::StatementForFingerprint(const KeptText& fingerprint, std::uint64_t hash) {
+  const std::uint32_t found = statementIndex_.Find(hash, [&](std::uint32_t id) {
+    const StatementStats& s = statements_[id];
+    return s.fingerprintHash == hash && s.fingerprint == fingerprint;
+  });
+  if (found != StatementIndex::kNone) return found;
+  // Room first: when memory runs out, nothing is half added.
+  statementIndex_.Reserve([this](std::uint32_t id) { return statements_[id].fingerprintHash; });
   const std::uint32_t id = static_cast<std::uint32_t>(statements_.size());
   statements_.emplace_back();
   statements_.back().fingerprint = fingerprint;
-  statements_.back().fingerprintHash = XXH3_64bits(fingerprint.data(), fingerprint.size());
-  statementByFingerprint_.emplace(fingerprint, id);
+  statements_.back().fingerprintHash = hash;
+  statementIndex_.Add(hash, id);
   return id;
+}
+
+void Model::ReleaseLookups() {
+  statementIndex_.Release();
+  cache_ = FingerprintCache();
+  std::string().swap(fingerprintScratch_);
 }
 
 std::uint32_t Model::StatementFor(std::string_view text) {
@@ -48,7 +60,8 @@ std::uint32_t Model::StatementFor(std::string_view text) {
   std::uint32_t id = cache.Find(text, hash);
   if (id != FingerprintCache::kNone) return id;
   Fingerprint(text, fingerprintScratch_);
-  id = StatementForFingerprint(fingerprintScratch_);
+  Keep(fingerprintScratch_, keptScratch_);
+  id = StatementForFingerprint(keptScratch_, XXH3_64bits(fingerprintScratch_.data(), fingerprintScratch_.size()));
   cache.Store(hash, id);
   return id;
 }
@@ -63,39 +76,43 @@ void Model::OnStatementOpened(std::uint32_t connection, std::string_view text, s
   open.line = line;
 }
 
-void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, std::string_view binds) {
+void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, std::uint64_t textBytes,
+                              const KeptText& binds) {
   OpenStatement& open = openStatements_[connection];
   if (!open.open || open.statement == kCarriedStatement) return;
   open.open = false;
   if (!open.covered || !selection_.HoldsDuration(true, open.micros)) return;
   StatementStats& stats = statements_[open.statement];
   if (stats.TakesExample(open.micros, open.file, open.line)) {
-    stats.example = ExampleText(text, binds);
+    stats.example = ExampleOf(text, textBytes, binds);
     stats.exampleMicros = open.micros;
     stats.exampleFile = open.file;
     stats.exampleLine = open.line;
   }
   ++stats.count;
-  stats.totalMicros += open.micros;
+  // A run is its text executed at least once: a query's prepare runs it.
+  stats.executions += open.executes > 0 ? open.executes : 1;
+  AddSaturating(stats.totalMicros, open.micros);
   if (open.micros > stats.maxMicros) stats.maxMicros = open.micros;
   stats.rows += open.rows;
-  stats.affected += open.affected;
+  AddSaturating(stats.affected, open.affected);
   stats.errors += open.errors;
   stats.durations.Add(open.micros);
 }
 
 void Model::CountError(const ErrorFacts& error) {
   ++errors_;
-  ErrorGroup& group = errorGroups_[ErrorKey(error.code, error.hasDbmsCode, error.hasDbmsCode ? error.dbmsCode : 0)];
-  if (group.count == 0 || error.file < group.file || (error.file == group.file && error.line < group.line)) {
-    group.code = error.code;
-    group.hasDbmsCode = error.hasDbmsCode;
-    group.dbmsCode = error.dbmsCode;
-    group.text.assign(error.text);
-    group.file = error.file;
-    group.line = error.line;
+  ErrorKey key;
+  key.code = error.code;
+  key.hasDbmsCode = error.hasDbmsCode;
+  key.dbmsCode = error.hasDbmsCode ? error.dbmsCode : 0;
+  key.text = *error.text;
+  ErrorTally& tally = errorGroups_[std::move(key)];
+  if (tally.count == 0 || error.file < tally.file || (error.file == tally.file && error.line < tally.line)) {
+    tally.file = error.file;
+    tally.line = error.line;
   }
-  ++group.count;
+  ++tally.count;
 }
 
 void Model::OnRequestClosed(const RequestFacts& request) {
@@ -106,23 +123,24 @@ void Model::OnRequestClosed(const RequestFacts& request) {
   if (request.inStatement && request.connection != kNoConnection && openStatements_[request.connection].open) {
     open = &openStatements_[request.connection];
     open->covered = true;
-    open->micros += request.micros;
+    AddSaturating(open->micros, request.micros);
     open->rows += request.rows;
-    open->affected += request.affected;
+    if (TitleAt(request.title).flags & kExecute) ++open->executes;
+    AddSaturating(open->affected, request.affected);
     if (request.error != nullptr) ++open->errors;
   }
   if (!selection_.HoldsDuration(request.timed, request.micros)) return;
 
   ++requests_;
-  totalMicros_ += request.micros;
+  AddSaturating(totalMicros_, request.micros);
   CommandStats& command = commands_[request.title];
   ++command.count;
-  command.totalMicros += request.micros;
+  AddSaturating(command.totalMicros, request.micros);
   if (request.micros > command.maxMicros) command.maxMicros = request.micros;
   if (request.connection != kNoConnection) {
     ConnectionStats& connection = connections_[request.connection];
     ++connection.requests;
-    connection.totalMicros += request.micros;
+    AddSaturating(connection.totalMicros, request.micros);
   }
   if (request.error != nullptr) CountError(*request.error);
   timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
@@ -132,6 +150,7 @@ void Model::OnRequestClosed(const RequestFacts& request) {
     slow.micros = request.micros;
     slow.file = request.file;
     slow.line = request.line;
+    slow.ordinal = request.ordinal;
     slow.connection = request.connection;
     slow.title = request.title;
     slow.statement = open != nullptr ? open->statement : kNoStatement;
@@ -151,18 +170,18 @@ void Model::OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& er
 
 std::vector<ErrorGroup> Model::ErrorGroups() const {
   std::vector<ErrorGroup> groups;
-  for (const auto& entry : errorGroups_) groups.push_back(entry.second);
-  return groups;
-}
-
-std::string ExampleText(std::string_view text, std::string_view binds) {
-  std::string example(text);
-  if (!binds.empty()) {
-    example += "\n/* binds: ";
-    example.append(binds);
-    example += " */";
+  for (const auto& entry : errorGroups_) {
+    ErrorGroup group;
+    group.code = entry.first.code;
+    group.hasDbmsCode = entry.first.hasDbmsCode;
+    group.dbmsCode = entry.first.dbmsCode;
+    group.text = entry.first.text;
+    group.count = entry.second.count;
+    group.file = entry.second.file;
+    group.line = entry.second.line;
+    groups.push_back(std::move(group));
   }
-  return example;
+  return groups;
 }
 
 }  // namespace qxtrace

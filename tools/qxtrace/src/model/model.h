@@ -6,17 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "model/fingerprint_cache.h"
+#include "model/kept_text.h"
 #include "model/latency_buckets.h"
 #include "model/log_histogram.h"
 #include "model/selection.h"
+#include "model/statement_index.h"
 #include "model/timeline.h"
 #include "model/top_requests.h"
 #include "parse/titles.h"
@@ -35,7 +37,7 @@ struct ErrorFacts {
   std::int64_t code = 0;
   bool hasDbmsCode = false;
   std::int64_t dbmsCode = 0;
-  std::string_view text;
+  const KeptText* text = nullptr;  // its blanks collapsed (KeepCollapsed); never null
   std::uint32_t file = 0;  // where its line stands
   std::uint64_t line = 0;
 };
@@ -47,6 +49,7 @@ struct RequestFacts {
   std::uint32_t file = 0;
   std::uint64_t line = 0;
   std::uint64_t offset = 0;  // of its title line, in bytes from the input's start
+  std::uint32_t ordinal = 0;  // among the requests opened on that line, from 0
   bool timed = false;
   std::uint64_t micros = 0;
   bool inStatement = false;  // acts on its connection's open statement
@@ -70,13 +73,13 @@ struct CarriedConnection {
   RequestFacts request;  // its error in `error`, whose text is `errorText`
   bool requestFailed = false;
   ErrorFacts error;
-  std::string errorText;
+  KeptText errorText;
   bool dbmsSet = false;  // its connect was read in the piece
   // The statement run that was open then ended in the piece (what the
   // piece's requests added to it is kept by the model).
   bool runClosed = false;
   std::uint64_t bindsLine = 0;
-  std::vector<std::string> binds;
+  KeptText binds;
 };
 
 // What the pieces before know of a connection a later piece carried: the
@@ -85,18 +88,20 @@ struct CarriedLink {
   std::uint32_t connection = kNoConnection;  // in the model of the pieces before
   bool runOpen = false;      // a statement run was open on it
   bool requestActs = false;  // its open request acts on that run
-  std::string text;          // the run's text
-  std::string binds;         // the run's bind values, the piece's included
+  std::string text;          // the run's text (its kept start)
+  std::uint64_t textBytes = 0;  // and its length in the trace
+  KeptText binds;            // the run's bind values, the piece's included
 };
 
 struct StatementStats {
-  std::string fingerprint;
-  std::uint64_t fingerprintHash = 0;  // XXH3, 64 bits
-  std::string example;  // the text of the slowest run, with its bind values
+  KeptText fingerprint;
+  std::uint64_t fingerprintHash = 0;  // XXH3, 64 bits, of the whole fingerprint
+  KeptText example;  // the text of the slowest run, with its bind values
   std::uint64_t exampleMicros = 0;
   std::uint32_t exampleFile = 0;
   std::uint64_t exampleLine = 0;
-  std::uint64_t count = 0;
+  std::uint64_t count = 0;  // runs
+  std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
   std::uint64_t totalMicros = 0;
   std::uint64_t maxMicros = 0;
   std::uint64_t rows = 0;
@@ -121,7 +126,7 @@ struct ErrorGroup {
   std::int64_t code = 0;
   bool hasDbmsCode = false;
   std::int64_t dbmsCode = 0;
-  std::string text;  // of the first error of the group in the input
+  KeptText text;  // blanks collapsed: the group's errors share it
   std::uint64_t count = 0;
   std::uint32_t file = 0;  // where that first error stands
   std::uint64_t line = 0;
@@ -129,7 +134,7 @@ struct ErrorGroup {
 
 struct ConnectionStats {
   std::uint64_t address = 0;
-  std::string dbms;
+  KeptText dbms;
   std::uint32_t file = 0;
   std::uint64_t line = 0;
   std::uint64_t requests = 0;
@@ -166,7 +171,9 @@ class Model {
   // A statement run starts on the connection with this text; it ends at
   // OnStatementClosed, and the requests between that act on it add to it.
   void OnStatementOpened(std::uint32_t connection, std::string_view text, std::uint32_t file, std::uint64_t line);
-  void OnStatementClosed(std::uint32_t connection, std::string_view text, std::string_view binds);
+  // `text` is the run's text as kept, `textBytes` its length in the trace.
+  void OnStatementClosed(std::uint32_t connection, std::string_view text, std::uint64_t textBytes,
+                         const KeptText& binds);
   void OnRequestClosed(const RequestFacts& request);
   // An error line that no request of the trace can take (a failure of an
   // untitled request, of a connection's start).
@@ -174,6 +181,9 @@ class Model {
 
   // Adds the model of the input that follows this one's.
   void Merge(const Model& later);
+  // Frees what only finding statements by their text needs: after reading
+  // stopped for want of memory, the room the report needs.
+  void ReleaseLookups();
 
   // ---- Pieces of an input read apart (model/carried.h)
   // A connection that was open before the piece began: returns its id. Its
@@ -184,8 +194,8 @@ class Model {
   // pieces' to say, so it waits for the merge.
   void OnCarriedRequestClosed(const RequestFacts& request);
   // The carried run ends; `binds` are the bind values this piece saw for
-  // it, of the request on line `bindsLine`, one item each.
-  void OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, std::vector<std::string> binds);
+  // it, of the request on line `bindsLine`.
+  void OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, const KeptText& binds);
   // Returns what the piece did to carried connection `connection`, or null.
   const CarriedConnection* Carried(std::uint32_t connection) const;
   // Adds the model of the piece that follows, whose carried connections
@@ -208,7 +218,9 @@ class Model {
   std::uint64_t Requests() const { return requests_; }
   std::uint64_t Errors() const { return errors_; }
   std::uint64_t TotalMicros() const { return totalMicros_; }
-  const std::vector<StatementStats>& Statements() const { return statements_; }
+  // A deque: a statement stays where it is, and many of them never need
+  // one block of memory for all.
+  const std::deque<StatementStats>& Statements() const { return statements_; }
   const std::vector<CommandStats>& Commands() const { return commands_; }
   std::vector<ErrorGroup> ErrorGroups() const;
   const std::vector<ConnectionStats>& Connections() const { return connections_; }
@@ -225,16 +237,32 @@ class Model {
     bool covered = false;  // a request of the selection acted on it
     std::uint32_t statement = kNoStatement;
     std::uint64_t micros = 0;
+    std::uint64_t executes = 0;  // its execute requests
     std::uint64_t rows = 0;
     std::int64_t affected = 0;
     std::uint64_t errors = 0;
     std::uint32_t file = 0;
     std::uint64_t line = 0;
   };
-  using ErrorKey = std::tuple<std::int64_t, bool, std::int64_t>;
+  // Errors group by their codes and their text.
+  struct ErrorKey {
+    std::int64_t code = 0;
+    bool hasDbmsCode = false;
+    std::int64_t dbmsCode = 0;  // 0 without one
+    KeptText text;
+    friend bool operator<(const ErrorKey& a, const ErrorKey& b) {
+      return std::tie(a.code, a.hasDbmsCode, a.dbmsCode, a.text) < std::tie(b.code, b.hasDbmsCode, b.dbmsCode, b.text);
+    }
+  };
+  struct ErrorTally {
+    std::uint64_t count = 0;
+    std::uint32_t file = 0;  // where the first of them stands
+    std::uint64_t line = 0;
+  };
 
   std::uint32_t StatementFor(std::string_view text);
-  std::uint32_t StatementForFingerprint(const std::string& fingerprint);
+  // Returns the statement of a fingerprint, kept, with the hash of its whole.
+  std::uint32_t StatementForFingerprint(const KeptText& fingerprint, std::uint64_t hash);
   void CountError(const ErrorFacts& error);
   CarriedConnection& CarriedOf(std::uint32_t connection);
 
@@ -244,14 +272,15 @@ class Model {
   std::uint64_t errors_ = 0;
   std::uint64_t totalMicros_ = 0;
 
-  std::vector<StatementStats> statements_;
-  std::unordered_map<std::string, std::uint32_t> statementByFingerprint_;
+  std::deque<StatementStats> statements_;
+  StatementIndex statementIndex_;
   FingerprintCache cache_;
   FingerprintCache* sharedCache_ = nullptr;
   std::string fingerprintScratch_;
+  KeptText keptScratch_;
 
   std::vector<CommandStats> commands_;  // by title id
-  std::map<ErrorKey, ErrorGroup> errorGroups_;
+  std::map<ErrorKey, ErrorTally> errorGroups_;
   std::vector<ConnectionStats> connections_;
   std::vector<OpenStatement> openStatements_;  // by connection id
   TopRequests slowest_;
@@ -262,9 +291,5 @@ class Model {
   std::vector<std::uint32_t> carriedIndex_;  // by connection id: into carried_, or kNoConnection
   RequestSink* sink_ = nullptr;
 };
-
-// Returns the example text of a statement run: its text, and after it on a
-// line of its own a comment with the bind values, when there are any.
-std::string ExampleText(std::string_view text, std::string_view binds);
 
 }  // namespace qxtrace

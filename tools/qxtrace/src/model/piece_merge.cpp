@@ -3,6 +3,7 @@
 // the earlier pieces' own, with the request and statement run that were
 // open then.
 #include "model/model.h"
+#include "model/saturating.h"
 
 namespace qxtrace {
 
@@ -38,18 +39,18 @@ void Model::OnCarriedRequestClosed(const RequestFacts& request) {
   carried.requestFailed = request.error != nullptr;
   if (carried.requestFailed) {
     carried.error = *request.error;
-    carried.errorText.assign(request.error->text);
-    carried.error.text = std::string_view();
+    carried.errorText = *request.error->text;
+    carried.error.text = nullptr;
   }
 }
 
-void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, std::vector<std::string> binds) {
+void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, const KeptText& binds) {
   CarriedConnection& carried = CarriedOf(connection);
   OpenStatement& open = openStatements_[connection];
   carried.runClosed = true;
   carriedRuns_[carriedIndex_[connection]] = open;
   carried.bindsLine = bindsLine;
-  carried.binds = std::move(binds);
+  carried.binds = binds;
   open = OpenStatement();
 }
 
@@ -65,16 +66,16 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
   input_.lines += later.input_.lines;
   input_.unparsedLines += later.input_.unparsedLines;
   input_.unattributedTimings += later.input_.unattributedTimings;
-  input_.unattributedMicros += later.input_.unattributedMicros;
+  AddSaturating(input_.unattributedMicros, later.input_.unattributedMicros);
   input_.invalidBytes += later.input_.invalidBytes;
   requests_ += later.requests_;
   errors_ += later.errors_;
-  totalMicros_ += later.totalMicros_;
+  AddSaturating(totalMicros_, later.totalMicros_);
 
   std::vector<std::uint32_t> statementIds(later.statements_.size());
   for (std::size_t i = 0; i < later.statements_.size(); ++i) {
     const StatementStats& theirs = later.statements_[i];
-    statementIds[i] = StatementForFingerprint(theirs.fingerprint);
+    statementIds[i] = StatementForFingerprint(theirs.fingerprint, theirs.fingerprintHash);
     StatementStats& ours = statements_[statementIds[i]];
     if (theirs.count == 0) continue;
     if (ours.TakesExample(theirs.exampleMicros, theirs.exampleFile, theirs.exampleLine)) {
@@ -84,10 +85,11 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       ours.exampleLine = theirs.exampleLine;
     }
     ours.count += theirs.count;
-    ours.totalMicros += theirs.totalMicros;
+    ours.executions += theirs.executions;
+    AddSaturating(ours.totalMicros, theirs.totalMicros);
     if (theirs.maxMicros > ours.maxMicros) ours.maxMicros = theirs.maxMicros;
     ours.rows += theirs.rows;
-    ours.affected += theirs.affected;
+    AddSaturating(ours.affected, theirs.affected);
     ours.errors += theirs.errors;
     ours.durations.Merge(theirs.durations);
   }
@@ -114,7 +116,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     const std::uint32_t ours = link.connection;
     ids[id] = ours;
     connections_[ours].requests += theirs.requests;
-    connections_[ours].totalMicros += theirs.totalMicros;
+    AddSaturating(connections_[ours].totalMicros, theirs.totalMicros);
     if (carried->dbmsSet) connections_[ours].dbms = theirs.dbms;
     OpenStatement& open = openStatements_[ours];
     const bool runOpen = link.runOpen && open.open && open.statement != kCarriedStatement;
@@ -123,7 +125,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     if (carried->requestClosed) {
       RequestFacts request = carried->request;
       ErrorFacts error = carried->error;
-      error.text = carried->errorText;
+      error.text = &carried->errorText;
       request.error = carried->requestFailed ? &error : nullptr;
       request.connection = ours;
       request.inStatement = link.requestActs && runOpen;
@@ -133,11 +135,12 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       // What the piece's requests added to the run.
       const OpenStatement& added = carried->runClosed ? later.carriedRuns_[later.carriedIndex_[id]] : later.openStatements_[id];
       open.covered = open.covered || added.covered;
-      open.micros += added.micros;
+      AddSaturating(open.micros, added.micros);
+      open.executes += added.executes;
       open.rows += added.rows;
-      open.affected += added.affected;
+      AddSaturating(open.affected, added.affected);
       open.errors += added.errors;
-      if (carried->runClosed) OnStatementClosed(ours, link.text, link.binds);
+      if (carried->runClosed) OnStatementClosed(ours, link.text, link.textBytes, link.binds);
     }
     if (carried->runClosed) {
       // The run the piece opened after the carried one, if any.
@@ -149,17 +152,17 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
 
   for (std::size_t i = 0; i < commands_.size(); ++i) {
     commands_[i].count += later.commands_[i].count;
-    commands_[i].totalMicros += later.commands_[i].totalMicros;
+    AddSaturating(commands_[i].totalMicros, later.commands_[i].totalMicros);
     if (later.commands_[i].maxMicros > commands_[i].maxMicros) commands_[i].maxMicros = later.commands_[i].maxMicros;
   }
   for (const auto& entry : later.errorGroups_) {
-    ErrorGroup& group = errorGroups_[entry.first];
-    const ErrorGroup& theirs = entry.second;
-    const std::uint64_t count = group.count + theirs.count;
-    if (group.count == 0 || theirs.file < group.file || (theirs.file == group.file && theirs.line < group.line)) {
-      group = theirs;
+    ErrorTally& tally = errorGroups_[entry.first];
+    const ErrorTally& theirs = entry.second;
+    if (tally.count == 0 || theirs.file < tally.file || (theirs.file == tally.file && theirs.line < tally.line)) {
+      tally.file = theirs.file;
+      tally.line = theirs.line;
     }
-    group.count = count;
+    tally.count += theirs.count;
   }
   for (SlowRequest slow : later.slowest_.Sorted()) {
     const std::uint32_t connection = slow.connection;

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "model/saturating.h"
+
 namespace qxtrace {
 
 namespace {
@@ -21,7 +23,7 @@ void Timeline::Add(std::uint32_t connection, std::uint64_t offset, std::uint64_t
   const std::size_t index = static_cast<std::size_t>(offset / width_);
   Slice& slice = slices_[index];
   ++slice.requests;
-  slice.micros += micros;
+  AddSaturating(slice.micros, micros);
   if (failed) ++slice.errors;
   if (connection != kNoLane) AddToLane(connection, index, 1);
 }
@@ -43,7 +45,11 @@ void Timeline::WidenTo(std::uint64_t width) {
     for (std::size_t i = 0; i < kSlices / 2; ++i) {
       const Slice& a = slices_[2 * i];
       const Slice& b = slices_[2 * i + 1];
-      slices_[i] = Slice{a.requests + b.requests, a.micros + b.micros, a.errors + b.errors};
+      Slice sum = a;
+      sum.requests += b.requests;
+      AddSaturating(sum.micros, b.micros);
+      sum.errors += b.errors;
+      slices_[i] = sum;
     }
     for (std::size_t i = kSlices / 2; i < kSlices; ++i) slices_[i] = Slice();
     for (Lane& lane : lanes_) {
@@ -89,7 +95,7 @@ void Timeline::Merge(const Timeline& other, const std::vector<std::uint32_t>& co
   end_ = end;
   for (std::size_t i = 0; i < kSlices; ++i) {
     slices_[i].requests += theirs.slices_[i].requests;
-    slices_[i].micros += theirs.slices_[i].micros;
+    AddSaturating(slices_[i].micros, theirs.slices_[i].micros);
     slices_[i].errors += theirs.slices_[i].errors;
   }
   for (std::size_t c = 0; c < theirs.lanes_.size() && c < connectionIds.size(); ++c) {

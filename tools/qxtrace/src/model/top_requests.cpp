@@ -7,7 +7,8 @@ namespace qxtrace {
 bool TopRequests::RanksBefore(const SlowRequest& a, const SlowRequest& b) {
   if (a.micros != b.micros) return a.micros > b.micros;
   if (a.file != b.file) return a.file < b.file;
-  return a.line < b.line;
+  if (a.line != b.line) return a.line < b.line;
+  return a.ordinal < b.ordinal;
 }
 
 void TopRequests::Keep(const SlowRequest& request) {

@@ -1,5 +1,6 @@
 // The slowest single requests: the N longest, ties going to the one earlier
-// in the input, so the list never depends on the order of merging.
+// in the input (by file, line, and place on the line), so the list never
+// depends on the order of merging.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@ struct SlowRequest {
   std::uint64_t micros = 0;
   std::uint32_t file = 0;
   std::uint64_t line = 0;
+  std::uint32_t ordinal = 0;  // among the requests opened on its line
   std::uint32_t connection = 0;
   TitleId title = kNoTitle;
   std::uint32_t statement = 0xFFFFFFFF;  // none

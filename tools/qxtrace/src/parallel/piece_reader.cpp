@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "input/file_pieces.h"
@@ -243,15 +245,24 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
                    CodePage page, FileLines* fileLines, PieceCounts& counts, std::string& error) {
   PieceOutput* output = how.output;
   std::vector<std::thread> workers;
+  std::atomic<bool> workerOutOfMemory{false};
   for (unsigned t = 0; t < threads; ++t) {
-    const bool started = TryStartThread(how.startThread, workers, [&line, &model, file, page, fileLines, output] {
+    const bool started = TryStartThread(how.startThread, workers, [&line, &model, file, page, fileLines, output,
+                                                                   &workerOutOfMemory] {
+      std::size_t index = 0;
+      try {
       PieceSource source(fileLines);
       // A quarter of a whole input's: one for each thread.
       FingerprintCache cache(14);
-      std::size_t index = 0;
       while (line.Take(index)) {
         ParsePiece(line.At(index), index, model, file, page, source, cache, output);
         line.Done(index);
+      }
+      } catch (const std::bad_alloc&) {
+        // Memory ran out: the merge stops before this piece, of which
+        // nothing is merged.
+        workerOutOfMemory = true;
+        line.Stop();
       }
     });
     if (!started) break;
@@ -262,6 +273,7 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
   if (workers.empty()) ownCache = std::make_unique<FingerprintCache>(14);
   std::unique_ptr<TraceParser> merged;
   bool ok = true;
+  bool outOfMemory = false;
   for (std::size_t index = 0;; ++index) {
     std::size_t next = 0;
     if (workers.empty() && line.Take(next)) {
@@ -272,7 +284,13 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
     if (piece == nullptr) break;
     if (index == 0) merged = std::move(piece->parser);
     std::string failure;
-    Handoff(*merged, model, *piece, index, source, output, how.readAgain, counts, failure);
+    try {
+      Handoff(*merged, model, *piece, index, source, output, how.readAgain, counts, failure);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      line.Stop();
+      break;
+    }
     ++counts.pieces;
     if (piece->failed) {
       error = piece->error.empty() ? failure : piece->error;
@@ -284,6 +302,10 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
     line.Merged();
   }
   for (std::thread& worker : workers) worker.join();
+  outOfMemory = outOfMemory || workerOutOfMemory;
+  // What was read stays in the model; the parser's half-read state is not
+  // finished, and the caller says that memory ran out.
+  if (outOfMemory) throw std::bad_alloc();
   if (merged != nullptr) merged->Finish();
   return ok;
 }
@@ -305,15 +327,21 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
   {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    std::atomic<bool> outOfMemory{false};
     std::mutex failure;
     const auto scan = [&] {
-      for (std::size_t i = next++; i < stretches.size(); i = next++) {
-        std::string reason;
-        if (!ScanStretch(path, stretches[i], reason)) {
-          std::lock_guard<std::mutex> lock(failure);
-          failed = true;
-          error = reason;
+      try {
+        for (std::size_t i = next++; i < stretches.size(); i = next++) {
+          std::string reason;
+          if (!ScanStretch(path, stretches[i], reason)) {
+            std::lock_guard<std::mutex> lock(failure);
+            failed = true;
+            error = reason;
+          }
         }
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        next = stretches.size();
       }
     };
     // This thread scans too.
@@ -323,6 +351,7 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
     }
     scan();
     for (std::thread& scanner : scanners) scanner.join();
+    if (outOfMemory) throw std::bad_alloc();
     if (failed) return false;
   }
   for (const Stretch& stretch : stretches) counts.scannedBytes += stretch.read;
@@ -348,32 +377,44 @@ bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t ba
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
   PieceLine line(static_cast<std::size_t>(threads) + 2);
   bool readFailed = false;
+  bool readOutOfMemory = false;
   std::string readError;
   end = base;
   // One thread reads the stream into chunks of whole lines.
   std::vector<std::thread> reader;
   const bool started = TryStartThread(how.startThread, reader, [&] {
-    StreamChunker chunker(source, base, how.chunkBytes);
-    for (;;) {
-      auto chunk = std::make_unique<LineChunk>();
-      if (!chunker.Next(*chunk)) break;
-      auto piece = std::make_unique<Piece>();
-      piece->begin = chunk->begin;
-      piece->end = chunk->end;
-      piece->firstLine = chunk->firstLine;
-      piece->lineEnds = chunk->lineEnds;
-      piece->chunk = std::move(chunk);
-      if (!line.Add(std::move(piece), true)) break;
+    try {
+      StreamChunker chunker(source, base, how.chunkBytes);
+      for (;;) {
+        auto chunk = std::make_unique<LineChunk>();
+        if (!chunker.Next(*chunk)) break;
+        auto piece = std::make_unique<Piece>();
+        piece->begin = chunk->begin;
+        piece->end = chunk->end;
+        piece->firstLine = chunk->firstLine;
+        piece->lineEnds = chunk->lineEnds;
+        piece->chunk = std::move(chunk);
+        if (!line.Add(std::move(piece), true)) break;
+      }
+      end = chunker.End();
+      readFailed = chunker.Failed();
+      if (readFailed) readError = chunker.Error();
+      line.Close();
+    } catch (const std::bad_alloc&) {
+      readOutOfMemory = true;
+      line.Stop();
     }
-    end = chunker.End();
-    readFailed = chunker.Failed();
-    if (readFailed) readError = chunker.Error();
-    line.Close();
   });
   if (!started) return ReadStreamOnOneThread(source, file, base, model, page, end, error);
-  const bool ok = ParseAndMerge(line, threads, how, model, file, page, nullptr, counts, error);
+  bool ok = false;
+  try {
+    ok = ParseAndMerge(line, threads, how, model, file, page, nullptr, counts, error);
+  } catch (const std::bad_alloc&) {
+    readOutOfMemory = true;
+  }
   line.Stop();
   reader.front().join();
+  if (readOutOfMemory) throw std::bad_alloc();
   if (readFailed) {
     error = readError;
     return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/kept_text.h"
 #include "parse/line_pieces.h"
 #include "parse/titles.h"
 
@@ -26,6 +27,7 @@ struct OpenRequest {
   TitleId title = kNoTitle;
   std::uint64_t line = 0;
   std::uint64_t offset = 0;  // of its title line in the input
+  std::uint32_t ordinal = 0;  // of the requests opened on that line, the how-manieth (from 0)
   bool timed = false;
   std::uint64_t micros = 0;
   bool labelled = false;     // its command-name label was seen
@@ -33,8 +35,8 @@ struct OpenRequest {
   bool errorLine = false;    // an error line followed, return code 100 included
   bool failed = false;       // an error line other than return code 100
   std::int64_t affected = 0;
-  ErrorLine error;           // its text points into errorText
-  std::string errorText;
+  ErrorLine error;           // its codes (its text is the line's, gone by now)
+  KeptText errorText;        // its blanks collapsed
   std::uint64_t errorNumber = 0;  // the error line's line number
   std::string arguments;     // the title line's text after the title, to know it again
 };
@@ -47,13 +49,19 @@ struct ConnectionParse {
   bool untitledLast = false;     // a label showed an untitled request after `request`
   Awaiting awaiting = Awaiting::kNothing;
   OpenRequest request;
+  // Several requests may open on one line (labels of requests that wrote
+  // nothing else): the line of the latest, and how many opened on it.
+  std::uint64_t openedLine = 0;
+  std::uint32_t openedOnLine = 0;
 
   bool statementOpen = false;
   bool textOpen = false;  // text lines may still follow
-  bool textCut = false;   // longer than kept
+  // The run's text: whole (up to a bound) while it grows, for its
+  // fingerprint; its kept start after that, for the example.
   std::string text;
+  std::uint64_t textBytes = 0;  // its length in the trace
   std::uint64_t statementLine = 0;
-  std::string binds;
+  KeptText binds;
   std::uint64_t bindsLine = 0;  // the request whose bind values `binds` holds
 
   // ---- Read in a piece of a file (parse/piece_handoff.h)
@@ -67,8 +75,7 @@ struct ConnectionParse {
   bool runCarried = false;
   bool requestCarried = false;  // whether it acts on the run is not known here
   std::uint64_t carriedBindsLine = 0;  // the request whose values carriedBinds holds
-  std::vector<std::string> carriedBinds;
-  std::size_t carriedBindsSize = 0;  // as joined by ", "
+  KeptText carriedBinds;
 };
 
 }  // namespace qxtrace

@@ -7,7 +7,7 @@ namespace {
 bool SameRequest(const OpenRequest& a, const OpenRequest& b) {
   if (a.open != b.open) return false;
   if (!a.open) return true;  // the rest is set again when one opens
-  if (a.title != b.title || a.line != b.line || a.timed != b.timed || a.micros != b.micros ||
+  if (a.title != b.title || a.line != b.line || a.ordinal != b.ordinal || a.timed != b.timed || a.micros != b.micros ||
       a.labelled != b.labelled || a.errorLine != b.errorLine || a.failed != b.failed || a.affected != b.affected ||
       a.arguments != b.arguments) {
     return false;
@@ -33,11 +33,11 @@ bool SameControl(const ConnectionParse& a, const ConnectionParse& b) {
 // as one reader would have: the values of the run's first bind request.
 }  // namespace
 
-void PieceHandoff::JoinBinds(std::string& binds, std::uint64_t& bindsLine, std::uint64_t carriedLine,
-                             const std::vector<std::string>& carried) {
+void PieceHandoff::JoinBinds(KeptText& binds, std::uint64_t& bindsLine, std::uint64_t carriedLine,
+                             const KeptText& carried) {
   if (carriedLine == 0 || (bindsLine != 0 && bindsLine != carriedLine)) return;
   bindsLine = carriedLine;
-  for (const std::string& item : carried) TraceParser::AppendBind(binds, item);
+  JoinLists(binds, carried);
 }
 
 void PieceHandoff::BeginRange(const HeadRange& range) {
@@ -138,6 +138,7 @@ void PieceHandoff::MergePiece(TraceParser& piece, const Model& pieceModel, std::
     link.requestActs = known.request.inStatement;
     if (carried->runClosed && known.statementOpen) {
       link.text = known.text;
+      link.textBytes = known.textBytes;
       link.binds = known.binds;
       std::uint64_t bindsLine = known.bindsLine;
       JoinBinds(link.binds, bindsLine, carried->bindsLine, carried->binds);
@@ -156,6 +157,7 @@ void PieceHandoff::MergePiece(TraceParser& piece, const Model& pieceModel, std::
     if (adopted.runCarried) {
       adopted.statementOpen = known.statementOpen;
       adopted.text = std::move(known.text);
+      adopted.textBytes = known.textBytes;
       adopted.statementLine = known.statementLine;
       adopted.binds = std::move(known.binds);
       adopted.bindsLine = known.bindsLine;
@@ -169,8 +171,7 @@ void PieceHandoff::MergePiece(TraceParser& piece, const Model& pieceModel, std::
     adopted.runCarried = false;
     adopted.requestCarried = false;
     adopted.carriedBindsLine = 0;
-    adopted.carriedBinds.clear();
-    adopted.carriedBindsSize = 0;
+    adopted.carriedBinds.Clear();
     known = std::move(adopted);
   }
 

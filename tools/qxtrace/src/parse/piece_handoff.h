@@ -74,8 +74,7 @@ class PieceHandoff {
   // Adds the bind values a piece saw for a carried run to those seen
   // before, as one reader would have: the values of the run's first bind
   // request.
-  static void JoinBinds(std::string& binds, std::uint64_t& bindsLine, std::uint64_t carriedLine,
-                        const std::vector<std::string>& carried);
+  static void JoinBinds(KeptText& binds, std::uint64_t& bindsLine, std::uint64_t carriedLine, const KeptText& carried);
 
   TraceParser& merged_;
   BetweenLines afterHeads_;  // the state the last head range left, while the rest is read

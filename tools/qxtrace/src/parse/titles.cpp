@@ -15,7 +15,7 @@ constexpr Title kTitles[] = {
     {"COMPILE", kOpensStatement},
     {"CONNECT", kConnect},
     {"DISCONNECT", 0},
-    {"EXECUTE", kMaybeStatement | kStatementUse},
+    {"EXECUTE", kMaybeStatement | kStatementUse | kExecute},
     {"ROLLBACK", 0},
     {"TABLE LIST", 0},
     {"TABLE INFORMATION", 0},

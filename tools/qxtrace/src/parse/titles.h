@@ -20,6 +20,7 @@ enum TitleFlag : std::uint16_t {
   kShutdown = 1 << 5,          // ends the connection after it
   kProcedureCall = 1 << 6,     // unprefixed parameter lines follow
   kInlineBinds = 1 << 7,       // bind lines may follow its text
+  kExecute = 1 << 8,           // runs the prepared statement once more
 };
 
 struct Title {

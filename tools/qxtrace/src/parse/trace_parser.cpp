@@ -4,12 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "model/saturating.h"
+
 namespace qxtrace {
 
 namespace {
 
-// A statement text longer than this is kept cut: memory stays bounded by
-// the number of connections, whatever a text holds.
+// A statement text longer than this is fingerprinted cut: memory stays
+// bounded, whatever a text holds. Once fingerprinted, only its kept start
+// (model/kept_text.h) stays, for the example.
 constexpr std::size_t kTextLimit = std::size_t(1) << 20;
 // A title line's own text, kept to know a reopened line again.
 constexpr std::size_t kArgumentsLimit = 512;
@@ -204,8 +207,10 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     // A line break inside the statement text.
     ConnectionParse& c = *textConnection_;
     const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
-    AppendBounded(c.text, lastCrlf_ ? "\r\n" : "\n", kTextLimit);
+    const std::string_view lineEnd = lastCrlf_ ? "\r\n" : "\n";
+    AppendBounded(c.text, lineEnd, kTextLimit);
     AppendBounded(c.text, text, kTextLimit);
+    c.textBytes += lineEnd.size() + text.size();
     ApplyPieces(&c, pieces_, count, false, line.number);
     if (count > 0) continues_ = Continues::kNothing;
     return;
@@ -217,11 +222,13 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     // the host's request got return code 999 and this text.
     bannerSeen_ = false;
     continues_ = Continues::kNothing;
+    KeptText kept;
+    KeepCollapsed(text, errorScratch_, kept);
     ErrorFacts error;
     error.code = 999;
     error.hasDbmsCode = true;
     error.dbmsCode = -1;
-    error.text = text;
+    error.text = &kept;
     error.file = file_;
     error.line = line.number;
     if (Model* sink = GroupSink()) sink->OnErrorOutsideRequest(kNoConnection, error);
@@ -356,7 +363,7 @@ bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uin
   bool rows = false;
   std::int64_t count = 0;
   if (ParseCountLine(body, rows, count)) {
-    if (rows && c.request.open && !c.untitledLast) c.request.affected += count;
+    if (rows && c.request.open && !c.untitledLast) AddSaturating(c.request.affected, count);
     continues_ = Continues::kNothing;
     return true;
   }
@@ -391,18 +398,20 @@ void TraceParser::FeedError(ConnectionParse& c, const ErrorLine& error, std::uin
     if (error.code != 100) {
       r.failed = true;
       r.error = error;
-      r.errorText.assign(error.text);
+      KeepCollapsed(error.text, errorScratch_, r.errorText);
       r.errorNumber = number;
     }
     return;
   }
   // Return code 100 is the end of the rows, not an error.
   if (error.code == 100) return;
+  KeptText kept;
+  KeepCollapsed(error.text, errorScratch_, kept);
   ErrorFacts facts;
   facts.code = error.code;
   facts.hasDbmsCode = error.hasDbmsCode;
   facts.dbmsCode = error.dbmsCode;
-  facts.text = error.text;
+  facts.text = &kept;
   facts.file = file_;
   facts.line = number;
   if (Model* sink = SinkOf(c)) sink->OnErrorOutsideRequest(c.connection, facts);
@@ -535,8 +544,7 @@ void TraceParser::StartConnection(ConnectionParse& c, std::uint64_t number) {
   c.runCarried = false;
   c.requestCarried = false;
   c.carriedBindsLine = 0;
-  c.carriedBinds.clear();
-  c.carriedBindsSize = 0;
+  c.carriedBinds.Clear();
   c.fresh = true;
   c.ending = false;
   c.untitledLast = false;
@@ -585,6 +593,13 @@ void TraceParser::OpenRequestOf(ConnectionParse& c, TitleId title, std::uint64_t
   r.title = title;
   r.line = number;
   r.offset = lineOffset_;
+  if (c.openedLine == number && c.openedOnLine > 0) {
+    r.ordinal = c.openedOnLine++;
+  } else {
+    c.openedLine = number;
+    c.openedOnLine = 1;
+    r.ordinal = 0;
+  }
   r.timed = false;
   r.micros = 0;
   r.labelled = false;
@@ -613,6 +628,7 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
   facts.file = file_;
   facts.line = r.line;
   facts.offset = r.offset;
+  facts.ordinal = r.ordinal;
   facts.timed = r.timed;
   facts.micros = r.micros;
   facts.inStatement = r.inStatement && c.statementOpen;
@@ -623,7 +639,7 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
     error.code = r.error.code;
     error.hasDbmsCode = r.error.hasDbmsCode;
     error.dbmsCode = r.error.dbmsCode;
-    error.text = r.errorText;
+    error.text = &r.errorText;
     error.file = file_;
     error.line = r.errorNumber;
     facts.error = &error;
@@ -645,8 +661,9 @@ void TraceParser::StartText(ConnectionParse& c, std::string_view text) {
   c.textOpen = true;
   c.text.clear();
   AppendBounded(c.text, text, kTextLimit);
+  c.textBytes = text.size();
   c.statementLine = c.request.line;
-  c.binds.clear();
+  c.binds.Clear();
   c.bindsLine = 0;
   c.request.inStatement = true;
   c.requestCarried = false;
@@ -661,6 +678,10 @@ void TraceParser::FinishText() {
   c.textOpen = false;
   if (continues_ == Continues::kStatementText) continues_ = Continues::kOtherText;
   if (Model* sink = SinkOf(c)) sink->OnStatementOpened(c.connection, c.text, file_, c.statementLine);
+  // Fingerprinted: the example needs no more than its start, and a long
+  // text's room goes back rather than staying with its connection.
+  if (c.text.size() > kKeptTextBytes) c.text.resize(kKeptTextBytes);
+  if (c.text.capacity() > 4 * kKeptTextBytes) c.text.shrink_to_fit();
 }
 
 void TraceParser::CloseStatement(ConnectionParse& c) {
@@ -669,13 +690,12 @@ void TraceParser::CloseStatement(ConnectionParse& c) {
   c.statementOpen = false;
   if (c.runCarried) {
     c.runCarried = false;
-    model_.OnCarriedStatementClosed(c.connection, c.carriedBindsLine, std::move(c.carriedBinds));
-    c.carriedBinds.clear();
+    model_.OnCarriedStatementClosed(c.connection, c.carriedBindsLine, c.carriedBinds);
+    c.carriedBinds.Clear();
     c.carriedBindsLine = 0;
-    c.carriedBindsSize = 0;
     return;
   }
-  if (Model* sink = SinkOf(c)) sink->OnStatementClosed(c.connection, c.text, c.binds);
+  if (Model* sink = SinkOf(c)) sink->OnStatementClosed(c.connection, c.text, c.textBytes, c.binds);
 }
 
 void TraceParser::AddBind(ConnectionParse& c, const BindLine& bind) {
@@ -703,20 +723,9 @@ void TraceParser::AddBind(ConnectionParse& c, const BindLine& bind) {
       item.append(bind.value);
     }
   }
-  if (!c.runCarried) {
-    AppendBind(c.binds, item);
-    return;
-  }
-  // Kept one by one, to be added to the values the lines before saw.
-  if (c.carriedBindsSize >= kTextLimit) return;
-  c.carriedBindsSize += (c.carriedBinds.empty() ? 0 : 2) + item.size();
-  c.carriedBinds.push_back(item);
-}
-
-void TraceParser::AppendBind(std::string& binds, std::string_view item) {
-  if (binds.size() >= kTextLimit) return;
-  if (!binds.empty()) binds += ", ";
-  binds.append(item);
+  // A carried run's values are kept apart, to be added to those the lines
+  // before saw.
+  AddToList(c.runCarried ? c.carriedBinds : c.binds, item);
 }
 
 void TraceParser::Finish() {
@@ -777,7 +786,7 @@ void TraceParser::EndHead(ConnectionParse& c) {
   end.address = c.address;
   end.guess = c;
   end.guess.text.clear();
-  end.guess.binds.clear();
+  end.guess.binds.Clear();
   heads_.ends.push_back(std::move(end));
   // From here on its events are the piece's; the run and the request open
   // now are carried, and what the piece adds to them is kept apart.
@@ -786,11 +795,11 @@ void TraceParser::EndHead(ConnectionParse& c) {
   c.runCarried = true;
   c.statementOpen = true;
   c.text.clear();
-  c.binds.clear();
+  c.textBytes = 0;
+  c.binds.Clear();
   c.bindsLine = 0;
   c.carriedBindsLine = 0;
-  c.carriedBinds.clear();
-  c.carriedBindsSize = 0;
+  c.carriedBinds.Clear();
   c.requestCarried = c.request.open;
 }
 

@@ -92,8 +92,6 @@ class TraceParser {
   bool MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const;
   void RememberTitle(std::string_view body, TitleId title, std::string_view arguments);
   bool IsRequestLine(std::string_view body) const;
-  // Adds one bind value to a run's, up to the bound of a text.
-  static void AppendBind(std::string& binds, std::string_view item);
 
   // ---- Pieces
   // Where the events of connection `c` go: nowhere while it is guessed.
@@ -134,6 +132,7 @@ class TraceParser {
 
   SuffixPiece pieces_[kMaxPieces];
   std::string bindScratch_;
+  std::string errorScratch_;  // an error text with its blanks collapsed
 
   // Where the trace completes what it completes now (RequestFacts).
   std::uint64_t closedLine_ = 0;

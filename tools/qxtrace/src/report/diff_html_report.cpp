@@ -14,6 +14,10 @@ namespace qxtrace {
 namespace {
 
 constexpr std::size_t kChartBars = 20;
+// The widest a character of a chart's value is drawn (11.5 px digits, a
+// little more), and the room kept between a label and what is next to it.
+constexpr double kValueCharacter = 7.2;
+constexpr double kLabelGap = 6;
 
 HtmlCell FigureCell(std::int64_t value, bool duration) {
   return duration ? MillisCell(static_cast<std::uint64_t>(value)) : CountCell(value);
@@ -49,6 +53,9 @@ void SectionStart(std::string& out, const char* id, const std::string& title, co
 
 // The change in each statement's total time: a bar from the middle, to the
 // right for a statement that took longer, to the left for one that took less.
+// A bar's value stands past its end where there is room for it; a long bar
+// has it on the other side of the middle instead, so that it never covers
+// the statement's name (left of the plot) or runs off the chart.
 std::string ChangeChart(const DiffRanking& ranking) {
   const std::size_t count = std::min(ranking.changes.size(), kChartBars);
   const double width = 1120;
@@ -65,20 +72,22 @@ std::string ChangeChart(const DiffRanking& ranking) {
     const StatementChange& c = ranking.changes[i];
     const double y = row * static_cast<double>(i) + 2;
     const double size = largest == 0 ? 0 : (plot / 2) * static_cast<double>(Magnitude(c.change)) / static_cast<double>(largest);
-    std::string text = c.after->fingerprint.empty() ? std::string("(empty text)") : c.after->fingerprint;
-    if (text.size() > 60) {
-      std::size_t cut = 57;
-      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-      text = text.substr(0, cut) + "\xE2\x80\xA6";
-    }
+    // As many characters as the name's column holds, as in the page's other chart.
+    const std::string text = ShortenedText(c.after->fingerprint.empty() ? "(empty text)" : c.after->fingerprint, 46,
+                                           "\xE2\x80\xA6");
     svg.Text(0, y + 16, "start", "rank", fmt::format("{}", i + 1));
     svg.Text(28, y + 16, "start", "code", text);
     svg.Rect(c.change > 0 ? middle : middle - size, y + 4, size, row - 8, c.change > 0 ? "bar error" : "bar time",
              fmt::format("data-v=\"{}\"", c.change),
              fmt::format("{}\n{} ms to {} ms", c.after->fingerprint, FormatMillis(static_cast<std::uint64_t>(c.beforeValue)),
                          FormatMillis(static_cast<std::uint64_t>(c.afterValue))));
-    svg.Text(c.change > 0 ? middle + size + 6 : middle - size - 6, y + 16, c.change > 0 ? "start" : "end", "value",
-             FormatSignedMillis(c.change) + " ms");
+    const std::string value = FormatSignedMillis(c.change) + " ms";
+    const double room = static_cast<double>(value.size()) * kValueCharacter + 2 * kLabelGap;
+    const bool slower = c.change > 0;
+    const bool past = slower ? middle + size + room <= width : middle - size - room >= label;
+    const double x = past ? (slower ? middle + size + kLabelGap : middle - size - kLabelGap)
+                          : (slower ? middle - kLabelGap : middle + kLabelGap);
+    svg.Text(x, y + 16, slower == past ? "start" : "end", "value", value);
   }
   return svg.Finish();
 }
@@ -86,16 +95,16 @@ std::string ChangeChart(const DiffRanking& ranking) {
 void RenderSummary(const DiffView& view, std::string& out) {
   const DiffSideView& a = view.beforeSide;
   const DiffSideView& b = view.afterSide;
-  const std::int64_t change = static_cast<std::int64_t>(b.totalMicros) - static_cast<std::int64_t>(a.totalMicros);
+  const std::int64_t change = SignedFigure(b.totalMicros) - SignedFigure(a.totalMicros);
   out += "<header>\n<p class=\"kicker\">qxtrace diff \xC2\xB7 did it help?</p>\n<h1>";
   AppendEscaped(out, a.input);
   out += " \xE2\x86\x92 ";
   AppendEscaped(out, b.input);
   out += fmt::format("</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
-                     "{} statements in both, {} new, {} gone.</p>\n</header>\n",
+                     "{} in both, {} new, {} gone.</p>\n</header>\n",
                      GroupedDigits(FormatMillis(a.totalMicros)), GroupedDigits(FormatMillis(b.totalMicros)),
-                     ChangeShare(static_cast<std::int64_t>(a.totalMicros), change), view.matched, view.addedCount,
-                     view.vanishedCount);
+                     ChangeShare(SignedFigure(a.totalMicros), change), CountOf(view.matched, "statement", "statements"),
+                     GroupedDigits(fmt::format("{}", view.addedCount)), GroupedDigits(fmt::format("{}", view.vanishedCount)));
   out += "<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
          "<a href=\"#change-total_ms\">Total time</a><a href=\"#change-mean_ms\">Mean time</a>"
          "<a href=\"#change-count\">Calls</a><a href=\"#change-rows\">Rows</a><a href=\"#new\">New</a>"
@@ -105,8 +114,8 @@ void RenderSummary(const DiffView& view, std::string& out) {
   table.AddColumn("", false);
   for (const char* heading : {"Before", "After", "Change", "%"}) table.AddColumn(heading, true);
   const auto row = [&](const char* name, std::uint64_t before, std::uint64_t after, bool duration, bool judged) {
-    const std::int64_t x = static_cast<std::int64_t>(before);
-    const std::int64_t y = static_cast<std::int64_t>(after);
+    const std::int64_t x = SignedFigure(before);
+    const std::int64_t y = SignedFigure(after);
     table.AddRow({TextCell(name), FigureCell(x, duration), FigureCell(y, duration), ChangeCell(y - x, duration, judged),
                   PercentCell(x, y - x)});
   };

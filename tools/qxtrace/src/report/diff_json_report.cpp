@@ -12,6 +12,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 double Millis(std::int64_t micros) { return static_cast<double>(micros) / 1000.0; }
+double Millis(std::uint64_t micros) { return static_cast<double>(micros) / 1000.0; }
 
 Json Side(const DiffSideView& side) {
   return {{"input", side.input},
@@ -19,13 +20,13 @@ Json Side(const DiffSideView& side) {
           {"requests", side.requests},
           {"connections", side.connections},
           {"errors", side.errors},
-          {"total_ms", Millis(static_cast<std::int64_t>(side.totalMicros))},
+          {"total_ms", Millis(side.totalMicros)},
           {"statements", side.statements}};
 }
 
 // Adds a statement's figures, named as in the report's statements.
 void AddFigures(const StatementView& s, Json& into) {
-  const auto ms = [](std::uint64_t micros) { return Millis(static_cast<std::int64_t>(micros)); };
+  const auto ms = [](std::uint64_t micros) { return Millis(micros); };
   into["count"] = s.count;
   into["total_ms"] = ms(s.totalMicros);
   into["mean_ms"] = ms(s.meanMicros);
@@ -36,6 +37,7 @@ void AddFigures(const StatementView& s, Json& into) {
   into["rows"] = s.rows;
   into["affected"] = s.affected;
   into["errors"] = s.errors;
+  into["executions"] = s.executions;
 }
 
 Json Figures(const StatementView& s) {

@@ -37,8 +37,8 @@ void RenderSummary(const DiffView& view, std::string& out) {
   table.AddColumn("", TextTable::kLeft);
   for (const char* heading : {"Before", "After", "Change", "%"}) table.AddColumn(heading, TextTable::kRight);
   const auto row = [&](const char* name, std::uint64_t before, std::uint64_t after, bool duration) {
-    const std::int64_t x = static_cast<std::int64_t>(before);
-    const std::int64_t y = static_cast<std::int64_t>(after);
+    const std::int64_t x = SignedFigure(before);
+    const std::int64_t y = SignedFigure(after);
     table.AddRow({name, Figure(x, duration), Figure(y, duration), Change(y - x, duration), ChangeShare(x, y - x)});
   };
   row("Lines", a.lines, b.lines, false);

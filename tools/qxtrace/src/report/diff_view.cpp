@@ -23,14 +23,16 @@ DiffSideView SideOf(const ReportView& view, const std::string& input) {
 }
 
 // The statements of one input only, by total time, then calls, then text:
-// the order of the report's own list, which they come in.
+// the order of the report's own list, which they come in. Statements are
+// the same by their fingerprints' bytes: two that decode to the same
+// characters (bytes invalid in the code page) are two.
 std::vector<const StatementView*> OnlyIn(const ReportView& view,
                                          const std::unordered_map<std::string, const StatementView*>& other,
                                          std::size_t top, std::size_t& count) {
   std::vector<const StatementView*> only;
   count = 0;
   for (const StatementView& statement : view.statements) {
-    if (other.count(statement.fingerprint) != 0) continue;
+    if (other.count(statement.identity) != 0) continue;
     ++count;
     if (only.size() < top) only.push_back(&statement);
   }
@@ -41,10 +43,10 @@ std::vector<const StatementView*> OnlyIn(const ReportView& view,
 
 std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
   switch (measure) {
-    case DiffMeasure::kTotal: return static_cast<std::int64_t>(statement.totalMicros);
-    case DiffMeasure::kMean: return static_cast<std::int64_t>(statement.meanMicros);
-    case DiffMeasure::kCount: return static_cast<std::int64_t>(statement.count);
-    case DiffMeasure::kRows: return static_cast<std::int64_t>(statement.rows);
+    case DiffMeasure::kTotal: return SignedFigure(statement.totalMicros);
+    case DiffMeasure::kMean: return SignedFigure(statement.meanMicros);
+    case DiffMeasure::kCount: return SignedFigure(statement.count);
+    case DiffMeasure::kRows: return SignedFigure(statement.rows);
   }
   return 0;
 }
@@ -68,17 +70,17 @@ void BuildDiffView(ReportView before, ReportView after, const std::string& befor
   view.beforeSide = SideOf(view.before, beforeInput);
   view.afterSide = SideOf(view.after, afterInput);
 
-  std::unordered_map<std::string, const StatementView*> beforeByText;
-  std::unordered_map<std::string, const StatementView*> afterByText;
-  for (const StatementView& s : view.before.statements) beforeByText.emplace(s.fingerprint, &s);
-  for (const StatementView& s : view.after.statements) afterByText.emplace(s.fingerprint, &s);
+  std::unordered_map<std::string, const StatementView*> beforeByBytes;
+  std::unordered_map<std::string, const StatementView*> afterByBytes;
+  for (const StatementView& s : view.before.statements) beforeByBytes.emplace(s.identity, &s);
+  for (const StatementView& s : view.after.statements) afterByBytes.emplace(s.identity, &s);
 
   // Pairs in the order of the later report, so that the rankings' full
   // tie-break (the text) is all that orders equal changes.
   std::vector<std::pair<const StatementView*, const StatementView*>> pairs;
   for (const StatementView& s : view.after.statements) {
-    const auto found = beforeByText.find(s.fingerprint);
-    if (found != beforeByText.end()) pairs.emplace_back(found->second, &s);
+    const auto found = beforeByBytes.find(s.identity);
+    if (found != beforeByBytes.end()) pairs.emplace_back(found->second, &s);
   }
   view.matched = pairs.size();
 
@@ -99,14 +101,15 @@ void BuildDiffView(ReportView before, ReportView after, const std::string& befor
     std::sort(ranking.changes.begin(), ranking.changes.end(), [](const StatementChange& a, const StatementChange& b) {
       if (Magnitude(a.change) != Magnitude(b.change)) return Magnitude(a.change) > Magnitude(b.change);
       if (a.change != b.change) return a.change > b.change;
-      return a.after->fingerprint < b.after->fingerprint;
+      if (a.after->fingerprint != b.after->fingerprint) return a.after->fingerprint < b.after->fingerprint;
+      return a.after->identity < b.after->identity;
     });
     ranking.changed = ranking.changes.size();
     if (ranking.changes.size() > top) ranking.changes.resize(top);
     view.rankings.push_back(std::move(ranking));
   }
-  view.added = OnlyIn(view.after, beforeByText, top, view.addedCount);
-  view.vanished = OnlyIn(view.before, afterByText, top, view.vanishedCount);
+  view.added = OnlyIn(view.after, beforeByBytes, top, view.addedCount);
+  view.vanished = OnlyIn(view.before, afterByBytes, top, view.vanishedCount);
 }
 
 }  // namespace qxtrace

@@ -6,6 +6,15 @@
 
 namespace qxtrace {
 
+// Returns a * b / c rounded half up, exact for any 64-bit values (the
+// product is taken in 128 bits), and the largest value when the quotient
+// does not fit; c must not be 0.
+std::uint64_t MulDivRounded(std::uint64_t a, std::uint64_t b, std::uint64_t c);
+// Returns total / count rounded half up, 0 for no count.
+std::uint64_t RoundedMean(std::uint64_t total, std::uint64_t count);
+// Returns `value` as a signed figure, the largest one for a value above it,
+// so that the difference of two such figures never overflows.
+std::int64_t SignedFigure(std::uint64_t value);
 // Returns `part` of `whole` in percent with one decimal, "25.0%", or "-"
 // when the whole is 0.
 std::string ShareOf(std::uint64_t part, std::uint64_t whole);

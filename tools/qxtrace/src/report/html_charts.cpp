@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "report/figures.h"
+#include "report/html_table.h"
 #include "report/html_text.h"
 #include "report/svg.h"
 
@@ -88,8 +89,10 @@ std::string TopStatementsChart(const ReportView& view) {
     svg.Rect(label, y + 4, plot, row - 8, "track");
     svg.Rect(label, y + 4, width, row - 8, "bar",
              fmt::format("data-v=\"{}\" data-rank=\"{}\"", s.totalMicros, i + 1),
-             fmt::format("{}\n{} ms in {} runs, {} ms a run", s.fingerprint, FormatMillis(s.totalMicros), s.count,
-                         FormatMillis(s.meanMicros)));
+             fmt::format("{}\n{} ms in {} and {}: {} ms a run, {} ms an execution", s.fingerprint,
+                         FormatMillis(s.totalMicros), CountOf(s.count, "run", "runs"),
+                         CountOf(s.executions, "execution", "executions"), FormatMillis(s.meanMicros),
+                         FormatMillis(s.meanExecutionMicros)));
     svg.Text(label + plot + 10, y + 16, "start", "value",
              fmt::format("{} ms \xC2\xB7 {}", FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros)));
   }
@@ -121,7 +124,7 @@ std::string LatencyChart(const ReportView& view) {
     const double lower = i == 0 ? 0 : static_cast<double>(view.histogram[i - 1].upperMicros);
     svg.Rect(x + column * 0.14, top + plotHeight - barHeight, column * 0.72, barHeight, "bar",
              fmt::format("data-v=\"{}\" data-le=\"{}\"", bucket.count, bucket.upperMicros),
-             fmt::format("{} requests took {} up to {}", bucket.count,
+             fmt::format("{} took {} up to {}", CountOf(bucket.count, "request", "requests"),
                          i == 0 ? std::string("0") : FormatBound(static_cast<std::uint64_t>(lower)),
                          FormatBound(bucket.upperMicros)));
     if (bucket.count > 0) {
@@ -171,8 +174,9 @@ std::string CourseChart(const TimelineView& timeline) {
       svg.Rect(kMargin + column * static_cast<double>(i), y + panelHeight - barHeight,
                column > 3 ? column - 1 : column, barHeight, panel.cssClass,
                fmt::format("data-v=\"{}\" data-slice=\"{}\"", value, i),
-               fmt::format("{} to {}: {} requests, {} ms, {} errors", FormatBytes(from), FormatBytes(to),
-                           slice.requests, FormatMillis(slice.micros), slice.errors));
+               fmt::format("{} to {}: {}, {} ms, {}", FormatBytes(from), FormatBytes(to),
+                           CountOf(slice.requests, "request", "requests"), FormatMillis(slice.micros),
+                           CountOf(slice.errors, "error", "errors")));
     }
     svg.Line(kMargin, y + panelHeight, kWidth, y + panelHeight, "baseline");
     y += panelHeight + gap;
@@ -204,7 +208,7 @@ std::string LanesChart(const TimelineView& timeline) {
       const double strength = 0.2 + 0.8 * static_cast<double>(l.counts[i]) / static_cast<double>(largest);
       svg.Rect(kMargin + column * static_cast<double>(i), y + 2, column, lane - 4, "lane",
                fmt::format("data-v=\"{}\" data-slice=\"{}\" fill-opacity=\"{}\"", l.counts[i], i, SvgNumber(strength)),
-               fmt::format("{}: {} requests in {} to {}", l.address, l.counts[i],
+               fmt::format("{}: {} in {} to {}", l.address, CountOf(l.counts[i], "request", "requests"),
                            FormatBytes(static_cast<std::uint64_t>(i) * timeline.sliceBytes),
                            FormatBytes(std::min((static_cast<std::uint64_t>(i) + 1) * timeline.sliceBytes,
                                                 timeline.endByte))));

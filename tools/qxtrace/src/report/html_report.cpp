@@ -23,8 +23,9 @@ HtmlCell ShareCell(std::uint64_t part, std::uint64_t whole) {
   return cell;
 }
 
-std::string Of(std::size_t shown, std::size_t all, const char* things) {
-  return shown == all ? fmt::format("{} {}", all, things) : fmt::format("The top {} of {} {}", shown, all, things);
+std::string Of(std::size_t shown, std::size_t all, const char* thing, const char* things) {
+  return shown == all ? CountOf(all, thing, things)
+                      : fmt::format("The top {} of {}", GroupedDigits(fmt::format("{}", shown)), CountOf(all, thing, things));
 }
 
 void SectionStart(std::string& out, const char* id, const std::string& title, const std::string& note) {
@@ -114,9 +115,10 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
   if (!timeline.slices.empty()) {
     out += "<h3>Requests and driver time along the input</h3>\n";
     out += fmt::format(
-        "<p class=\"note\">The trace has no clock: its {} are cut into {} even slices of {} each, "
+        "<p class=\"note\">The trace has no clock: its {} are cut into {} of {} each, "
         "and each request counts where its line starts.</p>\n",
-        FormatBytes(timeline.endByte), timeline.slices.size(), FormatBytes(timeline.sliceBytes));
+        FormatBytes(timeline.endByte), CountOf(timeline.slices.size(), "even slice", "even slices"),
+        FormatBytes(timeline.sliceBytes));
     Figure(out, "Requests, driver time and errors in each slice, from the input's start to its end", CourseChart(timeline));
   }
   out += "</section>\n";
@@ -124,7 +126,7 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
 
 void RenderStatements(const ReportView& view, std::string& out) {
   SectionStart(out, "statements", "Profile: statements by response time",
-               Of(view.statements.size(), view.statementCount, "statements") +
+               Of(view.statements.size(), view.statementCount, "statement", "statements") +
                    " by total time; times in ms. A statement is its text with the literals taken out; "
                    "a run lasts from its text to the next one of its connection.");
   if (view.statements.empty()) {
@@ -134,14 +136,13 @@ void RenderStatements(const ReportView& view, std::string& out) {
   }
   Figure(out, "Total time of each statement", TopStatementsChart(view));
   HtmlTable table("statements-table", "Statements by response time");
-  for (const char* heading : {"Rank", "Response time", "%", "Calls", "R/Call", "p50", "p95", "p99", "Max", "Rows",
-                              "Affected", "Errors"}) {
+  for (const char* heading : {"Rank", "Response time", "%", "Runs", "Execs", "R/Run", "R/Exec", "p50", "p95", "p99",
+                              "Max", "Rows", "Affected", "Errors"}) {
     table.AddColumn(heading, true);
   }
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
-    std::string text = FoldedCode(s.fingerprint);
-    text.insert(0, fmt::format("<span class=\"rank\">{}.</span> ", i + 1));
+    std::string text = FoldedCode(s.fingerprint, fmt::format("<span class=\"rank\">{}.</span> ", i + 1));
     // A <pre> drops a line break that follows its start tag: one of its own
     // goes there, so a text that starts with one keeps it.
     text += fmt::format("<details class=\"example\"><summary>Example \xC2\xB7 line {} \xC2\xB7 {} ms</summary><pre>\n",
@@ -150,7 +151,8 @@ void RenderStatements(const ReportView& view, std::string& out) {
     text += "</pre></details>";
     table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.totalMicros),
                   ShareCell(s.totalMicros, view.summary.totalMicros), CountCell(static_cast<std::int64_t>(s.count)),
-                  MillisCell(s.meanMicros), MillisCell(s.p50Micros), MillisCell(s.p95Micros), MillisCell(s.p99Micros),
+                  CountCell(static_cast<std::int64_t>(s.executions)), MillisCell(s.meanMicros),
+                  MillisCell(s.meanExecutionMicros), MillisCell(s.p50Micros), MillisCell(s.p95Micros), MillisCell(s.p99Micros),
                   MillisCell(s.maxMicros), CountCell(static_cast<std::int64_t>(s.rows)), CountCell(s.affected),
                   CountCell(static_cast<std::int64_t>(s.errors))},
                  text);
@@ -178,8 +180,8 @@ void RenderCommands(const ReportView& view, std::string& out) {
 
 void RenderErrors(const ReportView& view, std::string& out) {
   SectionStart(out, "errors", "Errors",
-               "By return code and DBMS code, with the text of the first of each; return code 100, the end of the "
-               "rows, is not one.");
+               "By return code, DBMS code and text (its blanks collapsed); return code 100, the end of the rows, "
+               "is not one.");
   if (view.errors.empty()) {
     out += kNone;
   } else {
@@ -198,7 +200,7 @@ void RenderErrors(const ReportView& view, std::string& out) {
 
 void RenderConnections(const ReportView& view, const TimelineView& timeline, std::string& out) {
   SectionStart(out, "connections", "Connections by response time",
-               Of(view.connections.size(), view.connectionCount, "connections") + "; times in ms.");
+               Of(view.connections.size(), view.connectionCount, "connection", "connections") + "; times in ms.");
   if (view.connections.empty()) {
     out += kNone;
     out += "</section>\n";
@@ -224,7 +226,7 @@ void RenderConnections(const ReportView& view, const TimelineView& timeline, std
 
 void RenderSlowest(const ReportView& view, std::string& out) {
   SectionStart(out, "slowest", "Slowest individual requests",
-               fmt::format("{} requests; times in ms.", view.slowest.size()));
+               CountOf(view.slowest.size(), "request", "requests") + "; times in ms.");
   if (view.slowest.empty()) {
     out += kNone;
   } else {

@@ -30,16 +30,22 @@ std::string Start(const std::string& text, std::size_t limit) {
 
 }  // namespace
 
-std::string FoldedCode(const std::string& text) {
+std::string FoldedCode(const std::string& text, const std::string& lead) {
   const std::string shown = text.empty() ? std::string("(empty text)") : text;
   if (Characters(shown) <= kFoldAt && shown.find('\n') == std::string::npos) {
-    return "<code>" + Escaped(shown) + "</code>";
+    return lead + "<code>" + Escaped(shown) + "</code>";
   }
   std::string start = Start(shown, kFoldedStart);
   const std::size_t lineEnd = start.find('\n');
   if (lineEnd != std::string::npos) start.resize(lineEnd);
-  return "<details class=\"fold\"><summary><code>" + Escaped(start) + "\xE2\x80\xA6</code></summary><pre>\n<code>" +
-         Escaped(shown) + "</code></pre></details>";
+  // The lead goes inside the summary, on the folded text's line: before
+  // the details it would stand on a line of its own.
+  return "<details class=\"fold\"><summary>" + lead + "<code>" + Escaped(start) +
+         "\xE2\x80\xA6</code></summary><pre>\n<code>" + Escaped(shown) + "</code></pre></details>";
+}
+
+std::string CountOf(std::uint64_t count, const char* one, const char* many) {
+  return GroupedDigits(fmt::format("{}", count)) + " " + (count == 1 ? one : many);
 }
 
 std::string GroupedDigits(const std::string& text) {

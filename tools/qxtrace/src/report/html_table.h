@@ -48,8 +48,13 @@ class HtmlTable {
 };
 
 // Returns a statement or error text as code: a long one, or one of several
-// lines, folds (its start shows, the whole opens on a click).
-std::string FoldedCode(const std::string& text);
+// lines, folds (its start shows, the whole opens on a click). `lead`, HTML,
+// stands before the text on its first line (a rank), folded or not.
+std::string FoldedCode(const std::string& text, const std::string& lead = {});
+
+// Returns a count with the name of what it counts: "1 connection",
+// "12 345 statements".
+std::string CountOf(std::uint64_t count, const char* one, const char* many);
 
 // Returns the digits of `text` grouped by three with a narrow no-break space
 // when its whole part has more than four: "12345.678" is "12 345.678".

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "report/report_view.h"
 #include "report/safe_text.h"
 
 namespace qxtrace {
@@ -24,7 +25,7 @@ const std::string& JsonLineFormat::StatementMembers(const Model& model, std::uin
   if (members.empty()) {
     const StatementStats& stats = model.Statements()[statement];
     members = fmt::format("\"fingerprint\":{},\"fingerprint_hash\":\"{:016x}\"",
-                          JsonString(decoder_.ToUtf8(stats.fingerprint)), stats.fingerprintHash);
+                          JsonString(ShownText(decoder_, stats.fingerprint)), stats.fingerprintHash);
   }
   return members;
 }

@@ -42,7 +42,8 @@ std::string RenderJson(const ReportView& view) {
                           {"max_ms", Millis(row.maxMicros)},
                           {"rows", row.rows},
                           {"affected", row.affected},
-                          {"errors", row.errors}});
+                          {"errors", row.errors},
+                          {"executions", row.executions}});
   }
   report["statements"] = std::move(statements);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "report/figures.h"
+
 namespace qxtrace {
 
 namespace {
@@ -15,11 +17,13 @@ std::string FileName(const std::vector<std::string>& files, std::uint32_t file) 
   return files[file];
 }
 
-std::uint64_t RoundedMean(std::uint64_t total, std::uint64_t count) {
-  return count == 0 ? 0 : (total + count / 2) / count;
-}
-
 }  // namespace
+
+std::string ShownText(TextDecoder& decoder, const KeptText& kept) {
+  std::string shown = decoder.ToUtf8(kept.text);
+  if (kept.Cut()) shown += fmt::format("\xE2\x80\xA6 ({} bytes in all)", kept.length);
+  return shown;
+}
 
 std::string FormatMillis(std::uint64_t micros) { return fmt::format("{}.{:03}", micros / 1000, micros % 1000); }
 
@@ -37,27 +41,46 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   view.summary.unattributedMicros = input.unattributedMicros;
   view.summary.invalidBytes = input.invalidBytes;
 
-  // Statements: by total time, then by count, then by fingerprint.
-  std::vector<const StatementStats*> statements;
-  for (const StatementStats& stats : model.Statements()) {
-    if (stats.count > 0) statements.push_back(&stats);
-  }
-  std::sort(statements.begin(), statements.end(), [](const StatementStats* a, const StatementStats* b) {
+  // Statements: by total time, then by count, then by fingerprint. Only
+  // the first `top` are kept while choosing them, so that a report of
+  // millions of statements needs no list of them all (memory may have run
+  // out already, with the lookups given back as the only room).
+  const auto ranksBefore = [](const StatementStats* a, const StatementStats* b) {
     if (a->totalMicros != b->totalMicros) return a->totalMicros > b->totalMicros;
     if (a->count != b->count) return a->count > b->count;
     return a->fingerprint < b->fingerprint;
-  });
-  view.statementCount = statements.size();
-  for (std::size_t i = 0; i < statements.size() && i < top; ++i) {
+  };
+  std::size_t ranked = 0;
+  for (const StatementStats& stats : model.Statements()) ranked += stats.count > 0 ? 1 : 0;
+  std::vector<const StatementStats*> statements;
+  statements.reserve(std::min(ranked, top));
+  for (const StatementStats& stats : model.Statements()) {
+    if (stats.count == 0 || top == 0) continue;
+    if (statements.size() < top) {
+      statements.push_back(&stats);
+      std::push_heap(statements.begin(), statements.end(), ranksBefore);
+    } else if (ranksBefore(&stats, statements.front())) {
+      // The heap's front is the last of those kept.
+      std::pop_heap(statements.begin(), statements.end(), ranksBefore);
+      statements.back() = &stats;
+      std::push_heap(statements.begin(), statements.end(), ranksBefore);
+    }
+  }
+  std::sort_heap(statements.begin(), statements.end(), ranksBefore);
+  view.statementCount = ranked;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
     const StatementStats& s = *statements[i];
     StatementView row;
-    row.fingerprint = decoder.ToUtf8(s.fingerprint);
-    row.example = decoder.ToUtf8(s.example);
+    row.fingerprint = ShownText(decoder, s.fingerprint);
+    row.identity = IdentityOf(s.fingerprint);
+    row.example = ShownText(decoder, s.example);
     row.exampleFile = FileName(files, s.exampleFile);
     row.exampleLine = s.exampleLine;
     row.count = s.count;
+    row.executions = s.executions;
     row.totalMicros = s.totalMicros;
     row.meanMicros = RoundedMean(s.totalMicros, s.count);
+    row.meanExecutionMicros = RoundedMean(s.totalMicros, s.executions);
     row.p50Micros = s.durations.Percentile(50);
     row.p95Micros = s.durations.Percentile(95);
     row.p99Micros = s.durations.Percentile(99);
@@ -91,7 +114,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.code = group.code;
     row.hasDbmsCode = group.hasDbmsCode;
     row.dbmsCode = group.dbmsCode;
-    row.text = decoder.ToUtf8(group.text);
+    row.text = ShownText(decoder, group.text);
     row.count = group.count;
     view.errors.push_back(std::move(row));
   }
@@ -121,7 +144,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     ConnectionView row;
     row.id = static_cast<std::uint32_t>(connections[i] - model.Connections().data());
     row.address = Address(connections[i]->address);
-    row.dbms = decoder.ToUtf8(connections[i]->dbms);
+    row.dbms = ShownText(decoder, connections[i]->dbms);
     row.file = FileName(files, connections[i]->file);
     row.line = connections[i]->line;
     row.requests = connections[i]->requests;
@@ -138,7 +161,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.micros = slow.micros;
     if (slow.statement != kNoStatement) {
       row.hasStatement = true;
-      row.statement = decoder.ToUtf8(model.Statements()[slow.statement].fingerprint);
+      row.statement = ShownText(decoder, model.Statements()[slow.statement].fingerprint);
     }
     view.slowest.push_back(std::move(row));
   }

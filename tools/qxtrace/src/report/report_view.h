@@ -29,12 +29,15 @@ struct SummaryView {
 
 struct StatementView {
   std::string fingerprint;
+  std::string identity;  // equal for two statements exactly when their fingerprints' bytes are (IdentityOf)
   std::string example;
   std::string exampleFile;  // empty for a single input
   std::uint64_t exampleLine = 0;
-  std::uint64_t count = 0;
+  std::uint64_t count = 0;       // runs
+  std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
   std::uint64_t totalMicros = 0;
-  std::uint64_t meanMicros = 0;
+  std::uint64_t meanMicros = 0;           // over runs
+  std::uint64_t meanExecutionMicros = 0;  // over executions
   std::uint64_t p50Micros = 0;
   std::uint64_t p95Micros = 0;
   std::uint64_t p99Micros = 0;
@@ -101,6 +104,10 @@ struct ReportView {
 // trace's code page by `decoder`.
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
                            TextDecoder& decoder);
+
+// Returns a kept text in UTF-8; one that was cut ends in a note of its
+// length: "SELECT A, B… (1048576 bytes in all)".
+std::string ShownText(TextDecoder& decoder, const KeptText& kept);
 
 // Returns the microseconds as milliseconds with three decimals: "12.345".
 std::string FormatMillis(std::uint64_t micros);

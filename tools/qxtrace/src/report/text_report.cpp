@@ -80,8 +80,10 @@ void RenderStatements(const ReportView& view, std::string& out) {
   table.AddColumn("Rank", TextTable::kRight);
   table.AddColumn("Response time", TextTable::kRight);
   table.AddColumn("%", TextTable::kRight);
-  table.AddColumn("Calls", TextTable::kRight);
-  table.AddColumn("R/Call", TextTable::kRight);
+  table.AddColumn("Runs", TextTable::kRight);
+  table.AddColumn("Execs", TextTable::kRight);
+  table.AddColumn("R/Run", TextTable::kRight);
+  table.AddColumn("R/Exec", TextTable::kRight);
   table.AddColumn("p50", TextTable::kRight);
   table.AddColumn("p95", TextTable::kRight);
   table.AddColumn("p99", TextTable::kRight);
@@ -92,7 +94,8 @@ void RenderStatements(const ReportView& view, std::string& out) {
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
     table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros),
-                  fmt::format("{}", s.count), FormatMillis(s.meanMicros), FormatMillis(s.p50Micros),
+                  fmt::format("{}", s.count), fmt::format("{}", s.executions), FormatMillis(s.meanMicros),
+                  FormatMillis(s.meanExecutionMicros), FormatMillis(s.p50Micros),
                   FormatMillis(s.p95Micros), FormatMillis(s.p99Micros), FormatMillis(s.maxMicros),
                   fmt::format("{}", s.rows), fmt::format("{}", s.affected), fmt::format("{}", s.errors)});
   }
@@ -138,7 +141,8 @@ void RenderErrors(const ReportView& view, std::string& out) {
   table.AddColumn("Text", TextTable::kLeft);
   for (const ErrorView& e : view.errors) {
     table.AddRow({fmt::format("{}", e.count), fmt::format("{}", e.code),
-                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"), e.text});
+                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"),
+                  e.text.empty() ? std::string("(empty text)") : e.text});
   }
   table.Render(out, 2);
 }

@@ -2,16 +2,36 @@
 
 #include <algorithm>
 
+#include "model/saturating.h"
+
 namespace qxtrace {
+
+namespace {
+
+// Slices narrower than this hold less than a few lines each: a small input
+// would leave most of them empty. Its slices are joined, in twos, fours...,
+// until they are this wide.
+constexpr std::uint64_t kNarrowestSlice = 1024;
+
+}  // namespace
 
 TimelineView BuildTimelineView(const Model& model, const ReportView& view) {
   const Timeline& timeline = model.Course();
+  std::size_t joined = 1;
+  while (timeline.SliceBytes() * joined < kNarrowestSlice && joined < Timeline::kSlices) joined *= 2;
   TimelineView result;
-  result.sliceBytes = timeline.SliceBytes();
+  result.sliceBytes = timeline.SliceBytes() * joined;
   result.endByte = timeline.End();
-  for (std::size_t i = 0; i < timeline.SliceCount(); ++i) {
-    const Timeline::Slice& slice = timeline.SliceAt(i);
-    result.slices.push_back({slice.requests, slice.micros, slice.errors});
+  const std::size_t count = timeline.SliceCount();
+  for (std::size_t first = 0; first < count; first += joined) {
+    SliceView slice;
+    for (std::size_t i = first; i < first + joined && i < count; ++i) {
+      const Timeline::Slice& part = timeline.SliceAt(i);
+      slice.requests += part.requests;
+      AddSaturating(slice.micros, part.micros);
+      slice.errors += part.errors;
+    }
+    result.slices.push_back(slice);
   }
   result.connectionCount = view.connectionCount;
 
@@ -31,7 +51,11 @@ TimelineView BuildTimelineView(const Model& model, const ReportView& view) {
     lane.address = connection->address;
     lane.dbms = connection->dbms;
     lane.requests = connection->requests;
-    for (std::size_t i = 0; i < result.slices.size(); ++i) lane.counts.push_back(timeline.LaneCount(connection->id, i));
+    for (std::size_t first = 0; first < count; first += joined) {
+      std::uint64_t requests = 0;
+      for (std::size_t i = first; i < first + joined && i < count; ++i) requests += timeline.LaneCount(connection->id, i);
+      lane.counts.push_back(requests);
+    }
     result.lanes.push_back(std::move(lane));
   }
   return result;

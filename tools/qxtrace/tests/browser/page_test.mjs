@@ -131,12 +131,16 @@ function expectMatchesJson(shownPage, report) {
     const tenths = Math.floor((micros(st.total_ms) * 1000 + Math.floor(whole / 2)) / whole);
     const share = whole === 0 ? '-' : `${Math.floor(tenths / 10)}.${tenths % 10}%`;
     assert.equal(plain(row.cells[2].text), share, `${where} share`);
-    expectNumber(row.cells[3], st.count, String(st.count), `${where} count`);
-    const times = ['mean_ms', 'p50_ms', 'p95_ms', 'p99_ms', 'max_ms'];
-    for (const [j, key] of times.entries()) expectNumber(row.cells[4 + j], micros(st[key]), millisText(st[key]), `${where} ${key}`);
-    expectNumber(row.cells[9], st.rows, String(st.rows), `${where} rows`);
-    expectNumber(row.cells[10], st.affected, String(st.affected), `${where} affected`);
-    expectNumber(row.cells[11], st.errors, String(st.errors), `${where} errors`);
+    expectNumber(row.cells[3], st.count, String(st.count), `${where} runs`);
+    expectNumber(row.cells[4], st.executions, String(st.executions), `${where} executions`);
+    expectNumber(row.cells[5], micros(st.mean_ms), millisText(st.mean_ms), `${where} mean of a run`);
+    const perExecution = Math.floor((micros(st.total_ms) * 2 + st.executions) / (2 * st.executions));
+    expectNumber(row.cells[6], perExecution, millisText(perExecution / 1000), `${where} mean of an execution`);
+    const times = ['p50_ms', 'p95_ms', 'p99_ms', 'max_ms'];
+    for (const [j, key] of times.entries()) expectNumber(row.cells[7 + j], micros(st[key]), millisText(st[key]), `${where} ${key}`);
+    expectNumber(row.cells[11], st.rows, String(st.rows), `${where} rows`);
+    expectNumber(row.cells[12], st.affected, String(st.affected), `${where} affected`);
+    expectNumber(row.cells[13], st.errors, String(st.errors), `${where} errors`);
     assert.equal(row.code, shown(st.fingerprint), `${where} fingerprint`);
     assert.equal(row.example, shown(st.example), `${where} example`);
   }
@@ -388,6 +392,96 @@ test('the page of diff says what its JSON says', async () => {
     expectProportional(shownPage.bars.map((bar) => ({ ...bar, v: Math.abs(bar.v) })), 'width', 'change bar');
     assert.deepEqual(problems, []);
     assert.deepEqual(requests, [url]);
+  } finally {
+    await close();
+  }
+});
+
+// ---- Small traces made here: one connection, a long text, a few KiB
+
+const crlf = (lines) => lines.map((line) => `${line}\r\n`).join('');
+const longSelect = (table) => `SELECT ${Array.from({ length: 30 }, (_, i) => `COLUMN_NUMBER_${i}`).join(', ')} FROM ${table} WHERE ID = 1`;
+function smallTrace(name, { selectMs, updateMs }) {
+  const a = '(4a10c0): ';
+  const lines = [`${a}CONNECT TO TRACE ODBC: (0.100 MilliSeconds)`, `${a}PREPARE:`,
+    `${a}${longSelect('ORDERS_OF_ALL_THE_CUSTOMERS_OF_THE_YEAR')} (${selectMs} MilliSeconds)`];
+  for (let row = 0; row < 40; row += 1) lines.push(`${a}FETCH NEXT: (0.010 MilliSeconds)`, `${a}\tID=${row}\tNAME=N${row}`);
+  lines.push(`${a}PREPARE:`, `${a}UPDATE A_TABLE_WITH_A_NAME_LONG_ENOUGH_TO_FILL_ITS_COLUMN SET A = 1 (${updateMs} MilliSeconds)`,
+    `${a}`, ' Error -1  : not connected');
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, crlf(lines));
+  return file;
+}
+
+// The boxes a person sees, in page pixels.
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('a small trace: its counts in the right words, wide slices along it, a rank beside its folded text', async () => {
+  const trace = smallTrace('small.trace', { selectMs: '2.000', updateMs: '1.000' });
+  const file = path.join(folder, 'small.html');
+  execFileSync(program, ['--html', file, '--top', '1', trace]);
+  const { context, close } = await openContext({ viewport: { width: 1280, height: 900 } });
+  try {
+    for (const [page, size] of [[file, fs.statSync(trace).size],
+      [made.module.page, fs.statSync(fixtures.module[0]).size]]) {
+      const { page: shown, problems } = await openPage(context, page);
+      const found = await shown.evaluate(() => {
+        const box = (element) => element && element.getBoundingClientRect().toJSON();
+        const folded = document.querySelector('#statements-table details.fold > summary');
+        return {
+          text: document.body.textContent,
+          slices: Array.from(document.querySelectorAll('#chart-course rect.bar:not(.time):not(.error)'), (r) => Number(r.getAttribute('data-v'))),
+          rank: box(folded && folded.querySelector('.rank')),
+          code: box(folded && folded.querySelector('code')),
+        };
+      });
+      // "1 connection", never "1 connections", in the text and in the charts' titles.
+      assert.doesNotMatch(found.text, /(^|[^\d\u202f.])1 (connections|statements|requests|runs|executions|errors|even slices)\b/);
+      // Slices of at least 1 KiB, most of them with a request: no sparse barcode.
+      assert.ok(found.slices.length >= 1 && found.slices.length <= Math.ceil(size / 1024), `${found.slices.length} slices of ${size} bytes`);
+      assert.ok(found.slices.filter((v) => v > 0).length * 4 >= found.slices.length * 3, `slices ${found.slices}`);
+      if (page === file) {
+        assert.match(found.text, /1 connection;/);
+        // The folded statement's rank on the line of its text's start.
+        assert.ok(found.rank && found.code, 'a folded statement with its rank');
+        assert.ok(Math.abs(found.rank.top - found.code.top) < found.code.height / 2, JSON.stringify(found));
+        assert.ok(found.rank.right <= found.code.left, JSON.stringify(found));
+      }
+      assert.deepEqual(problems, []);
+      await shown.close();
+    }
+  } finally {
+    await close();
+  }
+});
+
+test('in the diff\'s chart, no value covers a name or a bar', async () => {
+  // The largest change a speed-up of a long statement, then a slowdown of one.
+  const before = smallTrace('before.trace', { selectMs: '900.000', updateMs: '1.000' });
+  const after = smallTrace('after.trace', { selectMs: '1.000', updateMs: '600.000' });
+  const file = path.join(folder, 'long-diff.html');
+  execFileSync(program, ['diff', '--html', file, before, after]);
+  const { context, close } = await openContext({ viewport: { width: 1280, height: 900 } });
+  try {
+    const { page, problems } = await openPage(context, file);
+    const chart = await page.evaluate(() => {
+      const svg = document.getElementById('chart-changes');
+      const box = (element) => element.getBoundingClientRect().toJSON();
+      return {
+        svg: box(svg),
+        names: Array.from(svg.querySelectorAll('text.code'), box),
+        values: Array.from(svg.querySelectorAll('text.value'), box),
+        bars: Array.from(svg.querySelectorAll('rect.bar'), box),
+      };
+    });
+    assert.equal(chart.values.length, 2);
+    for (const [i, value] of chart.values.entries()) {
+      for (const name of chart.names) assert.ok(!overlap(value, name), `value ${i} over a name: ${JSON.stringify([value, name])}`);
+      for (const bar of chart.bars) assert.ok(!overlap(value, bar), `value ${i} over a bar: ${JSON.stringify([value, bar])}`);
+      assert.ok(value.left >= chart.svg.left && value.right <= chart.svg.right, `value ${i} inside the chart`);
+    }
+    for (const name of chart.names) for (const bar of chart.bars) assert.ok(!overlap(name, bar), 'a name over a bar');
+    assert.deepEqual(problems, []);
   } finally {
     await close();
   }

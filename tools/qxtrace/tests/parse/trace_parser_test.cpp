@@ -18,11 +18,12 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 struct Parsed {
-  Model model{Selection(), 100};
+  explicit Parsed(std::size_t slowest = 100) : model(Selection(), slowest) {}
+  Model model;
   const CommandStats& Command(const char* title) const { return model.Commands()[FindTitle(title)]; }
   const StatementStats* Statement(const std::string& fingerprint) const {
     for (const StatementStats& s : model.Statements()) {
-      if (s.fingerprint == fingerprint) return &s;
+      if (s.fingerprint.text == fingerprint) return &s;
     }
     return nullptr;
   }
@@ -122,7 +123,7 @@ TEST(TraceParser, BindValuesOpenTheirOwnRequest) {
   ASSERT_NE(insert, nullptr);
   EXPECT_EQ(insert->totalMicros, 27000u);
   // The example shows the first bind request's values.
-  EXPECT_EQ(insert->example, "INSERT INTO T VALUES (?, ?)\n/* binds: A VCHAR 'x', B LONG */");
+  EXPECT_EQ(insert->example.text, "INSERT INTO T VALUES (?, ?)\n/* binds: A VCHAR 'x', B LONG */");
 }
 
 TEST(TraceParser, LabelsShowRequestsWithoutTitle) {
@@ -137,6 +138,67 @@ TEST(TraceParser, LabelsShowRequestsWithoutTitle) {
   EXPECT_EQ(p.model.Errors(), 1u);
   EXPECT_EQ(p.Command("BIND VALUES").totalMicros, 2000u);
   EXPECT_EQ(select->totalMicros, 4000u);
+}
+
+// A run counts its execute requests; a run without one (a query that its
+// prepare runs) is one execution.
+TEST(TraceParser, ExecutionsOfARun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::uint64_t runs;
+    std::uint64_t executions;
+  };
+  const std::string ms = " (1.000 MilliSeconds)";
+  const std::vector<Case> cases = {
+      {"a query, no execute", {kA + "PREPARE:", kA + "SELECT 1" + ms, kA + "FETCH NEXT:" + ms}, 1, 1},
+      {"prepared once, run three times with new values",
+       {kA + "PREPARE WITH BIND VARIABLES:", kA + "INSERT INTO T VALUES (?)", kA + "LONG Length=4 ID=P1 *1*" + ms,
+        kA + "EXECUTE:" + ms, kA + "LONG Length=4 ID=P1 *2*" + ms, kA + "EXECUTE:" + ms,
+        kA + "LONG Length=4 ID=P1 *3*" + ms, kA + "EXECUTE:" + ms},
+       1, 3},
+      {"an execute that carries its text, twice",
+       {kA + "EXECUTE:", kA + "DELETE FROM T" + ms, kA + "EXECUTE:", kA + "DELETE FROM T" + ms}, 2, 2},
+      {"two runs, one executed twice",
+       {kA + "PREPARE:", kA + "UPDATE T SET A = 1" + ms, kA + "EXECUTE:" + ms, kA + "EXECUTE:" + ms,
+        kA + "PREPARE:", kA + "UPDATE T SET A = 2" + ms},
+       2, 3},
+      {"another connection's execute is not the run's",
+       {kA + "PREPARE:", kA + "UPDATE T SET A = 1" + ms, kB + "EXECUTE:" + ms, kA + "EXECUTE:" + ms}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Parsed p;
+    Parse(p, c.lines);
+    ASSERT_EQ(p.model.Statements().size(), 1u) << c.what;
+    const StatementStats& s = p.model.Statements()[0];
+    EXPECT_EQ(s.count, c.runs) << c.what;
+    EXPECT_EQ(s.executions, c.executions) << c.what;
+  }
+}
+
+// Several requests on one line (labels of requests that wrote nothing
+// else) rank, when equally slow, in the order they were written, also when
+// only a few are kept.
+TEST(TraceParser, EquallySlowRequestsOfOneLineRankInTheirOrder) {
+  const std::string ms = " (1.000 MilliSeconds)";
+  std::string line = kA + "COMMIT:(DBI_COMMIT)" + ms;
+  std::vector<std::string> titles = {"COMMIT"};
+  const char* const labels[][2] = {{"DBI_DEBUG_MESSAGE", "(message)"},
+                                   {"DBI_BIND_FOR_INPUT_PARMS", "BIND VALUES"},
+                                   {"DBI_CHECK_TABLE", "VALIDATE TABLE"}};
+  for (int i = 0; i < 30; ++i) {
+    line += std::string("(") + labels[i % 3][0] + ")" + ms;
+    titles.push_back(labels[i % 3][1]);
+  }
+  for (const std::size_t kept : {std::size_t(5), std::size_t(31)}) {
+    Parsed p(kept);
+    Parse(p, {line});
+    const std::vector<SlowRequest> slowest = p.model.Slowest();
+    ASSERT_EQ(slowest.size(), kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+      EXPECT_EQ(TitleAt(slowest[i].title).name, titles[i]) << "rank " << i + 1 << " of " << kept;
+    }
+  }
 }
 
 TEST(TraceParser, ConnectionsStartAtBannersAndConnects) {

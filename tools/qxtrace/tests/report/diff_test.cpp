@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "support/run_in_process.h"
 
@@ -77,6 +78,31 @@ TEST(Diff, RefusesWhatItCannotCompare) {
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }
+}
+
+// Two fingerprints whose bytes differ but decode to the same characters
+// (0x81 and 0x8D are not characters of cp1252: both are U+FFFD) are two
+// statements, each paired with itself.
+TEST(Diff, PairsStatementsByTheirBytes) {
+  const auto trace = [](const std::string& name, int first, int second) {
+    const std::string path = TestTempPath(name);
+    WriteFileBytes(path, "(d01640): PREPARE:\r\n(d01640): SELECT A\x81 FROM T (" + std::to_string(first) +
+                             ".000 MilliSeconds)\r\n(d01640): PREPARE:\r\n(d01640): SELECT A\x8d FROM T (" +
+                             std::to_string(second) + ".000 MilliSeconds)\r\n");
+    return path;
+  };
+  const std::string before = trace("before.trace", 1, 10);
+  const std::string after = trace("after.trace", 100, 10);
+  const RunResult result = RunInProcess({"diff", "--json", before, after});
+  ASSERT_EQ(result.code, 0) << result.err;
+  const nlohmann::json report = nlohmann::json::parse(result.out);
+  EXPECT_EQ(report["matched"], 2);
+  EXPECT_EQ(report["new"].size(), 0u);
+  const nlohmann::json& total = report["changes"]["total_ms"];
+  ASSERT_EQ(total.size(), 1u) << result.out;
+  EXPECT_EQ(total[0]["change"], 99.0);
+  EXPECT_EQ(total[0]["change_pct"], 9900.0);
+  EXPECT_EQ(total[0]["fingerprint"], "SELECT A\xEF\xBF\xBD FROM T");
 }
 
 TEST(Diff, PageToAFile) {

@@ -203,6 +203,58 @@ void WriteLongTrace(int fd, std::size_t total) {
     written += chunk.size();
   }
 }
+
+namespace {
+
+// Writes all of `bytes`; returns false when the reader has gone.
+bool WriteAll(int fd, const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const ssize_t count = write(fd, bytes.data() + at, bytes.size() - at);
+    if (count <= 0) return false;
+    at += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteLongTextsTrace(int fd) {
+  const std::string filler(1 << 20, 'x');
+  const std::string a = "\r\n(3012ab40): ";
+  for (int group = 0; group < 100; ++group) {
+    const std::string error = a + "COMMIT: (0.010 MilliSeconds)" + a + "\r\n Error -1 (rc " + std::to_string(group) +
+                              ") : E" + std::to_string(group) + " " + filler;
+    if (!WriteAll(fd, error + error)) return;
+  }
+  for (int statement = 0; statement < 50; ++statement) {
+    // A text of many lines, as long texts are written.
+    std::string text = a + "PREPARE:" + a + "SELECT C" + std::to_string(statement);
+    for (int line = 0; line < 1024; ++line) text += "\r\n  , " + filler.substr(0, 1018);
+    if (!WriteAll(fd, text + " FROM T (0.020 MilliSeconds)" + a + "FETCH NEXT: (0.010 MilliSeconds)")) return;
+  }
+  for (int connection = 0; connection < 50; ++connection) {
+    const std::string c = "\r\n(" + std::to_string(0x4a1000 + connection) + "): ";
+    std::string lines = c + "CONNECT TO " + filler + ":" + c + "USERID=u (0.100 MilliSeconds)" + c +
+                        "PREPARE WITH BIND VARIABLES:" + c + "INSERT INTO T VALUES (?)";
+    for (int bind = 0; bind < 8192; ++bind) lines += c + "VCHAR Length=100 ID=P *" + filler.substr(0, 100) + "*";
+    lines += c + "EXECUTE: (0.050 MilliSeconds)" + c + "\r\n Error -1  : F " + filler;
+    if (!WriteAll(fd, lines)) return;
+  }
+  WriteAll(fd, "\r\n");
+}
+
+void WriteDistinctStatements(int fd, std::size_t count) {
+  std::string chunk;
+  for (std::size_t i = 0; i < count;) {
+    chunk.clear();
+    for (; i < count && chunk.size() < (1 << 20); ++i) {
+      chunk += "\r\n(3012ab40): PREPARE:\r\n(3012ab40): SELECT NAME FROM EMP_" + std::to_string(i) +
+               " WHERE ID = 1 (0.042 MilliSeconds)";
+    }
+    if (!WriteAll(fd, chunk)) return;
+  }
+  WriteAll(fd, "\r\n");
+}
 #endif
 
 }  // namespace qxtrace

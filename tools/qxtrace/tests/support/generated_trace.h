@@ -27,6 +27,14 @@ std::string BusyTrace(unsigned seed, std::size_t bytes);
 // hundred statement shapes with literals that never repeat, fetches,
 // errors, damage, and one line of 40 MB.
 void WriteLongTrace(int fd, std::size_t total);
+// Writes a trace of long texts to `fd`: 100 error groups, each of an error
+// text of 1 MiB; 50 statements of texts of 1 MiB; 50 connections, each
+// with a run of 1 MiB of bind values, a DBMS name of 1 MiB and an error
+// text of 1 MiB open at the end.
+void WriteLongTextsTrace(int fd);
+// Writes `count` runs of statements that all differ to `fd`, or fewer when
+// the reader stops reading.
+void WriteDistinctStatements(int fd, std::size_t count);
 #endif
 
 }  // namespace qxtrace
