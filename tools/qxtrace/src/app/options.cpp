@@ -16,7 +16,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
   app.allow_windows_style_options(false);
   app.add_option("files", options.files,
                  "Trace files; \"-\" or none reads standard input. Files ending in .gz are "
-                 "decompressed.");
+                 "decompressed.")
+      ->type_name("FILE");
   app.add_flag("--json", options.json, "Write the report as one JSON object instead of text.");
   std::string encoding = "cp1252";
   app.add_option("--encoding", encoding, "The code page the host wrote in: cp1252, cp932 or utf-8.")
@@ -29,10 +30,12 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
   // files that follow are not taken for more values.
   app.add_option("--connection", options.connections,
                  "Only this connection's requests (its address as the trace writes it); may be repeated.")
+      ->type_name("ADDR")
       ->allow_extra_args(false);
   app.add_option("--command", options.commands,
                  "Only requests of this title, as the report's commands name it (any case); may be "
                  "repeated.")
+      ->type_name("TITLE")
       ->allow_extra_args(false);
   app.add_option("--min-ms", options.minMs,
                  "Only requests, and statement runs, that took at least this many milliseconds.")
@@ -58,8 +61,9 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
       "diff", "Compare two traces: statements matched by fingerprint, the changes in total and mean time, calls and "
               "rows ranked, new and vanished statements listed.");
   diff->add_option("before", options.before, "The trace before (a file, .gz, or \"-\" for standard input).")
+      ->type_name("FILE")
       ->required();
-  diff->add_option("after", options.after, "The trace after.")->required();
+  diff->add_option("after", options.after, "The trace after.")->type_name("FILE")->required();
   diff->fallthrough();
   // Threads, progress, JSON lines.
   app.add_option("-j,--threads", options.threads,
@@ -67,7 +71,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
       ->check(CLI::NonNegativeNumber);
   app.add_flag("-q,--quiet", options.quiet, "No progress line on standard error.");
   app.add_option("--jsonl", options.jsonLines,
-                 "Also write every selected request to FILE, one JSON object a line.");
+                 "Also write every selected request to FILE, one JSON object a line.")
+      ->type_name("FILE");
 
   std::ostringstream outStream;
   std::ostringstream errStream;

@@ -26,7 +26,7 @@ struct Line {
 
 class LineReader {
  public:
-  // A line longer than half the buffer keeps its first half-buffer and its
+  // A line longer than the buffer keeps its first half-buffer and its
   // last kKeptTail bytes (where the timing suffix stands); the rest is
   // dropped, so memory stays bounded whatever the input holds.
   static constexpr std::size_t kDefaultBuffer = std::size_t(4) << 20;
