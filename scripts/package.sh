@@ -20,10 +20,7 @@ build="${QX_PACKAGE_BUILD:-}"
 if [ -z "$build" ]; then
   "$root/scripts/setup.sh"
   build="$root/build-release"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DQXTRACE_BUILD_TESTS=OFF >/dev/null
-  fi
+  (cd "$root" && cmake --preset release >/dev/null)
   cmake --build "$build" -j "$(nproc)" --target QXTRC90 qxtrace >/dev/null
 fi
 
