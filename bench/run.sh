@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 
 # --- what is missing ---------------------------------------------------------
-"$root/scripts/setup.sh" unixodbc-dev libsqliteodbc gcc libc6-dev python3
+"$root/scripts/setup.sh" unixodbc-dev "libsqliteodbc:$(dpkg --print-architecture)" gcc libc6-dev python3
 
 # --- build ---------------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then

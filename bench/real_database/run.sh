@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
 done
 
 # --- what is missing: the cross build's packages, and the native peer's ---------
-"$root/scripts/setup.sh" unixodbc-dev libsqliteodbc gcc libc6-dev python3
+"$root/scripts/setup.sh" unixodbc-dev "libsqliteodbc:$(dpkg --print-architecture)" gcc libc6-dev python3
 
 # --- build -------------------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then
