@@ -389,13 +389,15 @@ TEST_F(LoadTest, AStalledFileHoldsOnlyItsOwnConnection) {
     WaitForSingleObject(connected[i], INFINITE);
   }
   SetEvent(go[0]);
-  WaitForSingleObject(stallReached, INFINITE);
+  // The waits are bounded, generously, only so that a module that holds
+  // them all fails rather than hangs; nothing here is timed.
+  const DWORD kBound = 120000;
+  bool stalled = WaitForSingleObject(stallReached, kBound) == WAIT_OBJECT_0;
+  EXPECT_TRUE(stalled) << "the stalled connection never wrote";
   for (int i = 1; i < connections; ++i) SetEvent(go[i]);
-  // Generous, only so that a module that holds them all fails rather than
-  // hangs; nothing here is timed.
-  DWORD others = WaitForMultipleObjects(kOthers, &done[1], TRUE, 120000);
+  DWORD others = WaitForMultipleObjects(kOthers, &done[1], TRUE, kBound);
   bool othersFinished = others < WAIT_OBJECT_0 + kOthers;
-  bool stillStalled = WaitForSingleObject(done[0], 0) == WAIT_TIMEOUT;
+  bool stillStalled = stalled && WaitForSingleObject(done[0], 0) == WAIT_TIMEOUT;
   EXPECT_TRUE(othersFinished) << "the other connections waited for the stalled file";
   EXPECT_TRUE(stillStalled);
   SetEvent(stallReleased);
