@@ -31,8 +31,8 @@ enum class SessionKind {
   LongStatements,
 };
 
-// A statement of at least `length` bytes, the same that the peer sends: the
-// order lines' query with a list of order numbers from 1000 on.
+// A statement of at least `length` bytes: the order lines' query with a
+// list of order numbers from 1000 on.
 std::string LongStatementText(size_t length);
 
 // Called after every statement of a session, with its number (0 first).

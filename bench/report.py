@@ -140,7 +140,8 @@ def main():
     module_overhead = reference["overhead_us_per_session"]
     overheads = {shape: peer_overhead(sessions) for shape, sessions in peer.items()}
     for w in workloads:
-        w["peer_share"] = w["overhead_us_per_session"] / overheads[w["peer_shape"]]
+        shape = w["peer_shape"]
+        w["peer_share"] = w["overhead_us_per_session"] / overheads[shape] if shape else None
     reference_peer = peer["reference"]
     overhead_share = reference["peer_share"]
     count_lines = reference["count_line_requests"]
@@ -238,14 +239,16 @@ def main():
             f"{w['bytes_per_request']:.1f} | {w['floor_us_per_request']['median']:.2f} | "
             f"{w['floor_ratio_rounds']['median']:.3f} | "
             f"{w['writes_floor_ratio_rounds']['median']:.3f} | {ms(w['overhead_us_per_session'])} | "
-            f"{w['peer_share']:.3f} | {w['untraced_us_per_request']['median']:.3f} |")
+            f"{'—' if w['peer_share'] is None else format(w['peer_share'], '.3f')} | "
+            f"{w['untraced_us_per_request']['median']:.3f} |")
     add("")
     add(f"A reference session is {n} requests: connect; 100 times prepare, describe 10 columns, "
         "fetch 20 rows of those 10 columns (CHAR, VCHAR, LONG, INT, DECIMAL, DATETIME, with a NULL "
         "here and there), get affected rows, commit; disconnect; shut down. The statement-only "
         f"session is {by_name['statement-only']['requests']} requests; the long-statement session "
         "makes the same requests with statements of 6,000, 20,000 and 64,000 bytes in turn, "
-        "longer than the module's 4 KiB output buffer. The date-time session makes "
+        "longer than the module's 4 KiB output buffer (it has no peer: the driver manager's trace "
+        "does not write a long statement whole). The date-time session makes "
         "the reference session's requests on deliveries: ten columns of which three are date-times "
         "and four texts of 25 to 90 bytes. The overhead is the traced session less the untraced "
         "one; the peer's, its trace on less its trace off, for the same work (the peer has no "
@@ -265,15 +268,14 @@ def main():
     add("The peer does the same work as ODBC calls against SQLite through the unixODBC driver "
         "manager (for the reference session: connect; 100 times prepare, describe 10 columns, "
         "execute, fetch 20 rows of 10 columns with SQLGetData, row count, commit; disconnect; the "
-        "same on the deliveries; and 100 times prepare and execute, of the short statement and of "
-        "the long ones), with the manager's trace on "
+        "same on the deliveries; and 100 times prepare and execute), with the manager's trace on "
         "and off through its own ODBCSYSINI folder, in the same run as the module. "
         f"{len(reference_peer['on'])} sessions each way and shape.")
     add("")
     add("| Per session | Untraced ms | Traced ms (min–max) | Overhead ms | Bytes written |")
     add("|---|---:|---:|---:|---:|")
     for w in workloads:
-        if w["name"] not in ("reference", "statement-only", "datetimes", "long-statements"):
+        if w["name"] not in ("reference", "statement-only", "datetimes"):
             continue
         t = w["us_per_request"]
         m = w["requests"]

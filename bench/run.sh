@@ -79,11 +79,12 @@ rm -f "$peer/orders.db" "$peer/peer-trace.log"
 run_peer off setup
 echo "bench: running the peer ($peer_runs runs each of trace on and off, per shape)" >&2
 # Trace on and off take turns, and so do the shapes of session (the work of
-# the module's reference, statement-only, date-time and long-statement
-# sessions); the first session of every run loads the libraries and is left
-# out.
+# the module's reference, statement-only and date-time sessions); the first
+# session of every run loads the libraries and is left out. The
+# long-statement session has no peer: the driver manager's trace does not
+# write a long statement whole.
 for ((run = 0; run < peer_runs; run++)); do
-  for shape in reference statement-only datetimes long-statements; do
+  for shape in reference statement-only datetimes; do
     for mode in on off; do
       run_peer "$mode" sessions 4 "$peer/peer-trace.log" "$shape" | tail -n +2 |
         sed "s/^/peer $shape $mode /" >>"$out/peer.txt"

@@ -9,7 +9,7 @@
  *   odbc_session sessions N TRACEFILE|- [SHAPE]   times N sessions, one per line
  *
  * SHAPE is the module's session that the peer's does the work of:
- * reference (the default), statement-only, datetimes or long-statements.
+ * reference (the default), statement-only or datetimes.
  */
 
 #define _GNU_SOURCE
@@ -34,22 +34,7 @@ static const char kDeliveryQuery[] =
     "SELECT DELIVERY_ID, CONSIGNEE, ORDERED_AT, ADDRESS, PROMISED_AT, CARRIER, WEIGHT_KG, "
     "SHIPPED_AT, INSTRUCTIONS, PARCELS FROM DELIVERIES WHERE DELIVERY_ID BETWEEN 5000 AND 5019";
 
-enum Shape { kReference, kStatementOnly, kDateTimes, kLongStatements };
-
-/* The module's long statements: the order lines' query with a list of order
- * numbers from 1000 on, at least `length` bytes (as LongStatementText of
- * the benchmark makes them). */
-static const size_t kLongStatementLengths[] = {6000, 20000, 64000};
-static char* LongStatement(size_t length) {
-  size_t room = length + 16;
-  char* text = malloc(room);
-  int used = snprintf(text, room,
-                      "SELECT ORDER_ID, CUSTOMER, STATUS, QUANTITY, UNIT_PRICE, ORDERED_AT, NOTE, TOTAL, "
-                      "LINE_NO, SHIPPED_AT FROM ORDER_LINES WHERE ORDER_ID IN (1000");
-  for (int id = 1001; (size_t)used + 1 < length; ++id) used += snprintf(text + used, room - used, ", %d", id);
-  snprintf(text + used, room - used, ")");
-  return text;
-}
+enum Shape { kReference, kStatementOnly, kDateTimes };
 
 static void Connect(SQLHENV* env, SQLHDBC* dbc) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env);
@@ -150,10 +135,6 @@ static int Setup(void) {
  * times prepare and execute. Returns the rows fetched. */
 static long Session(enum Shape shape) {
   const char* query = shape == kDateTimes ? kDeliveryQuery : kOrderQuery;
-  char* longQueries[3] = {0, 0, 0};
-  if (shape == kLongStatements) {
-    for (int i = 0; i < 3; ++i) longQueries[i] = LongStatement(kLongStatementLengths[i]);
-  }
   SQLHENV env;
   SQLHDBC dbc;
   SQLHSTMT stmt;
@@ -162,9 +143,8 @@ static long Session(enum Shape shape) {
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   for (int s = 0; s < kStatements; ++s) {
     SQLSMALLINT columns = 0;
-    if (shape == kLongStatements) query = longQueries[s % 3];
     if (Failed(SQLPrepare(stmt, (SQLCHAR*)query, SQL_NTS))) Die("prepare", SQL_HANDLE_STMT, stmt);
-    if (shape == kStatementOnly || shape == kLongStatements) {
+    if (shape == kStatementOnly) {
       if (Failed(SQLExecute(stmt))) Die("execute", SQL_HANDLE_STMT, stmt);
       SQLFreeStmt(stmt, SQL_CLOSE);
       continue;
@@ -193,7 +173,6 @@ static long Session(enum Shape shape) {
   }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   Disconnect(env, dbc);
-  for (int i = 0; i < 3; ++i) free(longQueries[i]);
   return fetched;
 }
 
@@ -202,12 +181,10 @@ int main(int argc, char** argv) {
   enum Shape shape = kReference;
   if (argc == 5 && strcmp(argv[4], "statement-only") == 0) shape = kStatementOnly;
   if (argc == 5 && strcmp(argv[4], "datetimes") == 0) shape = kDateTimes;
-  if (argc == 5 && strcmp(argv[4], "long-statements") == 0) shape = kLongStatements;
   if ((argc != 4 && argc != 5) || strcmp(argv[1], "sessions") != 0 ||
       (argc == 5 && shape == kReference && strcmp(argv[4], "reference") != 0)) {
     fprintf(stderr,
-            "usage: odbc_session setup | odbc_session sessions N TRACEFILE|- "
-            "[reference|statement-only|datetimes|long-statements]\n");
+            "usage: odbc_session setup | odbc_session sessions N TRACEFILE|- [reference|statement-only|datetimes]\n");
     return 2;
   }
   int sessions = atoi(argv[2]);
@@ -219,8 +196,7 @@ int main(int argc, char** argv) {
     double elapsed = NowMicroseconds() - begin;
     struct stat info;
     long long bytes = traceFile != NULL && stat(traceFile, &info) == 0 ? (long long)info.st_size : 0;
-    int fetches = shape != kStatementOnly && shape != kLongStatements;
-    if (fetched != (fetches ? (long)kStatements * kRows : 0)) {
+    if (fetched != (shape == kStatementOnly ? 0 : (long)kStatements * kRows)) {
       fprintf(stderr, "odbc_session: fetched %ld rows\n", fetched);
       return 1;
     }
