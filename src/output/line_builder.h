@@ -11,7 +11,7 @@
 // fixed buffer moves to a larger block from the process heap, given back
 // once the output is written. Without memory for one, what was built goes
 // out as an output of its own and the building goes on: the output then
-// takes several writes, each of them whole characters, and each one that
+// takes several writes, each ending between two characters, and each that
 // would go on another connection's line reopens its own.
 //
 // When an output is written and another connection of the process wrote to
