@@ -45,6 +45,8 @@ const Workload kWorkloads[] = {
      "statement-only", 3, 1, 1, 0},
     {"datetimes", "three date-time columns of ten, texts of 25 to 90 bytes", SessionKind::DateTimes,
      "datetimes", 3, 1, 1, 0},
+    {"long-statements", "statement-only session, statements of 6, 20 and 64 KB", SessionKind::LongStatements,
+     "", 3, 1, 1, 0},
 };
 
 std::string ProgramFolder() {

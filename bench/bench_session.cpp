@@ -102,6 +102,14 @@ void PutText(unsigned char* cell, size_t room, const char* text) {
 
 }  // namespace
 
+std::string LongStatementText(size_t length) {
+  std::string text =
+      "SELECT ORDER_ID, CUSTOMER, STATUS, QUANTITY, UNIT_PRICE, ORDERED_AT, NOTE, TOTAL, "
+      "LINE_NO, SHIPPED_AT FROM ORDER_LINES WHERE ORDER_ID IN (1000";
+  for (int id = 1001; text.size() + 1 < length; ++id) text += ", " + std::to_string(id);
+  return text + ")";
+}
+
 BenchSession::BenchSession() : block_(0x400, 0), orders_(), deliveries_() {
   unsigned char* block = block_.data();
   PutInt32(block, RequestField::HostHeap, 0x5EED0001);
@@ -116,6 +124,7 @@ BenchSession::BenchSession() : block_(0x400, 0), orders_(), deliveries_() {
   deliveries_.statement = kDeliveryStatement;
   BuildColumns(deliveries_, kDeliveryShapes);
   BuildDeliveryRows(deliveries_);
+  for (size_t length : {6000u, 20000u, 64000u}) longStatements_.push_back(LongStatementText(length));
   Use(orders_);
 }
 
@@ -287,8 +296,16 @@ int BenchSession::Send(RequestEntry entry, int32_t command) {
   return 1;
 }
 
+namespace {
+
+bool StatementsOnly(SessionKind kind) {
+  return kind == SessionKind::StatementOnly || kind == SessionKind::LongStatements;
+}
+
+}  // namespace
+
 int BenchSession::RequestCount(SessionKind kind) {
-  int perStatement = kind != SessionKind::StatementOnly ? 2 + kRows + 2 : 2;
+  int perStatement = !StatementsOnly(kind) ? 2 + kRows + 2 : 2;
   return 1 + kStatements * perStatement + 2;
 }
 
@@ -299,8 +316,11 @@ int BenchSession::Play(RequestEntry entry, SessionKind kind, StatementObserver o
   Use(result);
   int sent = Send(entry, DBI_CONNECT);
   for (int s = 0; s < kStatements; ++s) {
+    if (kind == SessionKind::LongStatements) {
+      PutPointer(block, RequestField::FirstArgument, longStatements_[s % longStatements_.size()].c_str());
+    }
     sent += Send(entry, DBI_PREPARE);
-    if (kind != SessionKind::StatementOnly) {
+    if (!StatementsOnly(kind)) {
       sent += Send(entry, DBI_DESCRIBE);
       for (int r = 0; r < kRows; ++r) {
         ShowRow(result, r);

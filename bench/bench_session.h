@@ -25,7 +25,15 @@ enum class SessionKind {
   // The reference session's requests on a result of three date-time
   // columns among ten and texts of 25 to 90 bytes: deliveries.
   DateTimes,
+  // The statement-only session's requests with statements of 6,000, 20,000
+  // and 64,000 bytes in turn (LongStatementText), longer than the module's
+  // output buffer.
+  LongStatements,
 };
+
+// A statement of at least `length` bytes: the order lines' query with a
+// list of order numbers from 1000 on.
+std::string LongStatementText(size_t length);
 
 // Called after every statement of a session, with its number (0 first).
 typedef void (*StatementObserver)(int statement, void* context);
@@ -83,4 +91,5 @@ class BenchSession {
   std::deque<std::string> texts_;
   Result orders_;
   Result deliveries_;
+  std::vector<std::string> longStatements_;
 };

@@ -140,7 +140,8 @@ def main():
     module_overhead = reference["overhead_us_per_session"]
     overheads = {shape: peer_overhead(sessions) for shape, sessions in peer.items()}
     for w in workloads:
-        w["peer_share"] = w["overhead_us_per_session"] / overheads[w["peer_shape"]]
+        shape = w["peer_shape"]
+        w["peer_share"] = w["overhead_us_per_session"] / overheads[shape] if shape else None
     reference_peer = peer["reference"]
     overhead_share = reference["peer_share"]
     count_lines = reference["count_line_requests"]
@@ -238,12 +239,16 @@ def main():
             f"{w['bytes_per_request']:.1f} | {w['floor_us_per_request']['median']:.2f} | "
             f"{w['floor_ratio_rounds']['median']:.3f} | "
             f"{w['writes_floor_ratio_rounds']['median']:.3f} | {ms(w['overhead_us_per_session'])} | "
-            f"{w['peer_share']:.3f} | {w['untraced_us_per_request']['median']:.3f} |")
+            f"{'—' if w['peer_share'] is None else format(w['peer_share'], '.3f')} | "
+            f"{w['untraced_us_per_request']['median']:.3f} |")
     add("")
     add(f"A reference session is {n} requests: connect; 100 times prepare, describe 10 columns, "
         "fetch 20 rows of those 10 columns (CHAR, VCHAR, LONG, INT, DECIMAL, DATETIME, with a NULL "
         "here and there), get affected rows, commit; disconnect; shut down. The statement-only "
-        f"session is {by_name['statement-only']['requests']} requests. The date-time session makes "
+        f"session is {by_name['statement-only']['requests']} requests; the long-statement session "
+        "makes the same requests with statements of 6,000, 20,000 and 64,000 bytes in turn, "
+        "longer than the module's 4 KiB output buffer (it has no peer: the driver manager's trace "
+        "does not write a long statement whole). The date-time session makes "
         "the reference session's requests on deliveries: ten columns of which three are date-times "
         "and four texts of 25 to 90 bytes. The overhead is the traced session less the untraced "
         "one; the peer's, its trace on less its trace off, for the same work (the peer has no "
@@ -385,13 +390,18 @@ def main():
         " µs dearer. The module does not pay that on every write; the price is that under this "
         "system the traces of processes sharing one file can lose pieces.")
     add("")
-    add("Each request makes at most two writes, one before the driver call and one after it; an "
-        "output longer than the module's 4 KiB buffer goes out in several with the lock held "
-        "across them, so that within the process nothing of another connection comes between. "
-        "The writers of one process share a count of the writes made to each file, kept under the "
-        "same lock: where another connection wrote since a connection's last write, what that "
-        "connection appends to its line goes on a reopened line of its own "
-        "(`docs/shared-trace-files.md`). Across processes nothing tells one of another's writes.")
+    long_statements = by_name["long-statements"]
+    add("Each request makes at most two writes, one before the driver call and one after it, "
+        "whatever its length: an output longer than the module's 4 KiB buffer is built whole in a "
+        "larger block of the process heap before the lock is taken, and written at once (the "
+        f"long-statement session: {long_statements['writes_per_request']:.3f} writes per request, "
+        f"{long_statements['bytes_per_request']:.0f} bytes per request). Each trace file has a lock of its "
+        "own, so that connections writing to different files never wait for each other. The "
+        "writers of one process share a count of the writes made to each file, kept under that "
+        "file's lock: where another connection wrote since a connection's last write, or a write "
+        "was refused or cut short, what that connection appends to its line goes on a reopened "
+        "line of its own (`docs/shared-trace-files.md`). Across processes nothing tells one of "
+        "another's writes.")
     add("")
     add("## How it is measured")
     add("")

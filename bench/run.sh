@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 
 # --- what is missing ---------------------------------------------------------
-"$root/scripts/setup.sh" unixodbc-dev libsqliteodbc gcc libc6-dev python3
+"$root/scripts/setup.sh" unixodbc-dev "libsqliteodbc:$(dpkg --print-architecture)" gcc libc6-dev python3
 
 # --- build ---------------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -80,7 +80,9 @@ run_peer off setup
 echo "bench: running the peer ($peer_runs runs each of trace on and off, per shape)" >&2
 # Trace on and off take turns, and so do the shapes of session (the work of
 # the module's reference, statement-only and date-time sessions); the first
-# session of every run loads the libraries and is left out.
+# session of every run loads the libraries and is left out. The
+# long-statement session has no peer: the driver manager's trace does not
+# write a long statement whole.
 for ((run = 0; run < peer_runs; run++)); do
   for shape in reference statement-only datetimes; do
     for mode in on off; do

@@ -106,7 +106,8 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   figures.traceMatchesPieces = ReadWholeFile(bench.tracePath, &traceBytes) && traceBytes == log.pieces;
   figures.hostAllocations = after.allocations - before.allocations;
   figures.heapAllocations = after.heapAllocations - before.heapAllocations;
-  figures.countLineRequests = workload.kind != SessionKind::StatementOnly ? BenchSession::kStatements : 0;
+  bool statementsOnly = workload.kind == SessionKind::StatementOnly || workload.kind == SessionKind::LongStatements;
+  figures.countLineRequests = !statementsOnly ? BenchSession::kStatements : 0;
   figures.minimumOutstanding = watch.minimum - before.outstanding;
   figures.maximumOutstanding = watch.maximum - before.outstanding;
   figures.outstandingAfter = after.outstanding - before.outstanding;

@@ -20,7 +20,7 @@ struct Workload {
   const char* name;
   const char* title;
   SessionKind kind;
-  const char* peerShape;  // the peer's session that does the same work
+  const char* peerShape;  // the peer's session that does the same work; "" for none
   int level;
   int showBindings;
   int timing;

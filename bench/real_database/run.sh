@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
 done
 
 # --- what is missing: the cross build's packages, and the native peer's ---------
-"$root/scripts/setup.sh" unixodbc-dev libsqliteodbc gcc libc6-dev python3
+"$root/scripts/setup.sh" unixodbc-dev "libsqliteodbc:$(dpkg --print-architecture)" gcc libc6-dev python3
 
 # --- build -------------------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -41,10 +41,14 @@ cc -O2 -Wall -o "$work/odbc_session" "$root/bench/peer/odbc_session.c" -lodbc
 
 # --- ODBCSYSINI folders: the driver manager's trace off and on, for the 32-bit
 # driver under Wine and the native one ------------------------------------------------
+# The driver manager's traces go to a folder of a short name: the 32-bit
+# driver manager under Wine cuts a long trace file name (one of 64 bytes
+# after its 62nd).
+traces="$(mktemp -d /tmp/qxodbc.XXXXXX)"
 ini_folder() {  # NAME DRIVER_LIBRARY TRACE
   mkdir -p "$work/$1"
   printf '[ODBC]\nTrace = %s\nTraceFile = %s\n\n[QxTrace SQLite3]\nDriver = %s\n' \
-    "$3" "$work/$1.log" "$2" >"$work/$1/odbcinst.ini"
+    "$3" "$traces/$1.log" "$2" >"$work/$1/odbcinst.ini"
   printf '[qxbench]\nDriver = QxTrace SQLite3\nDatabase = %s\n' "$work/orders.db" >"$work/$1/odbc.ini"
 }
 wine_driver=/usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so
@@ -71,19 +75,20 @@ echo "real database: running the peer ($peer_runs runs each of trace on and off)
 for ((run = 0; run < peer_runs; run++)); do
   for mode in off on; do
     # The first session of every run loads the libraries and is left out.
-    ODBCSYSINI="$work/native-$mode" "$work/odbc_calls" "$work/native.db" 4 "$work/native-$mode.log" |
+    ODBCSYSINI="$work/native-$mode" "$work/odbc_calls" "$work/native.db" 4 "$traces/native-$mode.log" |
       tail -n +2 | sed "s/^/peer $mode run=$run /" >>"$out/real-database-peer.txt"
   done
 done
 
 # --- the same calls: one untraced session under Wine and one natively, both with the
 # driver manager's trace on --------------------------------------------------------------
-rm -f "$work/wine-on.log" "$work/native-on.log"
+rm -f "$traces/wine-on.log" "$traces/native-on.log"
 ODBCSYSINI="$work/wine-on" wine "$build/bin/qxrealbench.exe" --database "$work/orders.db" --calls-only
 ODBCSYSINI="$work/native-on" "$work/odbc_calls" "$work/native.db" 1 - >/dev/null
 
 python3 "$here/report.py" --bench "$out/real-database.txt" --peer "$out/real-database-peer.txt" \
-  --wine-calls "$work/wine-on.log" --native-calls "$work/native-on.log" \
+  --wine-calls "$traces/wine-on.log" --native-calls "$traces/native-on.log" \
   --command "bench/real_database/run.sh --rounds $rounds --peer-runs $peer_runs" \
   --output "$root/docs/performance-real-database.md"
+rm -rf "$traces"
 echo "real database: wrote docs/performance-real-database.md" >&2

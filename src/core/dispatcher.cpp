@@ -15,6 +15,9 @@ int TraceContext::Dispatch() {
   int32_t command = ReadInt32(requestBlock, RequestField::CommandCode);
   requestCommand_ = command;
   afterCall_ = 0;
+  // A host that survived a fault in an earlier request's formatting may
+  // have left part of its output here.
+  output_.Discard();
   int timed = 1;
   WritePreCallDetails(command, &timed);
   if (showDbiNames != 0) {

@@ -14,8 +14,10 @@ bool IsKeyCharacter(char c) {
 
 bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 const char* SkipBlanks(const char* at) {
-  while (*at == ' ') ++at;
+  while (IsBlank(*at)) ++at;
   return at;
 }
 
@@ -32,6 +34,15 @@ const char* PasswordKeyEnd(const char* at) {
   return 0;
 }
 
+// Whether a parameter starts at `at`: a name of key characters, blanks and
+// "=". Only then does a comma before it end a password.
+bool KeyFollows(const char* at) {
+  const char* name = at;
+  while (IsKeyCharacter(*at)) ++at;
+  if (at == name) return false;
+  return *SkipBlanks(at) == '=';
+}
+
 char ClosingOf(char opening) {
   switch (opening) {
     case '\'': return '\'';
@@ -41,26 +52,40 @@ char ClosingOf(char opening) {
   }
 }
 
-// The end of the value that starts at `value`. A quoted value (`closing`
-// non-zero) ends at its first closing character that is not doubled. Any
-// other value ends where its parameter does: inside an enclosing quoted
-// value at the first ";" or at that quote (not doubled), so that a comma
-// belongs to the password there; outside quotes also at the first ",",
-// which separates DBMS parameters. Every value ends at the text's end at
-// the latest.
-const char* ValueEnd(const char* value, char closing, char enclosingQuote) {
-  const char* at = value;
+// The first closing character from `at` on that is not doubled (a doubled
+// one stands for itself), or the text's end.
+const char* ClosingFrom(const char* at, char closing) {
+  while (*at != 0) {
+    size_t bytes = CharacterBytes(at);
+    if (bytes == 1 && *at == closing) {
+      if (at[1] != closing) return at;
+      at += 2;
+      continue;
+    }
+    at += bytes;
+  }
+  return at;
+}
+
+// The end of the parameter that a password value from `at` on belongs to.
+// Inside an enclosing quoted value it ends at the first ";" or at that
+// quote (not doubled), so that a comma belongs to the password there;
+// outside quotes at the first ";", or at a "," that another parameter
+// follows. Every parameter ends at the text's end at the latest.
+const char* ParameterEnd(const char* at, char enclosingQuote) {
   while (*at != 0) {
     size_t bytes = CharacterBytes(at);
     if (bytes == 1) {
-      char end = closing != 0 ? closing : enclosingQuote;
-      if (end != 0 && *at == end) {
-        // Doubled, the closing character stands for itself.
-        if (at[1] != end) return at;
-        at += 2;
-        continue;
+      if (*at == ';') return at;
+      if (enclosingQuote != 0) {
+        if (*at == enclosingQuote) {
+          if (at[1] != enclosingQuote) return at;
+          at += 2;
+          continue;
+        }
+      } else if (*at == ',' && KeyFollows(at + 1)) {
+        return at;
       }
-      if (closing == 0 && (*at == ';' || (enclosingQuote == 0 && *at == ','))) return at;
     }
     at += bytes;
   }
@@ -72,7 +97,7 @@ const char* ValueEnd(const char* value, char closing, char enclosingQuote) {
 PasswordValueScan::PasswordValueScan(const char* text)
     : at_(text), enclosingQuote_(0), atKeyStart_(true) {}
 
-int PasswordValueScan::Next(const char** valueStart, const char** valueEnd) {
+int PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char* closing) {
   while (*at_ != 0) {
     size_t bytes = CharacterBytes(at_);
     if (bytes == 1) {
@@ -89,15 +114,23 @@ int PasswordValueScan::Next(const char** valueStart, const char** valueEnd) {
       const char* afterKey = atKeyStart_ ? PasswordKeyEnd(at_) : 0;
       if (afterKey != 0) {
         const char* value = SkipBlanks(afterKey);
-        char closing = ClosingOf(*value);
-        if (closing != 0) ++value;
-        const char* end = ValueEnd(value, closing, enclosingQuote_);
-        // Go on after the value's own closing character; an enclosing
-        // quote that ended the value is handled by the next step.
-        at_ = closing != 0 && *end == closing ? end + 1 : end;
+        char close = ClosingOf(*value);
+        const char* rest = value;
+        *closing = 0;
+        if (close != 0) {
+          ++value;
+          rest = ClosingFrom(value, close);
+          if (*rest == close) {
+            *closing = close;
+            ++rest;
+          }
+        }
+        // An enclosing quote that ends the parameter is handled by the next
+        // step.
+        at_ = ParameterEnd(rest, enclosingQuote_);
         atKeyStart_ = true;
         *valueStart = value;
-        *valueEnd = end;
+        *valueEnd = at_;
         return 1;
       }
       if (*at_ == '=' && enclosingQuote_ == 0) {
@@ -125,9 +158,11 @@ void AppendMaskedDbParm(LineBuilder& line, const char* dbParm) {
   const char* rest = dbParm;
   const char* valueStart;
   const char* valueEnd;
-  while (scan.Next(&valueStart, &valueEnd)) {
+  char closing;
+  while (scan.Next(&valueStart, &valueEnd, &closing)) {
     line.AppendBytes(rest, static_cast<size_t>(valueStart - rest));
     line.AppendLiteral("********");
+    if (closing != 0) line.AppendCharacter(closing);
     rest = valueEnd;
   }
   line.Append(rest);

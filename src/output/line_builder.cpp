@@ -2,14 +2,19 @@
 
 #include <stdarg.h>
 #include <string.h>
+#include <windows.h>
 
 #include "core/trace_context.h"
 #include "output/trace_writer.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 #include "text/text_length.h"
+#include "text/text_ops.h"
 
-LineBuilder::LineBuilder(TraceContext* context) : context_(context), length_(0), writing_(false) {}
+LineBuilder::LineBuilder(TraceContext* context)
+    : context_(context), text_(buffer_ + kHeadroom), room_(kRoom), largerBlock_(0), length_(0) {}
+
+LineBuilder::~LineBuilder() { DropBuilt(); }
 
 int FormatLinePrefix(char* buffer, const void* requestBlock) {
   // "(%x): "
@@ -25,9 +30,12 @@ int FormatLinePrefix(char* buffer, const void* requestBlock) {
 
 void LineBuilder::AppendLongerText(const char* text) {
   // Copied and measured in one pass.
-  size_t length = CopyTextWithin(Text() + length_, kRoom - length_, text);
-  if (length == kTextDoesNotFit) return AppendAsNextPiece(text);
-  length_ += length;
+  size_t length = CopyTextWithin(text_ + length_, room_ - length_, text);
+  if (length != kTextDoesNotFit) {
+    length_ += length;
+    return;
+  }
+  AppendLongerBytes(text, TextLength(text));
 }
 
 void LineBuilder::OpenRequestLine() {
@@ -35,9 +43,9 @@ void LineBuilder::OpenRequestLine() {
   const char* text = context_->OpenLineText(&length);
   static_assert(static_cast<size_t>(TraceContext::kOpenLineRoom) >= kTextStep,
                 "the opening is read a step at a time");
-  if (kRoom - length_ > kTextStep) {
+  if (room_ - length_ > kTextStep) {
     // One step of 16 bytes; the bytes after the opening are not part of the line.
-    memcpy(Text() + length_, text, kTextStep);
+    memcpy(text_ + length_, text, kTextStep);
     length_ += length;
     return;
   }
@@ -47,8 +55,8 @@ void LineBuilder::OpenRequestLine() {
 void LineBuilder::AppendSignedText(int32_t value, int width) {
   // Straight into the line when the longest number fits; a number that
   // would not goes the way of any other text, so that lines break alike.
-  if (length_ + kNumberTextRoom < kRoom) {
-    length_ += SignedText(Text() + length_, value, width);
+  if (length_ + kNumberTextRoom < room_) {
+    length_ += SignedText(text_ + length_, value, width);
     return;
   }
   char digits[kNumberTextRoom];
@@ -56,8 +64,8 @@ void LineBuilder::AppendSignedText(int32_t value, int width) {
 }
 
 void LineBuilder::AppendUnsignedText(uint64_t value, int digits) {
-  if (length_ + kNumberTextRoom < kRoom) {
-    length_ += UnsignedText(Text() + length_, value, digits);
+  if (length_ + kNumberTextRoom < room_) {
+    length_ += UnsignedText(text_ + length_, value, digits);
     return;
   }
   char text[kNumberTextRoom];
@@ -74,8 +82,8 @@ void LineBuilder::AppendDateTime(int32_t month, int32_t day, int32_t year, int32
       static_cast<uint32_t>(minute) < 100 && static_cast<uint32_t>(second) < 100 &&
       microseconds < 1000000) {
     char local[kLength];
-    bool inPlace = length_ + kLength < kRoom;
-    char* out = inPlace ? Text() + length_ : local;
+    bool inPlace = length_ + kLength < room_;
+    char* out = inPlace ? text_ + length_ : local;
     PutTwoDigits(out, static_cast<uint32_t>(month));
     out[2] = '-';
     PutTwoDigits(out + 3, static_cast<uint32_t>(day));
@@ -114,30 +122,60 @@ void LineBuilder::AppendDateTime(int32_t month, int32_t day, int32_t year, int32
   AppendUnsigned(microseconds, 6);
 }
 
-void LineBuilder::AppendAsNextPiece(const char* text) {
-  // What was built goes first, then the text.
-  WritePiece();
-  size_t length = strlen(text);
-  if (length >= kRoom) {
-    // Longer than the whole buffer: the text goes out on its own, unchanged.
-    WriteOut(text, length);
+void LineBuilder::AppendLongerBytes(const char* text, size_t length) {
+  if (Grow(length)) {
+    memcpy(text_ + length_, text, length);
+    length_ += length;
     return;
   }
-  memcpy(Text(), text, length);
-  length_ = length;
-}
-
-void LineBuilder::AppendInParts(const char* text, size_t length) {
-  WritePiece();
+  // No memory for the whole output: what was built goes first, then the
+  // text in parts of at most the room, each an output of its own, cut
+  // between characters so that a line reopened between two parts never
+  // splits one.
+  WriteBuilt();
   while (length > 0) {
-    if (length_ + 1 >= kRoom) WritePiece();
-    size_t room = kRoom - 1 - length_;
-    size_t part = length < room ? length : room;
-    memcpy(Text() + length_, text, part);
-    length_ += part;
+    size_t part = length < room_ - 1 ? length : room_ - 1;
+    if (part < length) {
+      size_t whole = FitLength(text, part);
+      if (whole > 0) part = whole;
+    }
+    memcpy(text_, text, part);
+    length_ = part;
     text += part;
     length -= part;
+    if (length > 0) WriteBuilt();
   }
+}
+
+void LineBuilder::MakeRoom(size_t bytes) {
+  if (!Grow(bytes)) WriteBuilt();
+}
+
+int LineBuilder::Grow(size_t bytes) {
+  // A text that alone would take more than a quarter of the address space
+  // cannot be had; the output then goes in parts.
+  enum : size_t { kLargestRoom = 0x40000000 };
+  if (bytes >= kLargestRoom - length_) return 0;
+  size_t needed = length_ + bytes + 1;
+  size_t room = room_ * 2;
+  while (room < needed) room *= 2;
+  char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kHeadroom + room));
+  if (block == 0) return 0;
+  memcpy(block + kHeadroom, text_, length_);
+  if (largerBlock_ != 0) HeapFree(GetProcessHeap(), 0, largerBlock_);
+  largerBlock_ = block;
+  text_ = block + kHeadroom;
+  room_ = room;
+  return 1;
+}
+
+void LineBuilder::DropBuilt() {
+  length_ = 0;
+  if (largerBlock_ == 0) return;
+  HeapFree(GetProcessHeap(), 0, largerBlock_);
+  largerBlock_ = 0;
+  text_ = buffer_ + kHeadroom;
+  room_ = kRoom;
 }
 
 void LineBuilder::Format(const char* format, ...) {
@@ -149,37 +187,27 @@ void LineBuilder::Format(const char* format, ...) {
   AppendBytes(piece, static_cast<size_t>(length));
 }
 
-void LineBuilder::WriteOut(const char* bytes, size_t length) {
+void LineBuilder::WriteBuilt() {
   TraceWriter* writer = context_->writer;
+  size_t length = length_;
+  length_ = 0;
   if (writer == 0 || length == 0) return;
-  if (!writing_) {
-    writing_ = true;
-    // Every line opens with CR LF: anything else would go on the line
-    // written last, which may now be another connection's.
-    if (writer->BeginOutput() && bytes[0] != '\r') {
-      char start[kHeadroom];
-      size_t startLength = context_->ReopenedLineStart(start, sizeof start);
-      if (bytes == Text()) {
-        memcpy(Text() - startLength, start, startLength);
-        bytes -= startLength;
-        length += startLength;
-      } else {
-        writer->WritePiece(start, startLength);
-      }
-    }
+  const char* bytes = text_;
+  // Every line opens with CR LF: anything else would go on the line
+  // written last, which may now be another connection's. The start is made
+  // from the context's own fields, so nothing of the host is read here.
+  if (writer->BeginOutput() && bytes[0] != '\r') {
+    char start[kHeadroom];
+    size_t startLength = context_->ReopenedLineStart(start, sizeof start);
+    memcpy(text_ - startLength, start, startLength);
+    bytes -= startLength;
+    length += startLength;
   }
   writer->WritePiece(bytes, length);
-}
-
-void LineBuilder::WritePiece() {
-  WriteOut(Text(), length_);
-  length_ = 0;
+  writer->EndOutput();
 }
 
 void LineBuilder::Finish() {
-  WritePiece();
-  if (writing_) {
-    writing_ = false;
-    context_->writer->EndOutput();
-  }
+  WriteBuilt();
+  if (largerBlock_ != 0) DropBuilt();
 }

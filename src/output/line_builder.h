@@ -1,21 +1,23 @@
 #pragma once
 // Builds the output of one phase of a request (what is written before the
-// driver is called, or after it returns) in a fixed buffer, so that it
+// driver is called, or after it returns) in a buffer of its own, so that it
 // reaches the trace file in one write: its lines stay whole when
 // connections share the file, and it costs one system call instead of one
 // per line or fragment.
 //
-// An output longer than the buffer goes out in pieces, with the process's
-// write lock held from the first to the last (see TraceWriter), so nothing
-// of another connection comes between them. A text that does not fit in
-// what is left of the buffer is never cut: what was built so far goes out
-// first, then the text, as a piece of its own when it is longer than the
-// whole buffer. The bytes in the file are the same either way.
+// The whole output is built before anything of it is written, so that no
+// text of the host is read while the file's write lock is held: a fault in
+// host memory then never leaves the lock taken. An output longer than the
+// fixed buffer moves to a larger block from the process heap, given back
+// once the output is written. Without memory for one, what was built goes
+// out as an output of its own and the building goes on: the output then
+// takes several writes, each ending between two characters, and each that
+// would go on another connection's line reopens its own.
 //
-// When the output's first piece is written and another connection of the
-// process wrote to the file since this connection's last write, an output
-// that begins on the current line (a timing suffix, a label) is put on a
-// reopened line of its own: the trace context makes its start
+// When an output is written and another connection of the process wrote to
+// the file since this connection's last write (or a write was refused), an
+// output that begins on the current line (a timing suffix, a label) is put
+// on a reopened line of its own: the trace context makes its start
 // (TraceContext::ReopenedLineStart), which goes into the room kept free
 // before the buffer's text. Used on one thread, for one output at a time.
 
@@ -34,6 +36,9 @@ class LineBuilder {
   enum { kRoom = 4096, kHeadroom = 256 };
 
   explicit LineBuilder(TraceContext* context);
+  ~LineBuilder();
+  LineBuilder(const LineBuilder&) = delete;
+  LineBuilder& operator=(const LineBuilder&) = delete;
 
   // Appends CR LF and the line prefix "(%x): " with the request block address.
   void OpenRequestLine();
@@ -43,8 +48,8 @@ class LineBuilder {
   // measured here, in the caller, the others out of line.
   void Append(const char* text) {
     if (text == 0) return;
-    if (kRoom - length_ > kTextStep && TextStepStaysInPage(text)) {
-      unsigned terminators = CopyTextStep(Text() + length_, text);
+    if (room_ - length_ > kTextStep && TextStepStaysInPage(text)) {
+      unsigned terminators = CopyTextStep(text_ + length_, text);
       if (terminators != 0) {
         length_ += LowestSetBit(terminators);
         return;
@@ -62,15 +67,15 @@ class LineBuilder {
 
   // Appends one character.
   void AppendCharacter(char character) {
-    if (length_ + 1 >= kRoom) WritePiece();
-    Text()[length_++] = character;
+    if (length_ + 1 >= room_) MakeRoom(1);
+    text_[length_++] = character;
   }
 
   // Appends the first `length` bytes of `text`.
   void AppendBytes(const char* text, size_t length) {
-    if (length_ + length >= kRoom) return AppendInParts(text, length);
+    if (length_ + length >= room_) return AppendLongerBytes(text, length);
     // A loop rather than a library call: the pieces are a few bytes long.
-    char* out = Text() + length_;
+    char* out = text_ + length_;
     for (size_t i = 0; i < length; ++i) out[i] = text[i];
     length_ += length;
   }
@@ -102,29 +107,38 @@ class LineBuilder {
                       int32_t second, uint32_t microseconds);
 
   // Writes what was built and ends the output: one write, or the last
-  // piece of an output that ran over the room. Nothing is written when
-  // nothing was built.
+  // of an output that had no memory for its length. Nothing is written
+  // when nothing was built.
   void Finish();
 
- private:
-  char* Text() { return buffer_ + kHeadroom; }
+  // Drops what was built and not written: the leftovers of a request whose
+  // formatting never finished (a host that survived a fault in the module).
+  void Discard() {
+    if (length_ != 0 || largerBlock_ != 0) DropBuilt();
+  }
 
-  // Writes what was built as the next piece of the output, which goes on.
-  void WritePiece();
-  // Writes `length` bytes as the output's next piece, beginning the output
-  // (and reopening the line, where that is due) when it is the first.
-  void WriteOut(const char* bytes, size_t length);
+ private:
+  // Makes room for `bytes` more (and the byte kept free): a larger block,
+  // or, without one, what was built written as an output of its own.
+  void MakeRoom(size_t bytes);
+  // Moves the text to a larger block with room for `bytes` more. Returns 0,
+  // leaving everything as it was, when the process heap has none.
+  int Grow(size_t bytes);
+  // Writes what was built as an output of its own, reopening its line
+  // where that is due, and starts again with nothing built.
+  void WriteBuilt();
+  void DropBuilt();
 
   // A `value` below 100 in at least `places` digits (at most 2).
   // A number that does not fit starts the next piece, as any text does.
   void AppendSmall(uint32_t value, int places) {
     bool two = value >= 10 || places == 2;
-    if (length_ + (two ? 2 : 1) >= kRoom) WritePiece();
+    if (length_ + 2 >= room_) MakeRoom(2);
     if (two) {
-      PutTwoDigits(Text() + length_, value);
+      PutTwoDigits(text_ + length_, value);
       length_ += 2;
     } else {
-      Text()[length_++] = static_cast<char>('0' + value);
+      text_[length_++] = static_cast<char>('0' + value);
     }
   }
   void AppendSignedText(int32_t value, int width);
@@ -134,18 +148,20 @@ class LineBuilder {
   // or comes near the end of the buffer.
   void AppendLongerText(const char* text);
 
-  // The slow paths of Append and AppendBytes: the text does not fit in what
-  // is left of the buffer.
-  void AppendAsNextPiece(const char* text);
-  void AppendInParts(const char* text, size_t length);
+  // The slow path of Append and AppendBytes: the text does not fit in what
+  // is left of the room.
+  void AppendLongerBytes(const char* text, size_t length);
 
   TraceContext* context_;
-  // Bytes built so far, from Text() on. One byte of the room is always kept
+  // Where the text is built: after the headroom of the fixed buffer, or of
+  // the larger block while there is one; and its room.
+  char* text_;
+  size_t room_;
+  char* largerBlock_;
+  // Bytes built so far, from text_ on. One byte of the room is always kept
   // free (a text is measured by copying it with its terminator). Bytes
   // after the text may hold the rest of a copy's last step.
   size_t length_;
-  // Whether the output has begun: a piece of it has been written.
-  bool writing_;
   char buffer_[kHeadroom + kRoom];
 };
 

@@ -5,13 +5,9 @@
 namespace {
 
 // Statically initialised, so that nothing needs setting up at load.
-SRWLOCK writeLock = SRWLOCK_INIT;
-
-// Trace files open at once in one process: few. A file beyond these shares
-// the record of the files that cannot be told apart.
-enum { kTableSize = 32 };
-SharedTraceFile files[kTableSize];
-SharedTraceFile unidentifiedFiles;
+SRWLOCK tableLock = SRWLOCK_INIT;
+SharedTraceFile* firstFile = 0;
+SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0, 1, 0, 0};
 
 // The file number of the file open as `file`, as the file system keeps it;
 // 0 when the system tells none.
@@ -29,43 +25,47 @@ int FileNumberOf(HANDLE file, LONGLONG* number) {
   return 1;
 }
 
+// The record of `fileNumber`, a new one, or the record of files without one.
+// Under the table's lock.
+SharedTraceFile* RecordOf(LONGLONG fileNumber) {
+  for (SharedTraceFile* record = firstFile; record != 0; record = record->next) {
+    if (record->fileNumber == fileNumber) return record;
+  }
+  // A file without a record may be this one: it must not get a second.
+  if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
+  SharedTraceFile* added =
+      static_cast<SharedTraceFile*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SharedTraceFile)));
+  if (added == 0) return &filesWithoutARecord;
+  added->fileNumber = fileNumber;
+  InitializeSRWLock(&added->writeLock);
+  added->writes = 0;
+  added->linesUnknown = 0;
+  added->writers = 0;
+  added->next = firstFile;
+  firstFile = added;
+  return added;
+}
+
 }  // namespace
-
-void LockTraceFiles() { AcquireSRWLockExclusive(&writeLock); }
-
-void UnlockTraceFiles() { ReleaseSRWLockExclusive(&writeLock); }
 
 SharedTraceFile* AttachTraceFile(HANDLE file) {
   LONGLONG fileNumber = 0;
   bool identified = FileNumberOf(file, &fileNumber) != 0;
-  LockTraceFiles();
-  SharedTraceFile* found = &unidentifiedFiles;
-  if (identified) {
-    SharedTraceFile* free = 0;
-    for (SharedTraceFile& record : files) {
-      if (record.writers == 0) {
-        if (free == 0) free = &record;
-        continue;
-      }
-      if (record.fileNumber == fileNumber) {
-        found = &record;
-        free = 0;
-        break;
-      }
-    }
-    if (free != 0) {
-      free->fileNumber = fileNumber;
-      free->writes = 0;
-      found = free;
-    }
-  }
+  AcquireSRWLockExclusive(&tableLock);
+  SharedTraceFile* found = identified ? RecordOf(fileNumber) : &filesWithoutARecord;
   ++found->writers;
-  UnlockTraceFiles();
+  ReleaseSRWLockExclusive(&tableLock);
   return found;
 }
 
 void DetachTraceFile(SharedTraceFile* shared) {
-  LockTraceFiles();
+  AcquireSRWLockExclusive(&tableLock);
   if (shared->writers > 0) --shared->writers;
-  UnlockTraceFiles();
+  if (shared->writers == 0 && shared != &filesWithoutARecord) {
+    SharedTraceFile** link = &firstFile;
+    while (*link != 0 && *link != shared) link = &(*link)->next;
+    if (*link == shared) *link = shared->next;
+    HeapFree(GetProcessHeap(), 0, shared);
+  }
+  ReleaseSRWLockExclusive(&tableLock);
 }

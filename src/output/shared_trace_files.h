@@ -1,16 +1,22 @@
 #pragma once
-// What the trace writers of this process share. One lock serialises their
-// writes: where the system emulates an append-only handle by reading the
-// size and then writing at that offset, two writers could otherwise land on
-// the same end. And for each trace file that is open, a count of the writes
-// made to it, so that a writer can tell whether another connection of the
-// process wrote to the same file between two writes of its own, whatever
-// names and handles the connections opened it by.
+// What the trace writers of this process share about each trace file that
+// is open: a record per file, whatever names and handles the connections
+// opened it by. The record owns the file's write lock, so that writers of
+// different files never wait for each other, and a count of the writes made
+// to the file, so that a writer can tell whether another connection wrote
+// to it (or a write of its own was refused or cut short) since its own last
+// write.
 //
-// The records live in the module's own memory, never in a host block: a
-// file that cannot be told apart, or one more than the table holds, shares
-// one record with every other such file, so that writers there take each
-// other's writes for interruptions, never the other way round.
+// The table of records has no fixed size: each record comes from the
+// process heap, never from a host block, and goes back there when its last
+// writer is done. The table's own lock is taken only to find, add or remove
+// a record, never around a write.
+//
+// A file that cannot be told apart, or one for which no record can be had,
+// shares the one record of such files, which tells every output that its
+// line is unknown: a connection there reopens its line on every output,
+// never writing on another's. While that record has writers, files without
+// a record of their own join it too, so that one file never has two.
 
 #include <stdint.h>
 #include <windows.h>
@@ -21,20 +27,25 @@ struct SharedTraceFile {
   // different volumes with one number only take each other's writes for
   // interruptions.
   LONGLONG fileNumber;
-  uint32_t writers;  // writers that have the file open; 0 marks a free record
-  uint32_t writes;   // writes made to the file, counting on through wraps
+  // Taken around every write to the file; `writes` is read and changed
+  // under it.
+  SRWLOCK writeLock;
+  // Writes made to the file, counting on through wraps. A write refused or
+  // cut short counts without being seen by its writer, so that the next
+  // output of every writer, its own included, reopens its line.
+  uint32_t writes;
+  // Non-zero for the record of files without one of their own: every
+  // output there takes its line for unknown.
+  uint32_t linesUnknown;
+  // Writers that have the file open; changed under the table's lock.
+  uint32_t writers;
+  SharedTraceFile* next;
 };
 
-// Takes and releases the lock that every write of the module to a trace
-// file is made under. Not re-entrant.
-void LockTraceFiles();
-void UnlockTraceFiles();
-
 // Returns the record of the file open as `file`, adding one for a file that
-// has none, and counts the caller among its writers. Takes the lock itself.
-// Never 0.
+// has none, and counts the caller among its writers. Never 0.
 SharedTraceFile* AttachTraceFile(HANDLE file);
 
 // The caller no longer writes to `shared`; the last writer frees the record.
-// Takes the lock itself.
+// The caller must not hold its write lock.
 void DetachTraceFile(SharedTraceFile* shared);

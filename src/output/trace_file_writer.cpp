@@ -94,42 +94,61 @@ int TraceFileWriter::Open(int showNotice) {
   }
   fileHandle = handle;
   sharedFile_ = AttachTraceFile(handle);
-  LockTraceFiles();
+  AcquireSRWLockExclusive(&sharedFile_->writeLock);
   writesSeen_ = sharedFile_->writes;
-  UnlockTraceFiles();
+  ReleaseSRWLockExclusive(&sharedFile_->writeLock);
   return 1;
 }
 
 int TraceFileWriter::Write(const char* text) {
   if (fileHandle == 0 || text == 0) return 0;
+  // Measured before the lock is taken: the text may be the host's.
+  size_t length = TextLength(text);
   // Inside an output under way, the text is its next piece.
   int ownOutput = !holdsLock_;
   if (ownOutput) BeginOutput();
-  int result = WritePiece(text, TextLength(text));
+  int result = WritePiece(text, length);
   if (ownOutput) EndOutput();
   return result;
 }
 
 int TraceFileWriter::BeginOutput() {
   if (fileHandle == 0 || holdsLock_) return 0;
-  LockTraceFiles();
+  AcquireSRWLockExclusive(&sharedFile_->writeLock);
   holdsLock_ = 1;
-  return sharedFile_->writes != writesSeen_;
+  return sharedFile_->linesUnknown != 0 || sharedFile_->writes != writesSeen_;
 }
 
 int TraceFileWriter::WritePiece(const char* bytes, size_t length) {
   if (!holdsLock_) return 0;
-  DWORD written = 0;
-  BOOL result = WriteFile(fileHandle, bytes, static_cast<DWORD>(length), &written, 0);
-  // A refused write counts too: another writer cannot know what it held.
-  writesSeen_ = ++sharedFile_->writes;
-  return result;
+  // The system may take fewer bytes than it was given and say so (a disk
+  // that fills up): the rest follows, until all is written or a write is
+  // refused. An empty piece still makes its one call.
+  size_t done = 0;
+  BOOL accepted = TRUE;
+  do {
+    DWORD asked = static_cast<DWORD>(length - done);
+    DWORD written = 0;
+    accepted = WriteFile(fileHandle, bytes + done, asked, &written, 0);
+    if (written > asked) written = asked;  // more than was asked cannot have gone
+    done += written;
+    if (!accepted || written == 0) break;
+  } while (done < length);
+  if (done == length && accepted) {
+    writesSeen_ = ++sharedFile_->writes;
+    return 1;
+  }
+  // What the file's last line holds is unknown now, to this writer too:
+  // the next output of every writer opens a line of its own. The bytes not
+  // written are dropped; none of them is tried again later.
+  ++sharedFile_->writes;
+  return 0;
 }
 
 void TraceFileWriter::EndOutput() {
   if (!holdsLock_) return;
   holdsLock_ = 0;
-  UnlockTraceFiles();
+  ReleaseSRWLockExclusive(&sharedFile_->writeLock);
 }
 
 int TraceFileWriter::Close() {

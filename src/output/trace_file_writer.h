@@ -2,11 +2,12 @@
 // The trace writer that appends to the trace file. One per trace context,
 // used on that connection's thread. Writers of different connections may
 // share one file: the file is opened for appending only, so the system puts
-// every write at the end, and within the process a lock keeps one writer's
-// write from landing on another's where the system's append is emulated.
-// Writers of the process that share a file also share its count of writes
-// (output/shared_trace_files.h), so each can tell whether another
-// connection wrote to it since its own last write.
+// every write at the end, and within the process the file's own lock keeps
+// one writer's write from landing on another's where the system's append is
+// emulated. Writers of the process that share a file also share its count
+// of writes (output/shared_trace_files.h), so each can tell whether another
+// connection wrote to it since its own last write, or whether a write was
+// refused or cut short, which leaves the file's last line unknown.
 
 #include <windows.h>
 
@@ -40,8 +41,8 @@ class TraceFileWriter : public TraceWriter {
   // local buffer when the host had no block for the copy.
   const char* nameInUse_;
   // The file's record among the process's writers, 0 while no file is open;
-  // its write count after this writer's last write; and whether this writer
-  // holds the write lock for an output under way.
+  // its write count after this writer's last whole write; and whether this
+  // writer holds the file's write lock for an output under way.
   SharedTraceFile* sharedFile_;
   uint32_t writesSeen_;
   int holdsLock_;

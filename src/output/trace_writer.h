@@ -21,12 +21,16 @@ class TraceWriter {
   // Closes the trace. Returns 1 when nothing was open, else the close's result.
   virtual int Close() = 0;
 
-  // One output in several pieces: from BeginOutput to EndOutput no other
-  // writer of the process writes to the trace, so the pieces follow each
-  // other in it. BeginOutput returns 1 when another writer of the process
-  // wrote to the same trace since this writer's last write, else 0.
+  // One output: from BeginOutput to EndOutput no other writer of the
+  // process writes to the trace, so its pieces follow each other in it.
+  // Nothing but the output's own bytes may be read in between: the lock
+  // that keeps the others out must never be left held by a fault.
+  // BeginOutput returns 1 when the trace's last line may not be this
+  // writer's: another writer of the process wrote to the same trace since
+  // this writer's last write, or a write to it was refused or cut short.
   virtual int BeginOutput() = 0;
-  // Writes `length` bytes as the output's next piece. Returns as Write.
+  // Writes `length` bytes as the output's next piece, all of them unless the
+  // system refuses. Returns as Write.
   virtual int WritePiece(const char* bytes, size_t length) = 0;
   virtual void EndOutput() = 0;
 

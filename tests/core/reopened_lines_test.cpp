@@ -7,11 +7,16 @@
 // of another connection between, the bytes are as they always were.
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "support/import_hook.h"
 #include "support/trace_test.h"
 
 namespace {
+
+LPVOID WINAPI NoHeapBlock(HANDLE, DWORD, SIZE_T) { return nullptr; }
 
 // What the driver does in the middle of A's request: B's request, once.
 std::function<void()> interruption;
@@ -231,6 +236,62 @@ TEST_F(ReopenedLinesTest, OnlyWritesToTheSameFileBetweenCount) {
                             A("COMMIT:") + " (0.126 MilliSeconds)",
                         SinceMark()));
   CloseBoth();
+}
+
+// However many other trace files the process has open, two connections of
+// one file know of each other's writes: here A opens the file as the 33rd
+// at once, one of the others closes, and B opens the same file.
+TEST_F(ReopenedLinesTest, ConnectionsOfOneFileSeeEachOthersWritesWhateverElseIsOpen) {
+  std::vector<std::unique_ptr<RequestBuilder>> others;
+  for (int i = 0; i < 40; ++i) {
+    std::string file = TestFilePath("-other" + std::to_string(i) + ".log");
+    DeleteFileA(file.c_str());
+    QxvmStubSetSetting("database", "DBTraceFile", file.c_str());
+    others.emplace_back(new RequestBuilder());
+    Connect(*others.back());
+    if (i == 31) {
+      QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
+      Connect(a);
+    }
+  }
+  Shutdown(*others[0]);
+  QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
+  Connect(b);
+  Mark();
+  InterruptWith(6);
+  Send(a, 1);
+  EXPECT_TRUE(SameBytes(A("COMMIT:") + B("ROLLBACK:") + kTimed + A("COMMIT:") + " (0.126 MilliSeconds)",
+                        SinceMark()));
+  CloseBoth();
+  for (size_t i = 1; i < others.size(); ++i) Shutdown(*others[i]);
+  for (size_t i = 0; i < others.size(); ++i) DeleteFileA(TestFilePath("-other" + std::to_string(i) + ".log").c_str());
+}
+
+// A connection whose file could get no record of the process's table (no
+// memory for one) cannot tell whether another wrote to the file: it
+// reopens its line on every output that would go on the line written last,
+// and so does a connection that opens the same file meanwhile. Once they
+// are gone, the file gets its record again.
+TEST_F(ReopenedLinesTest, WithoutARecordOfItsFileAConnectionReopensItsLineOnEveryOutput) {
+  {
+    ScopedImportHook noMemory("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(&NoHeapBlock));
+    Connect(a);
+  }
+  Connect(b);
+  Mark();
+  Send(a, 1);
+  Send(a, 6);
+  Send(b, 1);
+  EXPECT_TRUE(SameBytes(A("COMMIT:") + A("COMMIT:") + kTimed + A("ROLLBACK:") + A("ROLLBACK:") + kTimed +
+                            B("COMMIT:") + B("COMMIT:") + kTimed,
+                        SinceMark()));
+  CloseBoth();
+
+  Connect(a);
+  Mark();
+  Send(a, 1);
+  EXPECT_TRUE(SameBytes(A("COMMIT:") + kTimed, SinceMark()));
+  Shutdown(a);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Load: eight threads with a connection each, four threads whose driver
-// yields in the middle of every request, and three processes where the
+// yields in the middle of every request, a thread whose file's writes
+// stall beside four on files of their own, and three processes where the
 // system appends atomically across processes, all tracing into one file at
 // once, each with thousands of rounds of requests of every kind
 // (statements, some long, binds, describes, fetches, errors with texts,
@@ -41,6 +42,7 @@ namespace {
 const int kThreads = 8;
 const int kYieldingThreads = 4;
 const int kYieldingRounds = 2000;
+const int kStalledRounds = 200;
 const int kProcesses = 3;
 const int kProcessClockBase = 10;  // clock numbers of the processes' connections
 
@@ -113,12 +115,21 @@ class Connection {
   // Plays `requests` requests, in rounds of every kind, from the connect to
   // the shutdown.
   void Play(int requests) {
+    Open();
+    PlayRequests(requests);
+    Close();
+  }
+  void Open() {
     Clear();
     memcpy(block_ + host::kDbmsName, "TRACE SAMPLE", 13);
     std::string user = "user" + std::to_string(number_);
     PutPointer(block_, 0x1AF, user.c_str());
     Send(3);
+  }
+  void PlayRequests(int requests) {
     for (int round = 0, sent = 0; sent < requests; ++round) sent += PlayRound(round, requests - sent);
+  }
+  void Close() {
     Clear();
     Send(219);
   }
@@ -309,6 +320,112 @@ TEST_F(LoadTest, FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLi
               std::to_string(kYieldingThreads) + " threads with a connection each, the driver yielding inside "
               "every request, " + std::to_string(kYieldingRounds) + " rounds (" + std::to_string(requests) +
                   " requests) each, into one file");
+}
+
+// --- A file whose writes stall -----------------------------------------------
+
+// The writes of the thread that sets `writesStall` wait, the first time,
+// until the test lets them go, as on a frozen volume or a stalled share.
+thread_local bool writesStall = false;
+HANDLE stallReached = 0;
+HANDLE stallReleased = 0;
+
+BOOL WINAPI StallingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                              LPOVERLAPPED overlapped) {
+  if (writesStall) {
+    SetEvent(stallReached);
+    WaitForSingleObject(stallReleased, INFINITE);
+  }
+  return WriteFile(file, data, size, written, overlapped);
+}
+
+// One connection's trace file is on a disk that stops answering: its
+// thread's first write waits. The other threads' connections, each tracing
+// to a file of its own, play all their requests while it waits; then it
+// goes on. Every file holds exactly its connection's pieces.
+TEST_F(LoadTest, AStalledFileHoldsOnlyItsOwnConnection) {
+  const int kOthers = 4;
+  const int requests = kStalledRounds * Connection::kRequestsPerRound;
+  const int connections = kOthers + 1;  // the first one stalls
+  ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&ConnectionClock));
+  std::vector<std::unique_ptr<RequestBuilder>> blocks;
+  std::vector<PieceSequence> pieces(connections);
+  std::vector<std::string> files;
+  for (int i = 0; i < connections; ++i) {
+    blocks.emplace_back(new RequestBuilder());
+    files.push_back(TestFilePath("-file" + std::to_string(i) + ".log"));
+    PlayAlone(blocks[i]->Block(), i, requests, files[i], &pieces[i]);
+  }
+
+  ScopedImportHook write("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&StallingWriteFile));
+  stallReached = CreateEventA(0, TRUE, FALSE, 0);
+  stallReleased = CreateEventA(0, TRUE, FALSE, 0);
+  std::vector<HANDLE> connect, connected, go, done;
+  for (int i = 0; i < connections; ++i) {
+    for (std::vector<HANDLE>* events : {&connect, &connected, &go, &done}) {
+      events->push_back(CreateEventA(0, TRUE, FALSE, 0));
+    }
+  }
+  std::vector<std::thread> running;
+  for (int i = 0; i < connections; ++i) {
+    running.emplace_back([&, i] {
+      clockNumber = i;
+      Connection connection(blocks[i]->Block(), i);
+      WaitForSingleObject(connect[i], INFINITE);
+      connection.Open();
+      SetEvent(connected[i]);
+      WaitForSingleObject(go[i], INFINITE);
+      writesStall = i == 0;
+      connection.PlayRequests(requests);
+      writesStall = false;
+      connection.Close();
+      SetEvent(done[i]);
+    });
+  }
+  // One at a time, each to its own file: the name is a setting of the host.
+  for (int i = 0; i < connections; ++i) {
+    QxvmStubSetSetting("database", "DBTraceFile", files[i].c_str());
+    SetEvent(connect[i]);
+    WaitForSingleObject(connected[i], INFINITE);
+  }
+  SetEvent(go[0]);
+  // The waits are bounded, generously, only so that a module that holds
+  // them all fails rather than hangs; nothing here is timed.
+  const DWORD kBound = 120000;
+  bool stalled = WaitForSingleObject(stallReached, kBound) == WAIT_OBJECT_0;
+  EXPECT_TRUE(stalled) << "the stalled connection never wrote";
+  for (int i = 1; i < connections; ++i) SetEvent(go[i]);
+  DWORD others = WaitForMultipleObjects(kOthers, &done[1], TRUE, kBound);
+  bool othersFinished = others < WAIT_OBJECT_0 + kOthers;
+  bool stillStalled = stalled && WaitForSingleObject(done[0], 0) == WAIT_TIMEOUT;
+  EXPECT_TRUE(othersFinished) << "the other connections waited for the stalled file";
+  EXPECT_TRUE(stillStalled);
+  SetEvent(stallReleased);
+  for (std::thread& t : running) t.join();
+  for (HANDLE event : {stallReached, stallReleased}) CloseHandle(event);
+  for (std::vector<HANDLE>* events : {&connect, &connected, &go, &done}) {
+    for (HANDLE event : *events) CloseHandle(event);
+  }
+
+  FigureRow row;
+  row.area = "Load";
+  row.what = "1 thread whose trace file's writes stall, " + std::to_string(kOthers) +
+             " threads with a connection each on files of their own, " + std::to_string(requests) +
+             " requests each";
+  row.times = static_cast<long long>(connections) * requests;
+  for (int i = 0; i < connections; ++i) {
+    std::string trace = ReadFileBytes(files[i]);
+    InterleavingResult result = CheckInterleaving(trace, {pieces[i]}, true);
+    EXPECT_TRUE(result.whole) << "file " << i << ": " << result.problem;
+    row.linesLost += static_cast<long long>(result.piecesExpected - result.piecesFound);
+    DeleteFileA(files[i].c_str());
+  }
+  row.note = othersFinished && stillStalled
+                 ? "the others played all their requests while the stalled write was held; every file held "
+                   "exactly its connection's pieces"
+                 : "the others were held by the stalled write";
+  if (!othersFinished) ++row.crashes;
+  RecordFigures(FiguresName(), {row});
 }
 
 // --- Processes -------------------------------------------------------------

@@ -17,11 +17,15 @@ expected=(
   10-allocation-EveryCallOfTheHostAllocatorFailsInTurn
   10-allocation-EveryCallOfTheHostHeapFailsInTurn
   20-io-EveryWriteOfTheSessionRefusedInTurn
+  20-io-short-writes-cp1252
+  20-io-short-writes-cp932
   20-io-TraceFileThatCannotBeCreated
+  25-host-faults
   30-driver-ErrorCodesAndTextsReachTheTraceWhole
   30-driver-DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore
   40-load-EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder
   40-load-FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine
+  40-load-AStalledFileHoldsOnlyItsOwnConnection
   40-load-ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder
   50-soak
 )
@@ -80,8 +84,8 @@ EOF
   requests, as the row says.
 - **Lines lost**: lines (or, under load, pieces written with one system call)
   that the trace should hold and does not. Where a fault costs pieces by
-  design (a refused write loses its own piece), only pieces lost beyond those
-  count.
+  design (a refused write loses its own bytes, and what follows it on its
+  line goes on a line it reopens), only pieces lost beyond those count.
 - **Blocks leaked**: blocks of the host allocator and the host heaps taken and
   not given back (the stand-in host counts every block).
 - **Bad frees, overruns, stray writes**: frees of blocks that are unknown,
@@ -101,7 +105,27 @@ EOF
   every other allocation has a fallback that leaves the same bytes.
 - **I/O faults**: the module's `WriteFile` and `CreateFileA` imports are
   patched; the file's content after each play must be exactly the pieces not
-  refused, after what the file held before.
+  refused, after what the file held before, and the first piece after a
+  refused one that would go on the line written last must stand on a line it
+  reopens (the request's heading, as `docs/shared-trace-files.md` gives it).
+  Writes cut short: a short session whose statement holds characters of the
+  code page (in 932 double-byte ones, one with a trail byte of 0x5C) has each
+  of its writes, before and after the driver call, refused whole, and taken
+  at every size from 1 byte to all but one, with the rest then written, with
+  the rest then refused, and with an error in the same call (as Wine answers
+  on a full disk: part of the bytes, then error 112). The rest of a cut write
+  must follow it; refused bytes are missing whole from where the system
+  stopped, and the next piece opens its own line, so a double-byte character
+  the system cut in half is followed by CR LF, which no code page takes for a
+  trail byte.
+- **Host faults**: a host that survives an access violation in the module (a
+  structured handler around its database calls). Texts longer than the
+  output buffer end at the last byte of their committed memory without a
+  terminator; the test's vectored handler counts, at the fault, the module's
+  locks the thread holds (through the module's lock imports), then commits the
+  next page so the text ends there. A fault that found a lock held would leave
+  every other connection of the process waiting for ever, and counts as a
+  crash.
 - **Driver faults**: the sample driver's scripted answers; for the ending
   process, a child process plays the session and the parent compares the file
   with everything the session writes before the driver's call.
@@ -115,8 +139,13 @@ EOF
   label of its own request and the texts of its own; an error line follows
   its own request's empty line. Each connection has a clock of its own, so
   its timings are its own; in the second row the sample driver yields in
-  the middle of every request, so that the others write while it waits. The
-  three
+  the middle of every request, so that the others write while it waits. In
+  the third, one connection's trace file stalls: its thread's first write
+  waits on an event (through the module's `WriteFile` import), and the other
+  connections, each with a file of its own, must play all their requests
+  before the stalled write is let go; the test waits for them by events, and
+  a generous bound (two minutes) only keeps a module that holds them from
+  hanging the suite, counted as a crash. The three
   processes run only where the system appends atomically across processes; a
   probe decides, and under Wine 8 it does not (append-only handles are
   emulated by a size query and a write at that offset), so that row is

@@ -1,8 +1,7 @@
 // A request reaches the trace file in two writes: what it asks for, before
 // the driver has it (so that a request that never returns still shows), and
-// its outcome, after the driver returns. An output longer than the module's
-// buffer goes out in pieces, all under one hold of the write lock, so that
-// nothing of another connection can come between them.
+// its outcome, after the driver returns, each under one hold of the write
+// lock. An output longer than the module's buffer is still one write.
 
 #include <string.h>
 
@@ -156,39 +155,35 @@ TEST_F(LinePiecesTest, LabelAndErrorLinesGoInTheirRequestsWrites) {
   EXPECT_EQ(std::vector<std::string>{kTimed + Line("") + "\r\n Error 5 (rc 7) : boom"}, after);
 }
 
-// Texts longer than the buffer: each output goes in several writes, all of
-// them under the one hold of the lock, and together they are its bytes.
-TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferGoesInPiecesUnderOneHoldOfTheLock) {
-  auto joined = [](const std::vector<std::string>& pieces) {
-    std::string all;
-    for (const std::string& piece : pieces) all += piece;
-    return all;
-  };
+// Texts longer than the buffer (a column name, a statement, connect
+// parameters): each output is still one write.
+TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferIsStillOneWrite) {
   std::string longName(6000, 'N');
   unsigned char* column = Column(longName.c_str(), 1, 8);
   request.Pointer(host::kColumnList, request.HostList({column, Column("B", 1, 1)}));
   std::vector<std::string> before, after;
   ASSERT_TRUE(TwoOutputs(EventsOf(22), &before, &after));
-  EXPECT_LT(1u, after.size());
+  ASSERT_EQ(1u, after.size());
   EXPECT_TRUE(SameBytes(kTimed + Line("name=" + longName + ",len=8,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0") +
                             Line("name=B,len=1,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0"),
-                        joined(after)));
+                        after[0]));
 
   std::string statement = "SELECT '" + std::string(9000, 's') + "'";
   request.TextPointer(host::kFirstArgument, statement);
   before.clear();
   after.clear();
   ASSERT_TRUE(TwoOutputs(EventsOf(21), &before, &after));
-  EXPECT_LT(1u, before.size());
-  EXPECT_TRUE(SameBytes(Line("PREPARE:") + Line(statement), joined(before)));
+  ASSERT_EQ(1u, before.size());
+  EXPECT_TRUE(SameBytes(Line("PREPARE:") + Line(statement), before[0]));
 
   std::string password(5000, 'p');
   request.TextPointer(0x1AF, "").TextPointer(0x1B7, "UID=u;PWD=" + password + ";DSN=" + longName);
   before.clear();
   after.clear();
   ASSERT_TRUE(TwoOutputs(EventsOf(3), &before, &after));
+  ASSERT_EQ(1u, before.size());
   EXPECT_TRUE(SameBytes(Line("CONNECT TO TRACE SAMPLE:") + Line("DBPARM=UID=u;PWD=********;DSN=" + longName),
-                        joined(before)));
+                        before[0]));
 }
 
 }  // namespace

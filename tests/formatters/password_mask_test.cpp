@@ -47,28 +47,47 @@ TEST_F(PasswordMaskTest, PasswordValuesAreMaskedAndEverythingElseStays) {
       {"UID=u;PWD=secret;DSN=d", "UID=u;PWD=********;DSN=d"},
       {"pwd=a;Password=longer secret;PASSWORD=ccc",
        "pwd=********;Password=********;PASSWORD=********"},
-      {"Pwd = 'se;cret' ,X=1", "Pwd = '********' ,X=1"},
       {"PWD=\"a'b;c\";UID=u", "PWD=\"********\";UID=u"},
       {"PWD='it''s';UID=u", "PWD='********';UID=u"},
       {"PWD={a;b}}c};UID=u", "PWD={********};UID=u"},
       {"PWD=;UID=u", "PWD=********;UID=u"},
       {"PWD='unclosed;UID=u", "PWD='********"},
       {"Password=pa=ss;Database=d", "Password=********;Database=d"},
+      // Blanks and tabs before the "=" and after it.
+      {"PWD =x;UID=u", "PWD =********;UID=u"},
+      {"PWD\t=x;UID=u", "PWD\t=********;UID=u"},
+      {"Password \t = x", "Password \t = ********"},
+      {"UID=u;\tpwd=\tx", "UID=u;\tpwd=\t********"},
+      // After its close, a quoted or braced value is hidden on to the end of
+      // its parameter: a driver may read those bytes as the password too.
+      {"PWD=\"XX\"7777;UID=u", "PWD=\"********\";UID=u"},
+      {"PWD={XX}7777;UID=u", "PWD={********};UID=u"},
+      {"PWD='XX' 7777,X=1", "PWD='********',X=1"},
+      {"Pwd = 'se;cret' ,X=1", "Pwd = '********',X=1"},
       // Inside a quoted value, the closing quote ends the password too.
       {"ConnectString='DSN=x;UID=u;PWD=se\"c',DisableBind=1",
        "ConnectString='DSN=x;UID=u;PWD=********',DisableBind=1"},
       {"ConnectString=\"UID=u;PWD=it's\";X=1", "ConnectString=\"UID=u;PWD=********\";X=1"},
       {"ConnectString='UID=u;PWD=it''s';X=1", "ConnectString='UID=u;PWD=********';X=1"},
-      // Outside quotes a comma ends the parameter, as a semicolon does.
+      {"ConnectString='PWD=\"x\"y;UID=u'", "ConnectString='PWD=\"********\";UID=u'"},
+      // Outside quotes a comma ends the password only where another
+      // parameter follows it: a name, blanks, and "=".
       {"PWD=secret,DisableBind=1,StaticBind=0", "PWD=********,DisableBind=1,StaticBind=0"},
+      {"PWD=secret,Disable_Bind2 =1", "PWD=********,Disable_Bind2 =1"},
       {"DisableBind=1,pwd=s3cr3t;StaticBind=0", "DisableBind=1,pwd=********;StaticBind=0"},
-      {"Password = a b ,PWD=c,", "Password = ********,PWD=********,"},
+      {"PWD=SEKRIT4,7777", "PWD=********"},
+      {"PWD=SEKRIT4,7777;UID=u", "PWD=********;UID=u"},
+      {"PWD=a,b c=1;X=2", "PWD=********;X=2"},
+      {"PWD=a, UID=u", "PWD=********"},
+      {"PWD=a,=b;X=1", "PWD=********;X=1"},
+      {"Password = a b ,PWD=c,", "Password = ********,PWD=********"},
       {"PWD=,X=1", "PWD=********,X=1"},
       // Inside a quoted value only ";" or the closing quote ends it: a comma
       // there is part of the password.
       {"ConnectString='DSN=x;PWD=se,cret;UID=u',DisableBind=1",
        "ConnectString='DSN=x;PWD=********;UID=u',DisableBind=1"},
-      {"ConnectString=\"PWD=a,b\",PWD=c,d", "ConnectString=\"PWD=********\",PWD=********,d"},
+      {"ConnectString='PWD=se,X=1;UID=u'", "ConnectString='PWD=********;UID=u'"},
+      {"ConnectString=\"PWD=a,b\",PWD=c,d", "ConnectString=\"PWD=********\",PWD=********"},
       {"PWD='a,b',X=1", "PWD='********',X=1"},
       // Not password keys.
       {"XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD", "XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD"},
@@ -109,6 +128,7 @@ TEST_F(PasswordMaskTest, DoubleByteCharactersAreSteppedOverWhole) {
   const MaskCase cases[] = {
       // \x83\x7D ends in "}", which does not close the braces.
       {"PWD={a\x83\x7D" "b};UID=u", "PWD={********};UID=u"},
+      {"PWD={a\x83\x7D", "PWD={********"},
       // \x83\x50 ends in "P": no key starts inside a character.
       {"K=\x83PWD=abc", "K=\x83PWD=abc"},
       {"\x83\x4E=\x83\x50;PWD=\x83\x70\x83\x58;UID=u", "\x83\x4E=\x83\x50;PWD=********;UID=u"},
@@ -119,7 +139,7 @@ TEST_F(PasswordMaskTest, DoubleByteCharactersAreSteppedOverWhole) {
 // The same bytes in a single-byte code page are single characters.
 TEST_F(PasswordMaskTest, SingleByteCodePageTakesEveryByteAsACharacter) {
   const MaskCase cases[] = {
-      {"PWD={a\x83\x7D" "b};UID=u", "PWD={********}b};UID=u"},
+      {"PWD={a\x83\x7D", "PWD={********}"},
       {"K=\x83PWD=abc", "K=\x83PWD=********"},
   };
   ExpectMasked(cases, sizeof cases / sizeof cases[0]);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/trace_context.h"
+#include "import_patch.h"
 #include "output/line_builder.h"
 #include "output/trace_writer.h"
 #include "text/format_text.h"
@@ -45,6 +46,46 @@ class RecordingWriter : public TraceWriter {
   std::vector<std::string> pieces;
   bool open = false;
   int interrupted = 0;  // what BeginOutput answers
+};
+
+// Counts the process-heap blocks the module's code takes and gives back,
+// through the program's imports (the module's sources are linked in), and
+// with `fail` set refuses every one.
+typedef LPVOID(WINAPI* HeapAllocFunction)(HANDLE, DWORD, SIZE_T);
+typedef BOOL(WINAPI* HeapFreeFunction)(HANDLE, DWORD, LPVOID);
+HeapAllocFunction realHeapAlloc = nullptr;
+HeapFreeFunction realHeapFree = nullptr;
+struct HeapCount* counting = nullptr;
+
+struct HeapCount {
+  explicit HeapCount(bool failing = false) : fail(failing) {
+    HMODULE program = GetModuleHandleA(0);
+    realHeapAlloc = reinterpret_cast<HeapAllocFunction>(
+        PatchImport(program, "kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(&CountedAlloc)));
+    realHeapFree = reinterpret_cast<HeapFreeFunction>(
+        PatchImport(program, "kernel32.dll", "HeapFree", reinterpret_cast<void*>(&CountedFree)));
+    counting = this;
+  }
+  ~HeapCount() {
+    counting = nullptr;
+    HMODULE program = GetModuleHandleA(0);
+    PatchImport(program, "kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(realHeapAlloc));
+    PatchImport(program, "kernel32.dll", "HeapFree", reinterpret_cast<void*>(realHeapFree));
+  }
+  static LPVOID WINAPI CountedAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+    if (counting != nullptr) {
+      if (counting->fail) return nullptr;
+      ++counting->allocations;
+    }
+    return realHeapAlloc(heap, flags, size);
+  }
+  static BOOL WINAPI CountedFree(HANDLE heap, DWORD flags, LPVOID block) {
+    if (counting != nullptr) ++counting->frees;
+    return realHeapFree(heap, flags, block);
+  }
+  bool fail;
+  int allocations = 0;
+  int frees = 0;
 };
 
 class LineBuilderTest : public ::testing::Test {
@@ -156,57 +197,100 @@ TEST_F(LineBuilderTest, HostTextsKeepTheirBytesAtEveryAlignment) {
   }
 }
 
-// A text that does not fit in what is left of the line goes after what was
-// built, whole; one longer than the whole buffer is a piece of its own. The
-// fit is tried at every alignment of the text and around the last word.
-TEST_F(LineBuilderTest, ATextThatDoesNotFitFollowsWhatWasBuilt) {
+// An output longer than the fixed buffer moves to a larger block and is
+// still one write; the move is tried at every alignment of the text, around
+// the last word of the buffer, and for texts that need the block to grow
+// more than once. Every block is given back.
+TEST_F(LineBuilderTest, AnOutputOfAnyLengthIsOneWrite) {
   const size_t room = LineBuilder::kRoom - 1;
-  std::vector<char> storage(3000);
+  std::vector<char> storage(40000);
+  HeapCount heap;
   for (size_t built : {room - 33, room - 17, room - 16, room - 9, room - 5, room - 4, room - 1, room}) {
     for (size_t offset = 0; offset < 4; ++offset) {
-      for (size_t length : {3u, 4u, 5u, 8u, 9u, 15u, 16u, 17u, 1023u, 1024u, 2000u}) {
+      for (size_t length : {3u, 4u, 5u, 8u, 9u, 15u, 16u, 17u, 1023u, 1024u, 2000u, 5000u, 30000u}) {
         std::string text(length, 't');
         memcpy(storage.data() + offset, text.c_str(), length + 1);
         std::string before(built, 'b');
         LineBuilder line(&context_);
         line.AppendBytes(before.data(), before.size());
         line.Append(storage.data() + offset);
+        line.AppendBytes(text.data(), length);
         line.Finish();
-        std::vector<std::string> expected;
-        if (built + length <= room) {
-          expected = {before + text};
-        } else {
-          expected = {before, text};
-        }
-        EXPECT_EQ(expected, writer_.pieces) << built << " " << offset << " " << length;
+        EXPECT_EQ(std::vector<std::string>{before + text + text}, writer_.pieces)
+            << built << " " << offset << " " << length;
         writer_.pieces.clear();
       }
     }
   }
+  EXPECT_LT(0, heap.allocations);
+  EXPECT_EQ(heap.allocations, heap.frees);
 }
 
-// The output's first piece goes on a reopened line when the writer says
-// another connection wrote since this one's last write and the output
-// would go on the line written last; a text longer than the buffer that
-// begins the output is preceded by the reopening as a piece of its own.
-// Later pieces, and outputs that open their own line, are left alone.
-TEST_F(LineBuilderTest, TheFirstPieceReopensTheLineOnlyWhereItWouldGoOnTheLineWrittenLast) {
+// Without memory for a larger block, what was built goes out first, then
+// the text in parts of at most the buffer's room, each an output of its
+// own; the bytes in the file are the same.
+TEST_F(LineBuilderTest, WithoutMemoryForALargerBlockTheOutputGoesInParts) {
+  const size_t room = LineBuilder::kRoom - 1;
+  HeapCount heap(true);
+  std::string text(2 * room + 10, 't');
+  struct Case {
+    size_t built, length;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {room - 5, 5, {std::string(room - 5, 'b') + "ttttt"}},
+      {room - 5, 6, {std::string(room - 5, 'b'), "tttttt"}},
+      {0, room + 1, {std::string(room, 't'), "t"}},
+      {10, 2 * room + 10, {std::string(10, 'b'), std::string(room, 't'), std::string(room, 't'),
+                           std::string(10, 't')}},
+  };
+  for (const Case& c : cases) {
+    for (bool terminated : {true, false}) {
+      std::string before(c.built, 'b');
+      std::string appended = text.substr(0, c.length);
+      LineBuilder line(&context_);
+      line.AppendBytes(before.data(), before.size());
+      if (terminated) {
+        line.Append(appended.c_str());
+      } else {
+        line.AppendBytes(appended.data(), appended.size());
+      }
+      line.Finish();
+      EXPECT_EQ(c.pieces, writer_.pieces) << c.built << " " << c.length << " " << terminated;
+      EXPECT_FALSE(writer_.open);
+      writer_.pieces.clear();
+    }
+  }
+  EXPECT_EQ(0, heap.allocations);
+}
+
+// The output goes on a reopened line when the writer says the file's last
+// line may not be this connection's and the output would go on the line
+// written last, however long it is; outputs that open their own line are
+// left alone. Without memory for a long output, each of its parts reopens
+// its line where it would go on another's.
+TEST_F(LineBuilderTest, AnOutputReopensTheLineOnlyWhereItWouldGoOnTheLineWrittenLast) {
   char prefix[16];
   std::string reopening = "\r\n" + std::string(prefix, FormatLinePrefix(prefix, block_.data()));
+  const size_t room = LineBuilder::kRoom - 1;
   std::string longText(LineBuilder::kRoom + 10, 'L');
-  std::string moreThanRoom(LineBuilder::kRoom - 1, 'x');
+  std::string moreThanRoom(room, 'x');
   struct Case {
     int interrupted;
+    bool heapFails;
     std::vector<std::string> appended;
     std::vector<std::string> pieces;
   } cases[] = {
-      {0, {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
-      {1, {" (0.042 MilliSeconds)"}, {reopening + " (0.042 MilliSeconds)"}},
-      {1, {"\r\nline"}, {"\r\nline"}},
-      {1, {longText}, {reopening, longText}},
-      {1, {" LENGTH=1", moreThanRoom}, {reopening + " LENGTH=1", moreThanRoom}},
+      {0, false, {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
+      {1, false, {" (0.042 MilliSeconds)"}, {reopening + " (0.042 MilliSeconds)"}},
+      {1, false, {"\r\nline"}, {"\r\nline"}},
+      {1, false, {longText}, {reopening + longText}},
+      {1, false, {" LENGTH=1", moreThanRoom}, {reopening + " LENGTH=1" + moreThanRoom}},
+      {0, true, {longText}, {longText.substr(0, room), longText.substr(room)}},
+      {1, true, {longText}, {reopening + longText.substr(0, room), reopening + longText.substr(room)}},
+      {1, true, {"\r\n" + longText}, {"\r\n" + longText.substr(0, room - 2), reopening + longText.substr(room - 2)}},
   };
   for (const Case& c : cases) {
+    HeapCount heap(c.heapFails);
     writer_.interrupted = c.interrupted;
     LineBuilder line(&context_);
     for (const std::string& text : c.appended) line.Append(text.c_str());
@@ -215,6 +299,23 @@ TEST_F(LineBuilderTest, TheFirstPieceReopensTheLineOnlyWhereItWouldGoOnTheLineWr
     EXPECT_EQ(c.pieces, writer_.pieces);
     writer_.pieces.clear();
   }
+}
+
+// Parts of an output without memory for its length end between
+// characters: a line reopened between two parts never splits one.
+TEST_F(LineBuilderTest, DoubleBytePartsEndBetweenCharacters) {
+  ASSERT_EQ(932u, GetACP());
+  const size_t room = LineBuilder::kRoom - 1;
+  HeapCount heap(true);
+  // Double-byte characters only: the room's last byte would be a lead byte.
+  std::string text;
+  while (text.size() < room + 100) text += "\x82\xA0";
+  LineBuilder line(&context_);
+  line.Append(text.c_str());
+  line.Finish();
+  ASSERT_EQ(2u, writer_.pieces.size());
+  EXPECT_EQ(room - 1, writer_.pieces[0].size());
+  EXPECT_EQ(text, writer_.pieces[0] + writer_.pieces[1]);
 }
 
 // Date-times made in one step read as the system formats them, and so do
@@ -252,8 +353,7 @@ TEST_F(LineBuilderTest, DateTimesReadAsTheSystemFormatsThem) {
 }
 
 // Numbers read as the system formats them, whether made in the caller (below
-// 100) or not, and one that does not fit starts the next piece as a text
-// would, at every fill level around the end of the line.
+// 100) or not, at every fill level around the end of the buffer.
 TEST_F(LineBuilderTest, NumbersReadAsTheSystemFormatsThemAndBreakLikeTexts) {
   const size_t room = LineBuilder::kRoom - 1;
   const int32_t signedValues[] = {0, 5, 9, 10, 42, 99, 100, 12345, -1, -7, -99, -100, INT32_MIN, INT32_MAX};
@@ -275,10 +375,8 @@ TEST_F(LineBuilderTest, NumbersReadAsTheSystemFormatsThemAndBreakLikeTexts) {
       line.AppendBytes(before.data(), before.size());
       append(line);
       line.Finish();
-      std::vector<std::string> pieces = {before + expected};
-      if (built + strlen(expected) > room) pieces = {before, expected};
-      if (built == 0) pieces = {expected};
-      EXPECT_EQ(pieces, writer_.pieces) << built << " " << width << " " << expected;
+      EXPECT_EQ(std::vector<std::string>{before + expected}, writer_.pieces)
+          << built << " " << width << " " << expected;
       writer_.pieces.clear();
     };
     for (int width : {0, 1, 2, 3, 6}) {

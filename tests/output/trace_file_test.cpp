@@ -278,7 +278,9 @@ BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD writ
   return WriteFile(file, data, size, written, overlapped);
 }
 
-TEST_F(TraceFileTest, RefusedWriteIsDroppedAndTheNextOneTriesAgain) {
+// The line the refused write would have opened is missing, so the timing
+// goes on a line it reopens rather than on the request before.
+TEST_F(TraceFileTest, RefusedWriteIsDroppedAndTheNextOneTriesAgainOnALineOfItsOwn) {
   RequestBuilder request;
   Connect(request);
   std::string before = Trace();
@@ -287,7 +289,7 @@ TEST_F(TraceFileTest, RefusedWriteIsDroppedAndTheNextOneTriesAgain) {
     failWrites = 1;  // the title line of the commit
     Send(request, 1);
   }
-  EXPECT_TRUE(SameBytes(before + kTimed, Trace()));
+  EXPECT_TRUE(SameBytes(before + "\r\n" + request.Prefix() + "COMMIT:" + kTimed, Trace()));
   EXPECT_EQ(2, SampleDriverRequestCount());
   Shutdown(request);
 }
