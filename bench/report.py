@@ -430,10 +430,13 @@ def main():
         "with the `libsqliteodbc` driver; each run loads the libraries in a first session that is "
         "left out, and runs with the trace on and off take turns, shape by shape.")
     add("")
-    # The real-database figures, written by bench/real_database/run.sh.
-    real_database = docs / "performance-real-database.md"
-    if real_database.exists():
-        add(real_database.read_text().rstrip("\n"))
+    # The real-database figures have a page of their own, written by
+    # bench/real_database/run.sh: named here, not repeated.
+    if (docs / "performance-real-database.md").exists():
+        add("## A session against a real database")
+        add("")
+        add("What the trace adds to a session through the ODBC driver to a SQLite file, against the "
+            "unixODBC trace on the same ODBC calls: `docs/performance-real-database.md`.")
         add("")
     (docs / "performance.md").write_text("\n".join(lines) + "\n")
 

@@ -26,10 +26,7 @@ done
 "$root/scripts/setup.sh" unixodbc-dev "libsqliteodbc:$(dpkg --print-architecture)" gcc libc6-dev python3
 
 # --- build ---------------------------------------------------------------------
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+(cd "$root" && cmake --preset cross -B "$build" >/dev/null)
 cmake --build "$build" -j "${QX_BUILD_JOBS:-$(nproc)}" --target qxbench QXBEN90 QXTRC90 QXVM90 >/dev/null
 peer="$build/peer"
 mkdir -p "$peer"

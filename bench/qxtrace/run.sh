@@ -27,9 +27,7 @@ for tool in pt-query-digest pgbadger taskset g++ cmake python3 wc; do
 done
 
 echo "building qxtrace and the workload generator" >&2
-if [ ! -f "$build/native/CMakeCache.txt" ]; then
-  cmake -S "$root/tools/qxtrace" -B "$build/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+(cd "$root/tools/qxtrace" && cmake --preset native -B "$build/native" >/dev/null)
 cmake --build "$build/native" -j 8 --target qxtrace >/dev/null
 qxtrace="$build/native/bin/qxtrace"
 g++ -O2 -std=c++17 -o "$data/generate_workload" "$root/bench/qxtrace/generate_workload.cpp"
