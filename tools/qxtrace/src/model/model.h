@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "format/titles.h"
 #include "model/fingerprint_cache.h"
 #include "model/kept_text.h"
 #include "model/latency_buckets.h"
@@ -21,7 +22,6 @@
 #include "model/statement_index.h"
 #include "model/timeline.h"
 #include "model/top_requests.h"
-#include "parse/titles.h"
 
 namespace qxtrace {
 

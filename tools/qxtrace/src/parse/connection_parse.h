@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "format/titles.h"
 #include "model/kept_text.h"
 #include "parse/line_pieces.h"
-#include "parse/titles.h"
 
 namespace qxtrace {
 

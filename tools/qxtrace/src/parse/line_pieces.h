@@ -1,6 +1,7 @@
-// The shapes of the trace's lines: the connection prefix, the pieces that
-// end a line (command-name labels, timing suffixes, " LENGTH="), the error
-// line, the count lines and the detail lines. Pure functions of the bytes.
+// The shapes of the trace's lines: the pieces that end a line (command-name
+// labels, timing suffixes, " LENGTH="), the error line, the count lines and
+// the detail lines. Pure functions of the bytes; the prefix and the timing
+// suffix are the vocabulary's (format/prefix.h, format/timing.h).
 #pragma once
 
 #include <cstddef>
@@ -8,15 +9,6 @@
 #include <string_view>
 
 namespace qxtrace {
-
-// Splits "(hex): body" into the address and the body. Returns false for a
-// line without the prefix.
-bool SplitPrefix(std::string_view line, std::uint64_t& address, std::string_view& body);
-
-// Returns true when `line` is only the start of a prefix ("(", "(be",
-// "(be01640)", "(be01640):"): what a writer that stopped in the middle of
-// a prefix leaves at the end of its file.
-bool IsCutPrefix(std::string_view line);
 
 struct SuffixPiece {
   enum Kind : std::uint8_t { kTiming, kLabel, kLength };

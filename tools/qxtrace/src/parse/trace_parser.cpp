@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "format/prefix.h"
 #include "model/saturating.h"
 
 namespace qxtrace {

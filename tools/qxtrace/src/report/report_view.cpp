@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "format/prefix.h"
 #include "report/figures.h"
 
 namespace qxtrace {
 
 namespace {
-
-std::string Address(std::uint64_t address) { return fmt::format("{:x}", address); }
 
 // The name of an input as a report shows it: nothing when there is one.
 std::string FileName(const std::vector<std::string>& files, std::uint32_t file) {
@@ -143,7 +142,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   for (std::size_t i = 0; i < connections.size() && i < top; ++i) {
     ConnectionView row;
     row.id = static_cast<std::uint32_t>(connections[i] - model.Connections().data());
-    row.address = Address(connections[i]->address);
+    row.address = AddressText(connections[i]->address);
     row.dbms = ShownText(decoder, connections[i]->dbms);
     row.file = FileName(files, connections[i]->file);
     row.line = connections[i]->line;
@@ -156,7 +155,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     SlowRequestView row;
     row.file = FileName(files, slow.file);
     row.line = slow.line;
-    row.address = slow.connection == kNoConnection ? std::string() : Address(model.Connections()[slow.connection].address);
+    row.address = slow.connection == kNoConnection ? std::string() : AddressText(model.Connections()[slow.connection].address);
     row.title = std::string(TitleAt(slow.title).name);
     row.micros = slow.micros;
     if (slow.statement != kNoStatement) {
