@@ -250,8 +250,8 @@ class Model {
     bool hasDbmsCode = false;
     std::int64_t dbmsCode = 0;  // 0 without one
     KeptText text;
-    friend bool operator<(const ErrorKey& a, const ErrorKey& b) {
-      return std::tie(a.code, a.hasDbmsCode, a.dbmsCode, a.text) < std::tie(b.code, b.hasDbmsCode, b.dbmsCode, b.text);
+    bool operator<(const ErrorKey& other) const {
+      return std::tie(code, hasDbmsCode, dbmsCode, text) < std::tie(other.code, other.hasDbmsCode, other.dbmsCode, other.text);
     }
   };
   struct ErrorTally {
