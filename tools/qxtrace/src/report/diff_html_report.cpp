@@ -186,9 +186,9 @@ void RenderOnly(const char* id, const char* title, const char* note, const std::
     text += "<details class=\"example\"><summary>Example</summary><pre>\n";
     AppendEscaped(text, s.example);
     text += "</pre></details>";
-    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.totalMicros),
-                  CountCell(static_cast<std::int64_t>(s.count)), MillisCell(s.meanMicros),
-                  CountCell(static_cast<std::int64_t>(s.rows)), HtmlContentCell(text, "text")});
+    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.figures.totalMicros),
+                  CountCell(static_cast<std::int64_t>(s.figures.count)), MillisCell(s.meanMicros),
+                  CountCell(static_cast<std::int64_t>(s.figures.rows)), HtmlContentCell(text, "text")});
   }
   out += table.Render();
   out += "</section>\n";

@@ -27,17 +27,17 @@ Json Side(const DiffSideView& side) {
 // Adds a statement's figures, named as in the report's statements.
 void AddFigures(const StatementView& s, Json& into) {
   const auto ms = [](std::uint64_t micros) { return Millis(micros); };
-  into["count"] = s.count;
-  into["total_ms"] = ms(s.totalMicros);
+  into["count"] = s.figures.count;
+  into["total_ms"] = ms(s.figures.totalMicros);
   into["mean_ms"] = ms(s.meanMicros);
   into["p50_ms"] = ms(s.p50Micros);
   into["p95_ms"] = ms(s.p95Micros);
   into["p99_ms"] = ms(s.p99Micros);
-  into["max_ms"] = ms(s.maxMicros);
-  into["rows"] = s.rows;
-  into["affected"] = s.affected;
-  into["errors"] = s.errors;
-  into["executions"] = s.executions;
+  into["max_ms"] = ms(s.figures.maxMicros);
+  into["rows"] = s.figures.rows;
+  into["affected"] = s.figures.affected;
+  into["errors"] = s.figures.errors;
+  into["executions"] = s.figures.executions;
 }
 
 Json Figures(const StatementView& s) {

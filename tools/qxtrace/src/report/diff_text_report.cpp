@@ -91,8 +91,8 @@ void RenderOnly(const char* title, const std::vector<const StatementView*>& stat
   table.AddColumn("Statement", TextTable::kLeft);
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const StatementView& s = *statements[i];
-    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), fmt::format("{}", s.count),
-                  FormatMillis(s.meanMicros), fmt::format("{}", s.rows), Statement(s)});
+    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.figures.totalMicros), fmt::format("{}", s.figures.count),
+                  FormatMillis(s.meanMicros), fmt::format("{}", s.figures.rows), Statement(s)});
   }
   table.Render(out, 2);
 }

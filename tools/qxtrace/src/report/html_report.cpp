@@ -96,14 +96,14 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
       {"connections", "Connections", fmt::format("{}", s.connections), s.connections, false, false},
       {"statements", "Statements", fmt::format("{}", view.statementCount), view.statementCount, false, false},
       {"errors", "Errors", fmt::format("{}", s.errors), s.errors, false, false},
-      {"files", "Files", fmt::format("{}", s.files), s.files, true, false},
-      {"lines", "Lines", fmt::format("{}", s.lines), s.lines, true, false},
-      {"unparsed_lines", "Unparsed lines", fmt::format("{}", s.unparsedLines), s.unparsedLines, true, true},
-      {"unattributed_timings", "Unattributed timings", fmt::format("{}", s.unattributedTimings),
-       s.unattributedTimings, true, true},
-      {"unattributed_ms", "Unattributed time (ms)", FormatMillis(s.unattributedMicros), s.unattributedMicros, true,
+      {"files", "Files", fmt::format("{}", s.input.files), s.input.files, true, false},
+      {"lines", "Lines", fmt::format("{}", s.input.lines), s.input.lines, true, false},
+      {"unparsed_lines", "Unparsed lines", fmt::format("{}", s.input.unparsedLines), s.input.unparsedLines, true, true},
+      {"unattributed_timings", "Unattributed timings", fmt::format("{}", s.input.unattributedTimings),
+       s.input.unattributedTimings, true, true},
+      {"unattributed_ms", "Unattributed time (ms)", FormatMillis(s.input.unattributedMicros), s.input.unattributedMicros, true,
        true},
-      {"invalid_bytes", "Invalid bytes", fmt::format("{}", s.invalidBytes), s.invalidBytes, true, true},
+      {"invalid_bytes", "Invalid bytes", fmt::format("{}", s.input.invalidBytes), s.input.invalidBytes, true, true},
   };
   out += "<dl class=\"tiles\">\n";
   for (const Tile& tile : tiles) {
@@ -146,15 +146,15 @@ void RenderStatements(const ReportView& view, std::string& out) {
     // A <pre> drops a line break that follows its start tag: one of its own
     // goes there, so a text that starts with one keeps it.
     text += fmt::format("<details class=\"example\"><summary>Example \xC2\xB7 line {} \xC2\xB7 {} ms</summary><pre>\n",
-                        Escaped(Where(s.exampleFile, s.exampleLine)), FormatMillis(s.maxMicros));
+                        Escaped(Where(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
     AppendEscaped(text, s.example);
     text += "</pre></details>";
-    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.totalMicros),
-                  ShareCell(s.totalMicros, view.summary.totalMicros), CountCell(static_cast<std::int64_t>(s.count)),
-                  CountCell(static_cast<std::int64_t>(s.executions)), MillisCell(s.meanMicros),
+    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.figures.totalMicros),
+                  ShareCell(s.figures.totalMicros, view.summary.totalMicros), CountCell(static_cast<std::int64_t>(s.figures.count)),
+                  CountCell(static_cast<std::int64_t>(s.figures.executions)), MillisCell(s.meanMicros),
                   MillisCell(s.meanExecutionMicros), MillisCell(s.p50Micros), MillisCell(s.p95Micros), MillisCell(s.p99Micros),
-                  MillisCell(s.maxMicros), CountCell(static_cast<std::int64_t>(s.rows)), CountCell(s.affected),
-                  CountCell(static_cast<std::int64_t>(s.errors))},
+                  MillisCell(s.figures.maxMicros), CountCell(static_cast<std::int64_t>(s.figures.rows)), CountCell(s.figures.affected),
+                  CountCell(static_cast<std::int64_t>(s.figures.errors))},
                  text);
   }
   out += table.Render();

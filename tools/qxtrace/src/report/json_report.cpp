@@ -19,31 +19,31 @@ double Millis(std::uint64_t micros) { return static_cast<double>(micros) / 1000.
 std::string RenderJson(const ReportView& view) {
   Json report;
   const SummaryView& s = view.summary;
-  report["summary"] = {{"files", s.files},
-                       {"lines", s.lines},
+  report["summary"] = {{"files", s.input.files},
+                       {"lines", s.input.lines},
                        {"requests", s.requests},
                        {"connections", s.connections},
                        {"errors", s.errors},
                        {"total_ms", Millis(s.totalMicros)},
-                       {"unparsed_lines", s.unparsedLines},
-                       {"unattributed_timings", s.unattributedTimings},
-                       {"invalid_bytes", s.invalidBytes}};
+                       {"unparsed_lines", s.input.unparsedLines},
+                       {"unattributed_timings", s.input.unattributedTimings},
+                       {"invalid_bytes", s.input.invalidBytes}};
 
   Json statements = Json::array();
   for (const StatementView& row : view.statements) {
     statements.push_back({{"fingerprint", row.fingerprint},
                           {"example", row.example},
-                          {"count", row.count},
-                          {"total_ms", Millis(row.totalMicros)},
+                          {"count", row.figures.count},
+                          {"total_ms", Millis(row.figures.totalMicros)},
                           {"mean_ms", Millis(row.meanMicros)},
                           {"p50_ms", Millis(row.p50Micros)},
                           {"p95_ms", Millis(row.p95Micros)},
                           {"p99_ms", Millis(row.p99Micros)},
-                          {"max_ms", Millis(row.maxMicros)},
-                          {"rows", row.rows},
-                          {"affected", row.affected},
-                          {"errors", row.errors},
-                          {"executions", row.executions}});
+                          {"max_ms", Millis(row.figures.maxMicros)},
+                          {"rows", row.figures.rows},
+                          {"affected", row.figures.affected},
+                          {"errors", row.figures.errors},
+                          {"executions", row.figures.executions}});
   }
   report["statements"] = std::move(statements);
 

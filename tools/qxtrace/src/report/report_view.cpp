@@ -29,32 +29,26 @@ std::string FormatMillis(std::uint64_t micros) { return fmt::format("{}.{:03}", 
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
                            TextDecoder& decoder) {
   ReportView view;
-  const InputCounters& input = model.Input();
-  view.summary.files = input.files;
-  view.summary.lines = input.lines;
+  view.summary.input = model.Input();
   view.summary.requests = model.Requests();
   view.summary.errors = model.Errors();
   view.summary.totalMicros = model.TotalMicros();
-  view.summary.unparsedLines = input.unparsedLines;
-  view.summary.unattributedTimings = input.unattributedTimings;
-  view.summary.unattributedMicros = input.unattributedMicros;
-  view.summary.invalidBytes = input.invalidBytes;
 
   // Statements: by total time, then by count, then by fingerprint. Only
   // the first `top` are kept while choosing them, so that a report of
   // millions of statements needs no list of them all (memory may have run
   // out already, with the lookups given back as the only room).
   const auto ranksBefore = [](const StatementStats* a, const StatementStats* b) {
-    if (a->totalMicros != b->totalMicros) return a->totalMicros > b->totalMicros;
-    if (a->count != b->count) return a->count > b->count;
+    if (a->figures.totalMicros != b->figures.totalMicros) return a->figures.totalMicros > b->figures.totalMicros;
+    if (a->figures.count != b->figures.count) return a->figures.count > b->figures.count;
     return a->fingerprint < b->fingerprint;
   };
   std::size_t ranked = 0;
-  for (const StatementStats& stats : model.Statements()) ranked += stats.count > 0 ? 1 : 0;
+  for (const StatementStats& stats : model.Statements()) ranked += stats.figures.count > 0 ? 1 : 0;
   std::vector<const StatementStats*> statements;
   statements.reserve(std::min(ranked, top));
   for (const StatementStats& stats : model.Statements()) {
-    if (stats.count == 0 || top == 0) continue;
+    if (stats.figures.count == 0 || top == 0) continue;
     if (statements.size() < top) {
       statements.push_back(&stats);
       std::push_heap(statements.begin(), statements.end(), ranksBefore);
@@ -75,18 +69,12 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.example = ShownText(decoder, s.example);
     row.exampleFile = FileName(files, s.exampleFile);
     row.exampleLine = s.exampleLine;
-    row.count = s.count;
-    row.executions = s.executions;
-    row.totalMicros = s.totalMicros;
-    row.meanMicros = RoundedMean(s.totalMicros, s.count);
-    row.meanExecutionMicros = RoundedMean(s.totalMicros, s.executions);
+    row.figures = s.figures;
+    row.meanMicros = RoundedMean(s.figures.totalMicros, s.figures.count);
+    row.meanExecutionMicros = RoundedMean(s.figures.totalMicros, s.figures.executions);
     row.p50Micros = s.durations.Percentile(50);
     row.p95Micros = s.durations.Percentile(95);
     row.p99Micros = s.durations.Percentile(99);
-    row.maxMicros = s.maxMicros;
-    row.rows = s.rows;
-    row.affected = s.affected;
-    row.errors = s.errors;
     view.statements.push_back(std::move(row));
   }
 

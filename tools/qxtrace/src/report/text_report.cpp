@@ -53,16 +53,16 @@ void RenderSummary(const SummaryView& s, std::string& out) {
   TextTable table;
   table.AddColumn("", TextTable::kLeft);
   table.AddColumn("", TextTable::kRight);
-  table.AddRow({"Files", fmt::format("{}", s.files)});
-  table.AddRow({"Lines", fmt::format("{}", s.lines)});
+  table.AddRow({"Files", fmt::format("{}", s.input.files)});
+  table.AddRow({"Lines", fmt::format("{}", s.input.lines)});
   table.AddRow({"Requests", fmt::format("{}", s.requests)});
   table.AddRow({"Connections", fmt::format("{}", s.connections)});
   table.AddRow({"Errors", fmt::format("{}", s.errors)});
   table.AddRow({"Driver time (ms)", FormatMillis(s.totalMicros)});
-  table.AddRow({"Unparsed lines", fmt::format("{}", s.unparsedLines)});
-  table.AddRow({"Unattributed timings", fmt::format("{}", s.unattributedTimings)});
-  table.AddRow({"Unattributed time (ms)", FormatMillis(s.unattributedMicros)});
-  table.AddRow({"Invalid bytes", fmt::format("{}", s.invalidBytes)});
+  table.AddRow({"Unparsed lines", fmt::format("{}", s.input.unparsedLines)});
+  table.AddRow({"Unattributed timings", fmt::format("{}", s.input.unattributedTimings)});
+  table.AddRow({"Unattributed time (ms)", FormatMillis(s.input.unattributedMicros)});
+  table.AddRow({"Invalid bytes", fmt::format("{}", s.input.invalidBytes)});
   std::string lines;
   table.Render(lines, 2);
   // The table's heading line is empty: leave it out.
@@ -93,18 +93,18 @@ void RenderStatements(const ReportView& view, std::string& out) {
   table.AddColumn("Errors", TextTable::kRight);
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
-    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros),
-                  fmt::format("{}", s.count), fmt::format("{}", s.executions), FormatMillis(s.meanMicros),
+    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.figures.totalMicros), ShareOf(s.figures.totalMicros, view.summary.totalMicros),
+                  fmt::format("{}", s.figures.count), fmt::format("{}", s.figures.executions), FormatMillis(s.meanMicros),
                   FormatMillis(s.meanExecutionMicros), FormatMillis(s.p50Micros),
-                  FormatMillis(s.p95Micros), FormatMillis(s.p99Micros), FormatMillis(s.maxMicros),
-                  fmt::format("{}", s.rows), fmt::format("{}", s.affected), fmt::format("{}", s.errors)});
+                  FormatMillis(s.p95Micros), FormatMillis(s.p99Micros), FormatMillis(s.figures.maxMicros),
+                  fmt::format("{}", s.figures.rows), fmt::format("{}", s.figures.affected), fmt::format("{}", s.figures.errors)});
   }
   table.Render(out, 2);
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
     out += fmt::format("\n  {}. ", i + 1);
     out += Block(s.fingerprint.empty() ? std::string("(empty text)") : s.fingerprint, 0);
-    out += fmt::format("     Example, line {}, {} ms:\n", Where(s.exampleFile, s.exampleLine), FormatMillis(s.maxMicros));
+    out += fmt::format("     Example, line {}, {} ms:\n", Where(s.exampleFile, s.exampleLine), FormatMillis(s.figures.maxMicros));
     out += Block(s.example, 7);
   }
 }
