@@ -163,6 +163,8 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   }
   for (int i = first; first >= 0 && i <= last; ++i) {
     view.histogram.push_back({LatencyBuckets::UpperBound(i), latencies.CountOf(i)});
+    view.timedRequests += latencies.CountOf(i);
+    view.largestBucket = std::max(view.largestBucket, latencies.CountOf(i));
   }
   return view;
 }

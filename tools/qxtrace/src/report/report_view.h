@@ -86,6 +86,8 @@ struct ReportView {
   std::size_t connectionCount = 0;
   std::vector<SlowRequestView> slowest;
   std::vector<LatencyView> histogram;  // from the first bucket used to the last
+  std::uint64_t timedRequests = 0;     // in the histogram
+  std::uint64_t largestBucket = 0;     // the count of its fullest bucket
 };
 
 // Ranks the model. `files` names the inputs, `top` is how many statements,
