@@ -1,5 +1,6 @@
 #include "report/diff_json_report.h"
 
+#include "report/diff_columns.h"
 #include "report/figures.h"
 #include "report/json_members.h"
 #include "report/safe_text.h"
@@ -12,13 +13,13 @@ double Millis(std::int64_t micros) { return static_cast<double>(micros) / 1000.0
 double Millis(std::uint64_t micros) { return static_cast<double>(micros) / 1000.0; }
 
 Json Side(const DiffSideView& side) {
-  return {{"input", side.input},
-          {"lines", side.lines},
-          {"requests", side.requests},
-          {"connections", side.connections},
-          {"errors", side.errors},
-          {"total_ms", Millis(side.totalMicros)},
-          {"statements", side.statements}};
+  Json object = Json::object();
+  object["input"] = side.input;
+  for (const DiffFigure& figure : DiffFigures()) {
+    const std::uint64_t value = figure.value(side);
+    object[figure.key] = figure.duration ? Json(Millis(value)) : Json(value);
+  }
+  return object;
 }
 
 // A statement's figures, named as in the report's statements.

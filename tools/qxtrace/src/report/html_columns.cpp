@@ -36,6 +36,23 @@ HtmlCell HtmlCellOf(const Cell& cell) {
     case Cell::kText:
     case Cell::kShortText:
       return HtmlContentCell(FoldedCode(std::string(cell.text)), "text");
+    case Cell::kChange:
+    case Cell::kChangeMillis: {
+      // A time or a count of errors that grew is red, one that shrank green.
+      const std::int64_t change = cell.Signed();
+      const char* verdict = !cell.judged ? "" : change > 0 ? "worse" : change < 0 ? "better" : "";
+      HtmlCell shown = HtmlContentCell(GroupedDigits(PlainText(cell)), verdict);
+      shown.numeric = true;
+      shown.value = fmt::format("{}", change);
+      return shown;
+    }
+    case Cell::kChangeShare: {
+      HtmlCell share = HtmlContentCell(PlainText(cell));
+      share.numeric = true;
+      std::int64_t tenths = 0;
+      if (ChangeTenths(cell.SignedWhole(), cell.Signed(), tenths)) share.value = fmt::format("{}", tenths);
+      return share;
+    }
     case Cell::kBar:
       break;  // the text report's alone
   }

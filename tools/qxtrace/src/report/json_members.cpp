@@ -17,6 +17,10 @@ Json JsonOf(const Cell& cell) {
     case Cell::kBar:
     case Cell::kPlace:
       return Json(cell.number);
+    case Cell::kChange:
+    case Cell::kChangeMillis:
+    case Cell::kChangeShare:
+      return Json(cell.Signed());
     case Cell::kName:
     case Cell::kAddress:
     case Cell::kText:

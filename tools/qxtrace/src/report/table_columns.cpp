@@ -31,6 +31,12 @@ std::string PlainText(const Cell& cell) {
       return cell.text.empty() ? std::string("(empty text)") : std::string(cell.text);
     case Cell::kShortText:
       return ShortenedText(std::string(cell.text), 60, "...");
+    case Cell::kChange:
+      return cell.Signed() > 0 ? fmt::format("+{}", cell.Signed()) : fmt::format("{}", cell.Signed());
+    case Cell::kChangeMillis:
+      return FormatSignedMillis(cell.Signed());
+    case Cell::kChangeShare:
+      return ChangeShare(cell.SignedWhole(), cell.Signed());
   }
   return std::string();
 }

@@ -4,6 +4,7 @@
 
 #include "report/report_columns.h"
 #include "report/safe_text.h"
+#include "report/text_columns.h"
 #include "report/text_table.h"
 
 namespace qxtrace {
@@ -44,24 +45,6 @@ void Heading(std::string& out, const std::string& title) {
   out += '\n';
 }
 
-// A section's table: its columns that the text report shows.
-template <typename Row>
-void RenderTable(const ReportView& view, const std::vector<Row>& rows, const std::vector<Column<Row, ReportView>>& columns,
-                 std::string& out) {
-  TextTable table;
-  for (const Column<Row, ReportView>& column : columns) {
-    if (column.shown & kInText) table.AddColumn(column.heading, column.right ? TextTable::kRight : TextTable::kLeft);
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::vector<std::string> cells;
-    for (const Column<Row, ReportView>& column : columns) {
-      if (column.shown & kInText) cells.push_back(PlainText(column.cell(view, rows[i], i + 1)));
-    }
-    table.AddRow(std::move(cells));
-  }
-  table.Render(out, 2);
-}
-
 // A section that is its heading and its table.
 template <typename Row>
 void RenderSection(const std::string& title, const ReportView& view, const std::vector<Row>& rows,
@@ -71,7 +54,7 @@ void RenderSection(const std::string& title, const ReportView& view, const std::
     out += "  none\n";
     return;
   }
-  RenderTable(view, rows, columns, out);
+  RenderTextTable(view, rows, columns, out);
 }
 
 void RenderSummary(const ReportView& view, std::string& out) {
@@ -95,7 +78,7 @@ void RenderStatements(const ReportView& view, std::string& out) {
     out += "  none\n";
     return;
   }
-  RenderTable(view, view.statements, StatementColumns(), out);
+  RenderTextTable(view, view.statements, StatementColumns(), out);
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
     out += fmt::format("\n  {}. ", i + 1);
