@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "format/timing.h"
-
 namespace qxtrace {
 
 namespace {
@@ -91,21 +89,15 @@ int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) 
   std::string_view rest = body;
   while (count < capacity && !rest.empty() && (rest.back() == ')' || IsDigit(rest.back()))) {
     SuffixPiece piece;
-    Timing timing;
-    std::size_t length = TimingAtEnd(rest, timing);
-    if (length > 0) {
-      piece.micros = timing.micros;
-      piece.negative = timing.negative;
-    } else {
-      length = LabelAtEnd(rest, piece);
-    }
+    std::size_t length = TimingAtEnd(rest, piece.timing);
+    if (length == 0) length = LabelAtEnd(rest, piece);
     if (length == 0) {
       // " LENGTH=" stands after the timing suffix or the label.
       SuffixPiece before;
       length = LengthAtEnd(rest, piece);
       if (length == 0) break;
       const std::string_view left = rest.substr(0, rest.size() - length);
-      if (TimingAtEnd(left, timing) == 0 && LabelAtEnd(left, before) == 0) break;
+      if (TimingAtEnd(left, before.timing) == 0 && LabelAtEnd(left, before) == 0) break;
     }
     pieces[count++] = piece;
     rest.remove_suffix(length);

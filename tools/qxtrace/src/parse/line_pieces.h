@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format/timing.h"
+
 namespace qxtrace {
 
 struct SuffixPiece {
   enum Kind : std::uint8_t { kTiming, kLabel, kLength };
   Kind kind = kTiming;
-  // A timing whose elapsed count was negative (the clock went back) reads
-  // as a fraction of many digits; it counts as 0.
-  bool negative = false;
-  std::uint64_t micros = 0;
+  Timing timing;
   std::string_view label;  // the command name between the parentheses
 };
 

@@ -22,6 +22,7 @@ PieceBook::PieceBook(const PieceStart& start) {
 
 void PieceBook::StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line, bool bannerSeen,
                            Model& model) {
+  groupOwner = &c;
   if (c.inPiece.guessing && c.inPiece.headReady) EndHead(c, model);
   if (!c.inPiece.guessing) {
     if (inHeadRange) EndRange(offset, line, true);

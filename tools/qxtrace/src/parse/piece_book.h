@@ -15,7 +15,7 @@ namespace qxtrace {
 struct PieceBook {
   PieceHeads heads;
   bool beforeFirstGroup = true;  // the piece's lines before its first prefixed line
-  ConnectionParse* groupOwner = nullptr;  // the latest prefixed line's, until a banner
+  ConnectionParse* groupOwner = nullptr;  // of the group being read: none after a banner
   bool inHeadRange = false;
 
   // The lines before the first prefixed one continue what came before the
@@ -23,8 +23,8 @@ struct PieceBook {
   explicit PieceBook(const PieceStart& start);
 
   // A group of connection `c` starts at the line at `offset`, numbered
-  // `line`, after a banner or not. A guessed connection whose head is
-  // ready ends its head there, and continues as one of `model`.
+  // `line`, after a banner or not: `c` owns it. A guessed connection whose
+  // head is ready ends its head there, and continues as one of `model`.
   void StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line, bool bannerSeen, Model& model);
   // The head range being read, if any, ends before the line at `offset`,
   // numbered `line`; `endsGroup` when a group of the piece starts there.

@@ -245,7 +245,6 @@ void TraceParser::FeedUnprefixed(const Line& line) {
 void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body) {
   FinishText();
   ConnectionParse& c = ConnectionAt(address, line.number);
-  if (piece_ != nullptr) piece_->groupOwner = &c;
   const int count = TakeSuffixPieces(body, pieces_, kMaxPieces);
   if (body.empty() && count == 0) {
     // Either the first line of an error or an empty text: the next line
@@ -439,9 +438,9 @@ void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int
     }
     if (c != nullptr && c->request.open && !c->request.timed && !c->untitledLast) {
       c->request.timed = true;
-      c->request.micros = piece.micros;
+      c->request.micros = piece.timing.micros;
     } else {
-      if (Model* sink = c != nullptr ? SinkOf(*c) : GroupSink()) sink->OnUnattributedTiming(piece.micros);
+      if (Model* sink = c != nullptr ? SinkOf(*c) : GroupSink()) sink->OnUnattributedTiming(piece.timing.micros);
     }
   }
 }

@@ -41,7 +41,7 @@ TEST(TakeSuffixPieces, Cases) {
     std::string described;
     for (int i = 0; i < count; ++i) {
       if (i > 0) described += ' ';
-      if (pieces[i].kind == SuffixPiece::kTiming) described += "T" + std::to_string(pieces[i].micros);
+      if (pieces[i].kind == SuffixPiece::kTiming) described += "T" + std::to_string(pieces[i].timing.micros);
       if (pieces[i].kind == SuffixPiece::kLabel) described += "L" + std::string(pieces[i].label);
       if (pieces[i].kind == SuffixPiece::kLength) described += "N";
     }
