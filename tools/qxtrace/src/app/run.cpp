@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/progress_line.h"
+#include "format/prefix.h"
 #include "input/file_pieces.h"
 #include "model/model.h"
 #include "parse/trace_parser.h"
@@ -21,24 +22,6 @@
 namespace qxtrace {
 
 namespace {
-
-// "3012ab40", "0x3012AB40": the address of a connection.
-bool ParseAddress(const std::string& text, std::uint64_t& address) {
-  std::size_t i = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
-  if (i == text.size() || text.size() - i > 16) return false;
-  std::uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-    else return false;
-    value = (value << 4) | digit;
-  }
-  address = value;
-  return true;
-}
 
 bool BuildSelection(const Options& options, Selection& selection, std::string& err) {
   for (const std::string& text : options.connections) {

@@ -27,15 +27,15 @@ struct KeptText {
     length = 0;
     wholeHash = 0;
   }
-  friend bool operator==(const KeptText& a, const KeptText& b) {
-    return a.length == b.length && a.wholeHash == b.wholeHash && a.text == b.text;
+  bool operator==(const KeptText& other) const {
+    return length == other.length && wholeHash == other.wholeHash && text == other.text;
   }
-  friend bool operator!=(const KeptText& a, const KeptText& b) { return !(a == b); }
+  bool operator!=(const KeptText& other) const { return !(*this == other); }
   // A full order, for ranked lists: by the kept bytes, then the rest.
-  friend bool operator<(const KeptText& a, const KeptText& b) {
-    if (a.text != b.text) return a.text < b.text;
-    if (a.length != b.length) return a.length < b.length;
-    return a.wholeHash < b.wholeHash;
+  bool operator<(const KeptText& other) const {
+    if (text != other.text) return text < other.text;
+    if (length != other.length) return length < other.length;
+    return wholeHash < other.wholeHash;
   }
 };
 

@@ -81,23 +81,15 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, s
   OpenStatement& open = openStatements_[connection];
   if (!open.open || open.statement == kCarriedStatement) return;
   open.open = false;
-  if (!open.covered || !selection_.HoldsDuration(true, open.micros)) return;
+  if (!open.covered || !selection_.HoldsDuration(true, open.figures.micros)) return;
   StatementStats& stats = statements_[open.statement];
-  if (stats.TakesExample(open.micros, open.file, open.line)) {
+  if (stats.TakesExample(open.figures.micros, open.file, open.line)) {
     stats.example = ExampleOf(text, textBytes, binds);
-    stats.exampleMicros = open.micros;
+    stats.exampleMicros = open.figures.micros;
     stats.exampleFile = open.file;
     stats.exampleLine = open.line;
   }
-  ++stats.count;
-  // A run is its text executed at least once: a query's prepare runs it.
-  stats.executions += open.executes > 0 ? open.executes : 1;
-  AddSaturating(stats.totalMicros, open.micros);
-  if (open.micros > stats.maxMicros) stats.maxMicros = open.micros;
-  stats.rows += open.rows;
-  AddSaturating(stats.affected, open.affected);
-  stats.errors += open.errors;
-  stats.durations.Add(open.micros);
+  stats.AddRun(open.figures);
 }
 
 void Model::CountError(const ErrorFacts& error) {
@@ -107,12 +99,7 @@ void Model::CountError(const ErrorFacts& error) {
   key.hasDbmsCode = error.hasDbmsCode;
   key.dbmsCode = error.hasDbmsCode ? error.dbmsCode : 0;
   key.text = *error.text;
-  ErrorTally& tally = errorGroups_[std::move(key)];
-  if (tally.count == 0 || error.file < tally.file || (error.file == tally.file && error.line < tally.line)) {
-    tally.file = error.file;
-    tally.line = error.line;
-  }
-  ++tally.count;
+  errorGroups_[std::move(key)].Add(error.file, error.line);
 }
 
 void Model::OnRequestClosed(const RequestFacts& request) {
@@ -123,25 +110,14 @@ void Model::OnRequestClosed(const RequestFacts& request) {
   if (request.inStatement && request.connection != kNoConnection && openStatements_[request.connection].open) {
     open = &openStatements_[request.connection];
     open->covered = true;
-    AddSaturating(open->micros, request.micros);
-    open->rows += request.rows;
-    if (TitleAt(request.title).flags & kExecute) ++open->executes;
-    AddSaturating(open->affected, request.affected);
-    if (request.error != nullptr) ++open->errors;
+    open->figures.Add(request);
   }
   if (!selection_.HoldsDuration(request.timed, request.micros)) return;
 
   ++requests_;
   AddSaturating(totalMicros_, request.micros);
-  CommandStats& command = commands_[request.title];
-  ++command.count;
-  AddSaturating(command.totalMicros, request.micros);
-  if (request.micros > command.maxMicros) command.maxMicros = request.micros;
-  if (request.connection != kNoConnection) {
-    ConnectionStats& connection = connections_[request.connection];
-    ++connection.requests;
-    AddSaturating(connection.totalMicros, request.micros);
-  }
+  commands_[request.title].Add(request.micros);
+  if (request.connection != kNoConnection) connections_[request.connection].AddRequest(request.micros);
   if (request.error != nullptr) CountError(*request.error);
   timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
   if (request.timed) {

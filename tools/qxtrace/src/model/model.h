@@ -13,56 +13,20 @@
 #include <tuple>
 #include <vector>
 
+#include "format/titles.h"
+#include "model/facts.h"
 #include "model/fingerprint_cache.h"
 #include "model/kept_text.h"
 #include "model/latency_buckets.h"
-#include "model/log_histogram.h"
 #include "model/selection.h"
 #include "model/statement_index.h"
+#include "model/stats.h"
 #include "model/timeline.h"
 #include "model/top_requests.h"
-#include "parse/titles.h"
 
 namespace qxtrace {
 
-constexpr std::uint32_t kNoConnection = 0xFFFFFFFF;
-constexpr std::uint32_t kNoStatement = 0xFFFFFFFF;
-// In the model of a piece of an input: the statement run that was open on
-// the connection when the piece began, which only the pieces before know.
-constexpr std::uint32_t kCarriedStatement = 0xFFFFFFFE;
-
 class RequestSink;
-
-struct ErrorFacts {
-  std::int64_t code = 0;
-  bool hasDbmsCode = false;
-  std::int64_t dbmsCode = 0;
-  const KeptText* text = nullptr;  // its blanks collapsed (KeepCollapsed); never null
-  std::uint32_t file = 0;  // where its line stands
-  std::uint64_t line = 0;
-};
-
-// One request, complete: its timing, its error and its counts are known.
-struct RequestFacts {
-  std::uint32_t connection = kNoConnection;
-  TitleId title = kNoTitle;
-  std::uint32_t file = 0;
-  std::uint64_t line = 0;
-  std::uint64_t offset = 0;  // of its title line, in bytes from the input's start
-  std::uint32_t ordinal = 0;  // among the requests opened on that line, from 0
-  bool timed = false;
-  std::uint64_t micros = 0;
-  bool inStatement = false;  // acts on its connection's open statement
-  std::uint32_t rows = 0;
-  std::int64_t affected = 0;
-  const ErrorFacts* error = nullptr;  // its error line; return code 100 is none
-  // Where the trace completed it, for an order of requests that is the same
-  // however the input is read: the line being read, and step 0 for what the
-  // line before left to finish, 1 for the line's own work.
-  std::uint64_t closedLine = 0;
-  std::uint8_t closedStep = 0;
-  std::uint64_t closedOrder = 0;  // among the requests its parser completed
-};
 
 // What a piece of an input did to a connection that was open when the
 // piece began (its id in the piece's model is `connection`).
@@ -91,63 +55,6 @@ struct CarriedLink {
   std::string text;          // the run's text (its kept start)
   std::uint64_t textBytes = 0;  // and its length in the trace
   KeptText binds;            // the run's bind values, the piece's included
-};
-
-struct StatementStats {
-  KeptText fingerprint;
-  std::uint64_t fingerprintHash = 0;  // XXH3, 64 bits, of the whole fingerprint
-  KeptText example;  // the text of the slowest run, with its bind values
-  std::uint64_t exampleMicros = 0;
-  std::uint32_t exampleFile = 0;
-  std::uint64_t exampleLine = 0;
-  std::uint64_t count = 0;  // runs
-  std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
-  std::uint64_t totalMicros = 0;
-  std::uint64_t maxMicros = 0;
-  std::uint64_t rows = 0;
-  std::int64_t affected = 0;
-  std::uint64_t errors = 0;
-  LogHistogram durations;
-
-  // The slowest run is the example; the first in the input of equal ones.
-  bool TakesExample(std::uint64_t micros, std::uint32_t file, std::uint64_t line) const {
-    if (count == 0 || micros != exampleMicros) return count == 0 || micros > exampleMicros;
-    return file < exampleFile || (file == exampleFile && line < exampleLine);
-  }
-};
-
-struct CommandStats {
-  std::uint64_t count = 0;
-  std::uint64_t totalMicros = 0;
-  std::uint64_t maxMicros = 0;
-};
-
-struct ErrorGroup {
-  std::int64_t code = 0;
-  bool hasDbmsCode = false;
-  std::int64_t dbmsCode = 0;
-  KeptText text;  // blanks collapsed: the group's errors share it
-  std::uint64_t count = 0;
-  std::uint32_t file = 0;  // where that first error stands
-  std::uint64_t line = 0;
-};
-
-struct ConnectionStats {
-  std::uint64_t address = 0;
-  KeptText dbms;
-  std::uint32_t file = 0;
-  std::uint64_t line = 0;
-  std::uint64_t requests = 0;
-  std::uint64_t totalMicros = 0;
-};
-
-struct InputCounters {
-  std::uint64_t files = 0;
-  std::uint64_t lines = 0;
-  std::uint64_t unparsedLines = 0;
-  std::uint64_t unattributedTimings = 0;
-  std::uint64_t unattributedMicros = 0;
-  std::uint64_t invalidBytes = 0;
 };
 
 class Model {
@@ -185,7 +92,7 @@ class Model {
   // stopped for want of memory, the room the report needs.
   void ReleaseLookups();
 
-  // ---- Pieces of an input read apart (model/carried.h)
+  // ---- Pieces of an input read apart (model/piece_merge.cpp)
   // A connection that was open before the piece began: returns its id. Its
   // statement run is kCarriedStatement until the piece's parser closes it.
   std::uint32_t OnConnectionCarried(std::uint64_t address);
@@ -236,11 +143,7 @@ class Model {
     bool open = false;
     bool covered = false;  // a request of the selection acted on it
     std::uint32_t statement = kNoStatement;
-    std::uint64_t micros = 0;
-    std::uint64_t executes = 0;  // its execute requests
-    std::uint64_t rows = 0;
-    std::int64_t affected = 0;
-    std::uint64_t errors = 0;
+    RunFigures figures;
     std::uint32_t file = 0;
     std::uint64_t line = 0;
   };
@@ -250,14 +153,29 @@ class Model {
     bool hasDbmsCode = false;
     std::int64_t dbmsCode = 0;  // 0 without one
     KeptText text;
-    friend bool operator<(const ErrorKey& a, const ErrorKey& b) {
-      return std::tie(a.code, a.hasDbmsCode, a.dbmsCode, a.text) < std::tie(b.code, b.hasDbmsCode, b.dbmsCode, b.text);
+    bool operator<(const ErrorKey& other) const {
+      return std::tie(code, hasDbmsCode, dbmsCode, text) < std::tie(other.code, other.hasDbmsCode, other.dbmsCode, other.text);
     }
   };
   struct ErrorTally {
     std::uint64_t count = 0;
     std::uint32_t file = 0;  // where the first of them stands
     std::uint64_t line = 0;
+
+    void Add(std::uint32_t atFile, std::uint64_t atLine) {
+      if (count == 0 || atFile < file || (atFile == file && atLine < line)) {
+        file = atFile;
+        line = atLine;
+      }
+      ++count;
+    }
+    void Merge(const ErrorTally& later) {
+      if (count == 0 || later.file < file || (later.file == file && later.line < line)) {
+        file = later.file;
+        line = later.line;
+      }
+      count += later.count;
+    }
   };
 
   std::uint32_t StatementFor(std::string_view text);

@@ -62,12 +62,7 @@ void Model::Merge(const Model& later) {
 
 void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links, std::vector<std::uint32_t>& ids,
                        std::vector<std::uint32_t>& statements) {
-  input_.files += later.input_.files;
-  input_.lines += later.input_.lines;
-  input_.unparsedLines += later.input_.unparsedLines;
-  input_.unattributedTimings += later.input_.unattributedTimings;
-  AddSaturating(input_.unattributedMicros, later.input_.unattributedMicros);
-  input_.invalidBytes += later.input_.invalidBytes;
+  input_.Merge(later.input_);
   requests_ += later.requests_;
   errors_ += later.errors_;
   AddSaturating(totalMicros_, later.totalMicros_);
@@ -76,22 +71,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
   for (std::size_t i = 0; i < later.statements_.size(); ++i) {
     const StatementStats& theirs = later.statements_[i];
     statementIds[i] = StatementForFingerprint(theirs.fingerprint, theirs.fingerprintHash);
-    StatementStats& ours = statements_[statementIds[i]];
-    if (theirs.count == 0) continue;
-    if (ours.TakesExample(theirs.exampleMicros, theirs.exampleFile, theirs.exampleLine)) {
-      ours.example = theirs.example;
-      ours.exampleMicros = theirs.exampleMicros;
-      ours.exampleFile = theirs.exampleFile;
-      ours.exampleLine = theirs.exampleLine;
-    }
-    ours.count += theirs.count;
-    ours.executions += theirs.executions;
-    AddSaturating(ours.totalMicros, theirs.totalMicros);
-    if (theirs.maxMicros > ours.maxMicros) ours.maxMicros = theirs.maxMicros;
-    ours.rows += theirs.rows;
-    AddSaturating(ours.affected, theirs.affected);
-    ours.errors += theirs.errors;
-    ours.durations.Merge(theirs.durations);
+    statements_[statementIds[i]].Merge(theirs);
   }
   const auto mapStatement = [&statementIds](std::uint32_t statement) {
     return statement == kNoStatement || statement == kCarriedStatement ? statement : statementIds[statement];
@@ -115,8 +95,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     const CarriedLink& link = links[id];
     const std::uint32_t ours = link.connection;
     ids[id] = ours;
-    connections_[ours].requests += theirs.requests;
-    AddSaturating(connections_[ours].totalMicros, theirs.totalMicros);
+    connections_[ours].Merge(theirs);
     if (carried->dbmsSet) connections_[ours].dbms = theirs.dbms;
     OpenStatement& open = openStatements_[ours];
     const bool runOpen = link.runOpen && open.open && open.statement != kCarriedStatement;
@@ -135,11 +114,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       // What the piece's requests added to the run.
       const OpenStatement& added = carried->runClosed ? later.carriedRuns_[later.carriedIndex_[id]] : later.openStatements_[id];
       open.covered = open.covered || added.covered;
-      AddSaturating(open.micros, added.micros);
-      open.executes += added.executes;
-      open.rows += added.rows;
-      AddSaturating(open.affected, added.affected);
-      open.errors += added.errors;
+      open.figures.Merge(added.figures);
       if (carried->runClosed) OnStatementClosed(ours, link.text, link.textBytes, link.binds);
     }
     if (carried->runClosed) {
@@ -150,20 +125,8 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     }
   }
 
-  for (std::size_t i = 0; i < commands_.size(); ++i) {
-    commands_[i].count += later.commands_[i].count;
-    AddSaturating(commands_[i].totalMicros, later.commands_[i].totalMicros);
-    if (later.commands_[i].maxMicros > commands_[i].maxMicros) commands_[i].maxMicros = later.commands_[i].maxMicros;
-  }
-  for (const auto& entry : later.errorGroups_) {
-    ErrorTally& tally = errorGroups_[entry.first];
-    const ErrorTally& theirs = entry.second;
-    if (tally.count == 0 || theirs.file < tally.file || (theirs.file == tally.file && theirs.line < tally.line)) {
-      tally.file = theirs.file;
-      tally.line = theirs.line;
-    }
-    tally.count += theirs.count;
-  }
+  for (std::size_t i = 0; i < commands_.size(); ++i) commands_[i].Merge(later.commands_[i]);
+  for (const auto& entry : later.errorGroups_) errorGroups_[entry.first].Merge(entry.second);
   for (SlowRequest slow : later.slowest_.Sorted()) {
     const std::uint32_t connection = slow.connection;
     if (connection != kNoConnection) slow.connection = ids[connection];

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parse/titles.h"
+#include "format/titles.h"
 
 namespace qxtrace {
 

@@ -126,7 +126,7 @@ void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
   model.CountInvalidBytes(piece.invalidBytes);
   if (index == 0) return;
   if (output != nullptr) output->BeforeHandoff(index);
-  PieceHandoff handoff(merged);
+  PieceHandoff handoff(merged, model);
   const PieceHeads& heads = piece.parser->Heads();
   ReplayVisitor replay(handoff);
   bool read = true;

@@ -1,16 +1,18 @@
 // What the parser knows of one connection between its lines: the request
 // that is open, what its next line may be, and the statement run its
-// requests act on. Kept explicit, one record a connection, so that a later
-// reader of pieces of a file can hand it from one piece to the next.
+// requests act on. Kept explicit, one record a connection, so that the
+// reader of a file in pieces hands it from one piece to the next
+// (parse/piece_handoff.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <tuple>
+#include <unordered_map>
 
+#include "format/titles.h"
 #include "model/kept_text.h"
 #include "parse/line_pieces.h"
-#include "parse/titles.h"
 
 namespace qxtrace {
 
@@ -39,6 +41,29 @@ struct OpenRequest {
   KeptText errorText;        // its blanks collapsed
   std::uint64_t errorNumber = 0;  // the error line's line number
   std::string arguments;     // the title line's text after the title, to know it again
+
+  // What decides how the connection's next lines are read, and what the
+  // request reports when it closes (the handoff compares them): while it
+  // is open, and its error while it failed.
+  auto Facts() const {
+    return std::tie(title, line, ordinal, timed, micros, labelled, errorLine, failed, affected, arguments);
+  }
+  auto Failure() const { return std::tie(error.code, error.hasDbmsCode, error.dbmsCode, errorText, errorNumber); }
+};
+
+// A connection read in a piece of a file (parse/piece_handoff.h). Its lines
+// before the piece are unknown there: until its head ends, what is made of
+// its lines is a guess, and their events go nowhere. After the head, the
+// statement run and the request open at its end belong to the lines
+// before; what the piece adds to them is kept apart.
+struct ConnectionInPiece {
+  bool guessing = false;
+  std::uint32_t headLines = 0;  // its prefixed lines in the piece so far
+  bool headReady = false;       // a title line after its first: the head ends at its next line
+  bool runCarried = false;
+  bool requestCarried = false;  // whether it acts on the run is not known here
+  std::uint64_t carriedBindsLine = 0;  // the request whose values carriedBinds holds
+  KeptText carriedBinds;
 };
 
 struct ConnectionParse {
@@ -64,18 +89,15 @@ struct ConnectionParse {
   KeptText binds;
   std::uint64_t bindsLine = 0;  // the request whose bind values `binds` holds
 
-  // ---- Read in a piece of a file (parse/piece_handoff.h)
-  // Its lines before the piece are unknown here: until its head ends, what
-  // is made of its lines is a guess, and their events go nowhere.
-  bool guessing = false;
-  std::uint32_t headLines = 0;  // its prefixed lines in the piece so far
-  bool headReady = false;       // a title line after its first: the head ends at its next line
-  // After the head, the statement run and the request open at its end
-  // belong to the lines before; what the piece adds to them is kept apart.
-  bool runCarried = false;
-  bool requestCarried = false;  // whether it acts on the run is not known here
-  std::uint64_t carriedBindsLine = 0;  // the request whose values carriedBinds holds
-  KeptText carriedBinds;
+  ConnectionInPiece inPiece;
+
+  // Everything of the connection, besides its open request, that decides
+  // how its next lines are read (the handoff compares it); the run (its
+  // text and values) and the connection's id are joined apart.
+  auto LineControl() const { return std::tie(fresh, ending, untitledLast, awaiting, textOpen); }
 };
+
+// A parser's connections, by address.
+using ConnectionParses = std::unordered_map<std::uint64_t, ConnectionParse>;
 
 }  // namespace qxtrace

@@ -48,82 +48,6 @@ bool TakeSigned(std::string_view& text, std::int64_t& value) {
 
 constexpr std::string_view kLength = " LENGTH=";
 
-// " (12.345 MilliSeconds)", " (0.042 MilliSeconds)" or " (17 MilliSeconds)"
-// at the end of `body`: returns its length, or 0. Read from the right, in
-// one pass over the number.
-std::size_t TimingAtEnd(std::string_view body, SuffixPiece& piece) {
-  const std::size_t size = body.size();
-  if (size < 18 || body[size - 1] != ')' || std::memcmp(body.data() + size - 14, " MilliSeconds)", 14) != 0) {
-    return 0;
-  }
-  const char* text = body.data();
-  std::size_t at = size - 14;  // one past the number's last digit
-  // The usual form, "W.FFF" with a few whole digits, read directly.
-  if (at >= 7 && text[at - 4] == '.' && IsDigit(text[at - 1]) && IsDigit(text[at - 2]) && IsDigit(text[at - 3]) &&
-      IsDigit(text[at - 5])) {
-    std::size_t start = at - 4;
-    std::uint64_t whole = 0;
-    std::uint64_t scale = 1;
-    while (start > 0 && IsDigit(text[start - 1]) && at - 4 - start < 12) {
-      whole += static_cast<std::uint64_t>(text[start - 1] - '0') * scale;
-      scale *= 10;
-      --start;
-    }
-    if (start >= 2 && text[start - 1] == '(' && text[start - 2] == ' ') {
-      piece.kind = SuffixPiece::kTiming;
-      piece.label = std::string_view();
-      piece.negative = false;
-      piece.micros = whole * 1000 + static_cast<std::uint64_t>((text[at - 3] - '0') * 100 + (text[at - 2] - '0') * 10 +
-                                                               (text[at - 1] - '0'));
-      return size - (start - 2);
-    }
-  }
-  std::size_t fractionDigits = 0;
-  std::uint64_t fraction = 0;
-  std::uint64_t scale = 1;
-  while (at > 0 && IsDigit(text[at - 1])) {
-    if (fractionDigits < 19) fraction += static_cast<std::uint64_t>(text[at - 1] - '0') * scale;
-    scale *= 10;
-    ++fractionDigits;
-    --at;
-  }
-  if (fractionDigits == 0) return 0;
-  std::uint64_t whole = fraction;
-  std::size_t wholeDigits = fractionDigits;
-  bool hasPoint = false;
-  if (at > 0 && text[at - 1] == '.') {
-    hasPoint = true;
-    --at;
-    whole = 0;
-    wholeDigits = 0;
-    scale = 1;
-    while (at > 0 && IsDigit(text[at - 1])) {
-      whole += static_cast<std::uint64_t>(text[at - 1] - '0') * scale;
-      scale *= 10;
-      ++wholeDigits;
-      --at;
-    }
-    if (wholeDigits == 0) return 0;
-  }
-  if (wholeDigits > 12 || at < 2 || text[at - 1] != '(' || text[at - 2] != ' ') return 0;
-  piece.kind = SuffixPiece::kTiming;
-  piece.label = std::string_view();
-  piece.negative = false;
-  if (!hasPoint) {
-    piece.micros = whole * 1000;
-  } else if (fractionDigits > 3) {
-    piece.negative = true;
-    piece.micros = 0;
-  } else {
-    while (fractionDigits < 3) {
-      fraction *= 10;
-      ++fractionDigits;
-    }
-    piece.micros = whole * 1000 + fraction;
-  }
-  return size - (at - 2);
-}
-
 bool IsLabelCharacter(char c) { return (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == ' '; }
 
 // "(DBI_NAME)" or "()" at the end of `body`: returns its length, or 0.
@@ -158,37 +82,6 @@ std::size_t LengthAtEnd(std::string_view body, SuffixPiece& piece) {
 
 }  // namespace
 
-bool SplitPrefix(std::string_view line, std::uint64_t& address, std::string_view& body) {
-  if (line.size() < 5 || line[0] != '(') return false;
-  std::uint64_t value = 0;
-  std::size_t i = 1;
-  for (; i < line.size() && i <= 17; ++i) {
-    const char c = line[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-    else break;
-    value = (value << 4) | digit;
-  }
-  if (i == 1 || i > 17 || line.size() < i + 3 || line[i] != ')' || line[i + 1] != ':' || line[i + 2] != ' ') {
-    return false;
-  }
-  address = value;
-  body = line.substr(i + 3);
-  return true;
-}
-
-bool IsCutPrefix(std::string_view line) {
-  if (line.empty() || line[0] != '(') return false;
-  std::size_t i = 1;
-  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  while (i < line.size() && i <= 16 && hex(line[i])) ++i;
-  if (i < line.size() && line[i] == ')' && i > 1) ++i;
-  if (i < line.size() && line[i] == ':' && line[i - 1] == ')') ++i;
-  return i == line.size();
-}
-
 int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) {
   // Every piece ends with ")" or a digit; most lines end otherwise.
   if (body.empty() || (body.back() != ')' && !IsDigit(body.back()))) return 0;
@@ -196,7 +89,7 @@ int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) 
   std::string_view rest = body;
   while (count < capacity && !rest.empty() && (rest.back() == ')' || IsDigit(rest.back()))) {
     SuffixPiece piece;
-    std::size_t length = TimingAtEnd(rest, piece);
+    std::size_t length = TimingAtEnd(rest, piece.timing);
     if (length == 0) length = LabelAtEnd(rest, piece);
     if (length == 0) {
       // " LENGTH=" stands after the timing suffix or the label.
@@ -204,7 +97,7 @@ int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) 
       length = LengthAtEnd(rest, piece);
       if (length == 0) break;
       const std::string_view left = rest.substr(0, rest.size() - length);
-      if (TimingAtEnd(left, before) == 0 && LabelAtEnd(left, before) == 0) break;
+      if (TimingAtEnd(left, before.timing) == 0 && LabelAtEnd(left, before) == 0) break;
     }
     pieces[count++] = piece;
     rest.remove_suffix(length);

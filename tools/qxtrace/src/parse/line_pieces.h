@@ -1,30 +1,21 @@
-// The shapes of the trace's lines: the connection prefix, the pieces that
-// end a line (command-name labels, timing suffixes, " LENGTH="), the error
-// line, the count lines and the detail lines. Pure functions of the bytes.
+// The shapes of the trace's lines: the pieces that end a line (command-name
+// labels, timing suffixes, " LENGTH="), the error line, the count lines and
+// the detail lines. Pure functions of the bytes; the prefix and the timing
+// suffix are the vocabulary's (format/prefix.h, format/timing.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "format/timing.h"
+
 namespace qxtrace {
-
-// Splits "(hex): body" into the address and the body. Returns false for a
-// line without the prefix.
-bool SplitPrefix(std::string_view line, std::uint64_t& address, std::string_view& body);
-
-// Returns true when `line` is only the start of a prefix ("(", "(be",
-// "(be01640)", "(be01640):"): what a writer that stopped in the middle of
-// a prefix leaves at the end of its file.
-bool IsCutPrefix(std::string_view line);
 
 struct SuffixPiece {
   enum Kind : std::uint8_t { kTiming, kLabel, kLength };
   Kind kind = kTiming;
-  // A timing whose elapsed count was negative (the clock went back) reads
-  // as a fraction of many digits; it counts as 0.
-  bool negative = false;
-  std::uint64_t micros = 0;
+  Timing timing;
   std::string_view label;  // the command name between the parentheses
 };
 

@@ -26,13 +26,13 @@ namespace qxtrace {
 
 class PieceHandoff {
  public:
-  // `merged` has read the input up to the piece's start, into its model.
-  explicit PieceHandoff(TraceParser& merged) : merged_(merged) {}
+  // `merged` has read the input up to the piece's start, into `model`.
+  PieceHandoff(TraceParser& merged, Model& model) : merged_(merged), model_(model) {}
 
   // Reading a head range again: BeginRange, each line with Replay, EndRange.
   // The lines are counted by the piece's parser, not here.
   void BeginRange(const HeadRange& range);
-  void Replay(const Line& line);
+  void Replay(const Line& line) { merged_.Feed(line); }
   void EndRange(const HeadRange& range);
 
   // Returns true when each of the piece's guesses at its heads' ends is
@@ -54,29 +54,13 @@ class PieceHandoff {
   void EndRest(const TraceParser& piece);
 
  private:
-  // What the parser keeps between lines, besides the connections.
-  struct BetweenLines {
-    TraceParser::Continues continues = TraceParser::Continues::kNothing;
-    ConnectionParse* continuesConnection = nullptr;
-    bool lastCrlf = false;
-    ConnectionParse* textConnection = nullptr;
-    ConnectionParse* pendingEmpty = nullptr;
-    std::uint64_t pendingEmptyNumber = 0;
-    std::uint64_t pendingEmptyOffset = 0;
-    int bannerLines = 0;
-    TraceParser::HeldLine held[2];
-    bool bannerSeen = false;
-  };
-  static BetweenLines Between(const TraceParser& parser);
-  void SetBetween(const BetweenLines& between);
-
-  void FinishGroup(std::uint64_t nextLine);
   // Adds the bind values a piece saw for a carried run to those seen
   // before, as one reader would have: the values of the run's first bind
   // request.
   static void JoinBinds(KeptText& binds, std::uint64_t& bindsLine, std::uint64_t carriedLine, const KeptText& carried);
 
   TraceParser& merged_;
+  Model& model_;
   BetweenLines afterHeads_;  // the state the last head range left, while the rest is read
 };
 

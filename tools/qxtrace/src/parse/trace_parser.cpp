@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "format/prefix.h"
 #include "model/saturating.h"
 
 namespace qxtrace {
@@ -16,8 +17,6 @@ namespace {
 constexpr std::size_t kTextLimit = std::size_t(1) << 20;
 // A title line's own text, kept to know a reopened line again.
 constexpr std::size_t kArgumentsLimit = 512;
-// The head ranges a piece keeps; a piece that needs more is read again whole.
-constexpr std::size_t kHeadRangeLimit = std::size_t(1) << 16;
 
 bool StartsWith(std::string_view text, std::string_view head) {
   return text.size() >= head.size() && std::memcmp(text.data(), head.data(), head.size()) == 0;
@@ -86,18 +85,11 @@ void AppendBounded(std::string& to, std::string_view text, std::size_t limit) {
 TraceParser::TraceParser(Model& model, std::uint32_t file) : model_(model), file_(file) {}
 
 TraceParser::TraceParser(Model& model, std::uint32_t file, const PieceStart& start)
-    : model_(model),
-      file_(file),
-      piece_(true),
-      beforeFirstGroup_(true) {
-  // The lines before the first prefixed one continue what came before the
-  // piece: the first range holds them, and the lines before decide them.
-  HeadRange range;
-  range.offset = start.offset;
-  range.line = start.line;
-  range.atPieceStart = true;
-  heads_.ranges.push_back(range);
-  inHeadRange_ = true;
+    : model_(model), file_(file), piece_(std::make_unique<PieceBook>(start)) {}
+
+const PieceHeads& TraceParser::Heads() const {
+  static const PieceHeads none;
+  return piece_ != nullptr ? piece_->heads : none;
 }
 
 // ---- Lines
@@ -107,46 +99,48 @@ void TraceParser::Feed(const Line& line) {
   closedLine_ = line.number;
   closedStep_ = 0;
   const std::string_view text = line.text;
-  if (beforeFirstGroup_) {
+  if (piece_ != nullptr && piece_->beforeFirstGroup) {
     std::uint64_t address = 0;
     std::string_view body;
     if (!SplitPrefix(text, address, body)) return;
-    beforeFirstGroup_ = false;
+    piece_->beforeFirstGroup = false;
   }
-  if (bannerLines_ > 0) {
-    if (bannerLines_ == 1 && IsBannerText(text)) {
-      held_[1].Hold(line);
-      bannerLines_ = 2;
+  if (between_.bannerLines > 0) {
+    if (between_.bannerLines == 1 && IsBannerText(text)) {
+      between_.held[1].Hold(line);
+      between_.bannerLines = 2;
       return;
     }
-    if (bannerLines_ == 2 && IsBannerRule(text)) {
+    if (between_.bannerLines == 2 && IsBannerRule(text)) {
       // A banner: the next prefixed line is the first of a connection.
-      bannerLines_ = 0;
+      between_.bannerLines = 0;
       FinishText();
-      continues_ = Continues::kNothing;
-      bannerSeen_ = true;
+      between_.continues = Continues::kNothing;
+      between_.bannerSeen = true;
       // A group ends: the banner's lines and those after it have no connection.
-      if (piece_) EndGroupRange(held_[0].offset, held_[0].number, true);
-      groupOwner_ = nullptr;
+      if (piece_ != nullptr) {
+        piece_->EndRange(between_.held[0].offset, between_.held[0].number, true);
+        piece_->groupOwner = nullptr;
+      }
       return;
     }
     ReplayHeldBanner();
   }
-  if (pendingEmpty_ != nullptr) {
+  if (between_.pendingEmpty != nullptr) {
     ErrorLine error;
     if (ParseErrorLine(text, error)) {
-      ConnectionParse& c = *pendingEmpty_;
-      pendingEmpty_ = nullptr;
+      ConnectionParse& c = *between_.pendingEmpty;
+      between_.pendingEmpty = nullptr;
       closedStep_ = 1;
       FeedError(c, error, line.number);
-      lastCrlf_ = line.crlf;
+      between_.lastCrlf = line.crlf;
       return;
     }
     FlushPendingEmpty();
   }
   if (text.size() == 55 && text[0] == '/' && IsBannerRule(text)) {
-    held_[0].Hold(line);
-    bannerLines_ = 1;
+    between_.held[0].Hold(line);
+    between_.bannerLines = 1;
     return;
   }
   closedStep_ = 1;
@@ -154,24 +148,24 @@ void TraceParser::Feed(const Line& line) {
 }
 
 void TraceParser::ReplayHeldBanner() {
-  const int held = bannerLines_;
-  bannerLines_ = 0;
+  const int held = between_.bannerLines;
+  between_.bannerLines = 0;
   for (int i = 0; i < held; ++i) {
     Line line;
-    line.text = held_[i].text;
-    line.number = held_[i].number;
-    line.offset = held_[i].offset;
-    line.crlf = held_[i].crlf;
+    line.text = between_.held[i].text;
+    line.number = between_.held[i].number;
+    line.offset = between_.held[i].offset;
+    line.crlf = between_.held[i].crlf;
     FeedOrdinary(line);
   }
 }
 
 void TraceParser::FlushPendingEmpty() {
-  ConnectionParse& c = *pendingEmpty_;
-  pendingEmpty_ = nullptr;
+  ConnectionParse& c = *between_.pendingEmpty;
+  between_.pendingEmpty = nullptr;
   // A request it opens starts at the empty line, whatever line is read now.
-  lineOffset_ = pendingEmptyOffset_;
-  FeedEmptyBody(c, false, pendingEmptyNumber_);
+  lineOffset_ = between_.pendingEmptyOffset;
+  FeedEmptyBody(c, false, between_.pendingEmptyNumber);
 }
 
 void TraceParser::FeedOrdinary(const Line& line) {
@@ -190,7 +184,7 @@ void TraceParser::FeedOrdinary(const Line& line) {
   } else {
     FeedUnprefixed(line);
   }
-  lastCrlf_ = line.crlf;
+  between_.lastCrlf = line.crlf;
 }
 
 void TraceParser::FeedUnprefixed(const Line& line) {
@@ -199,20 +193,20 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     // The input ends inside a line's prefix (its writer stopped there): the
     // start of a line nothing can be known of, not more of the text before.
     FinishText();
-    continues_ = Continues::kNothing;
+    between_.continues = Continues::kNothing;
     if (Model* sink = GroupSink()) sink->CountUnparsedLine();
     return;
   }
-  if (continues_ == Continues::kStatementText && textConnection_ != nullptr) {
+  if (between_.continues == Continues::kStatementText && between_.textConnection != nullptr) {
     // A line break inside the statement text.
-    ConnectionParse& c = *textConnection_;
+    ConnectionParse& c = *between_.textConnection;
     const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
-    const std::string_view lineEnd = lastCrlf_ ? "\r\n" : "\n";
+    const std::string_view lineEnd = between_.lastCrlf ? "\r\n" : "\n";
     AppendBounded(c.text, lineEnd, kTextLimit);
     AppendBounded(c.text, text, kTextLimit);
     c.textBytes += lineEnd.size() + text.size();
     ApplyPieces(&c, pieces_, count, false, line.number);
-    if (count > 0) continues_ = Continues::kNothing;
+    if (count > 0) between_.continues = Continues::kNothing;
     return;
   }
   FinishText();
@@ -220,8 +214,8 @@ void TraceParser::FeedUnprefixed(const Line& line) {
   if (IsUnsupportedDbmsLine(text)) {
     // The connection the banner announced failed before its first request:
     // the host's request got return code 999 and this text.
-    bannerSeen_ = false;
-    continues_ = Continues::kNothing;
+    between_.bannerSeen = false;
+    between_.continues = Continues::kNothing;
     KeptText kept;
     KeepCollapsed(text, errorScratch_, kept);
     ErrorFacts error;
@@ -234,13 +228,13 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     if (Model* sink = GroupSink()) sink->OnErrorOutsideRequest(kNoConnection, error);
     return;
   }
-  ConnectionParse* c = continuesConnection_;
-  if (continues_ != Continues::kNothing && c != nullptr) {
+  ConnectionParse* c = between_.continuesConnection;
+  if (between_.continues != Continues::kNothing && c != nullptr) {
     // A procedure's parameter lines, or a value, a message or an error text
     // that holds a line break.
     const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
     ApplyPieces(c, pieces_, count, false, line.number);
-    if (count > 0) continues_ = Continues::kNothing;
+    if (count > 0) between_.continues = Continues::kNothing;
     return;
   }
   if (Model* sink = GroupSink()) sink->CountUnparsedLine();
@@ -251,15 +245,14 @@ void TraceParser::FeedUnprefixed(const Line& line) {
 void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body) {
   FinishText();
   ConnectionParse& c = ConnectionAt(address, line.number);
-  groupOwner_ = &c;
   const int count = TakeSuffixPieces(body, pieces_, kMaxPieces);
   if (body.empty() && count == 0) {
     // Either the first line of an error or an empty text: the next line
     // tells.
-    pendingEmpty_ = &c;
-    pendingEmptyNumber_ = line.number;
-    pendingEmptyOffset_ = line.offset;
-    continues_ = Continues::kNothing;
+    between_.pendingEmpty = &c;
+    between_.pendingEmptyNumber = line.number;
+    between_.pendingEmptyOffset = line.offset;
+    between_.continues = Continues::kNothing;
     return;
   }
   FeedBody(c, body, pieces_, count, line.number);
@@ -267,13 +260,13 @@ void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::str
 
 void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const SuffixPiece* pieces, int count,
                            std::uint64_t number) {
-  continuesConnection_ = &c;
+  between_.continuesConnection = &c;
   if (c.request.open && !c.request.timed && !c.untitledLast &&
       ((HasTimingOrLength(pieces, count) && IsReopenedLine(c, body)) || IsReopenedLengthLine(c, body))) {
     // The rest of the open request, on a line of its own.
     if (c.awaiting != Awaiting::kText) c.awaiting = Awaiting::kNothing;
     ApplyPieces(&c, pieces, count, true, number);
-    continues_ = Continues::kNothing;
+    between_.continues = Continues::kNothing;
     return;
   }
   if (c.ending) {
@@ -283,7 +276,7 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
   if (c.awaiting == Awaiting::kText || (c.awaiting == Awaiting::kMaybeText && !IsRequestLine(body))) {
     StartText(c, body);
     ApplyPieces(&c, pieces, count, false, number);
-    continues_ = count > 0 ? Continues::kNothing : Continues::kStatementText;
+    between_.continues = count > 0 ? Continues::kNothing : Continues::kStatementText;
     return;
   }
   if (c.awaiting == Awaiting::kMaybeText) c.awaiting = Awaiting::kNothing;
@@ -293,13 +286,13 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
     CloseRequest(c);
     c.untitledLast = true;
     ApplyPieces(&c, pieces, count, false, number);
-    continues_ = Continues::kNothing;
+    between_.continues = Continues::kNothing;
     return;
   }
   if (body.empty()) {
     FeedEmptyBody(c, count > 0, number);
     ApplyPieces(&c, pieces, count, false, number);
-    if (count > 0) continues_ = Continues::kNothing;
+    if (count > 0) between_.continues = Continues::kNothing;
     return;
   }
   TitleId title = kNoTitle;
@@ -308,15 +301,15 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
     if (title != ConnectTitle() && title != DialogConnectTitle()) RememberTitle(body, title, arguments);
     OpenTitled(c, title, arguments, count > 0, number);
     ApplyPieces(&c, pieces, count, false, number);
-    if (count > 0) continues_ = Continues::kNothing;
-    else if (TitleAt(title).flags & kProcedureCall) continues_ = Continues::kProcedureParameters;
-    else continues_ = Continues::kOtherText;
+    if (count > 0) between_.continues = Continues::kNothing;
+    else if (TitleAt(title).flags & kProcedureCall) between_.continues = Continues::kProcedureParameters;
+    else between_.continues = Continues::kOtherText;
     return;
   }
   if (c.awaiting == Awaiting::kConnectDetails && !IsConnectParameterLine(body)) c.awaiting = Awaiting::kNothing;
   if (FeedDetail(c, body, number)) {
     ApplyPieces(&c, pieces, count, false, number);
-    if (count > 0) continues_ = Continues::kNothing;
+    if (count > 0) between_.continues = Continues::kNothing;
     return;
   }
   // A line of no known shape: a host's message, a request of its own.
@@ -324,19 +317,19 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
   OpenRequestOf(c, MessageTitle(), number);
   AppendBounded(c.request.arguments, body, kArgumentsLimit);
   ApplyPieces(&c, pieces, count, false, number);
-  continues_ = count > 0 ? Continues::kNothing : Continues::kOtherText;
+  between_.continues = count > 0 ? Continues::kNothing : Continues::kOtherText;
 }
 
 void TraceParser::FeedEmptyBody(ConnectionParse& c, bool hasPieces, std::uint64_t number) {
-  continuesConnection_ = &c;
-  continues_ = Continues::kOtherText;
+  between_.continuesConnection = &c;
+  between_.continues = Continues::kOtherText;
   if (c.ending) {
     EndConnection(c);
     StartConnection(c, number);
   }
   if (c.awaiting == Awaiting::kText || c.awaiting == Awaiting::kMaybeText) {
     StartText(c, std::string_view());
-    continues_ = Continues::kStatementText;
+    between_.continues = Continues::kStatementText;
     return;
   }
   c.awaiting = Awaiting::kNothing;
@@ -351,12 +344,12 @@ void TraceParser::FeedEmptyBody(ConnectionParse& c, bool hasPieces, std::uint64_
 
 bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uint64_t number) {
   if (c.awaiting == Awaiting::kConnectDetails) {
-    continues_ = Continues::kOtherText;
+    between_.continues = Continues::kOtherText;
     return true;
   }
   if (body[0] == '\t' || body[0] == 'n' || body[0] == ',') {  // a fetched row, a described column
     if (body[0] == '\t' || IsPlainDetailLine(body)) {
-      continues_ = Continues::kOtherText;
+      between_.continues = Continues::kOtherText;
       return true;
     }
   }
@@ -364,7 +357,7 @@ bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uin
   std::int64_t count = 0;
   if (ParseCountLine(body, rows, count)) {
     if (rows && c.request.open && !c.untitledLast) AddSaturating(c.request.affected, count);
-    continues_ = Continues::kNothing;
+    between_.continues = Continues::kNothing;
     return true;
   }
   BindLine bind;
@@ -378,19 +371,19 @@ bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uin
       OpenRequestOf(c, BindValuesTitle(), number);
     }
     AddBind(c, bind);
-    continues_ = Continues::kOtherText;
+    between_.continues = Continues::kOtherText;
     return true;
   }
   if (IsPlainDetailLine(body)) {
-    continues_ = Continues::kOtherText;
+    between_.continues = Continues::kOtherText;
     return true;
   }
   return false;
 }
 
 void TraceParser::FeedError(ConnectionParse& c, const ErrorLine& error, std::uint64_t number) {
-  continuesConnection_ = &c;
-  continues_ = Continues::kOtherText;
+  between_.continuesConnection = &c;
+  between_.continues = Continues::kOtherText;
   if (c.awaiting != Awaiting::kNothing) c.awaiting = Awaiting::kNothing;
   OpenRequest& r = c.request;
   if (r.open && !r.errorLine && !c.untitledLast) {
@@ -445,9 +438,9 @@ void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int
     }
     if (c != nullptr && c->request.open && !c->request.timed && !c->untitledLast) {
       c->request.timed = true;
-      c->request.micros = piece.micros;
+      c->request.micros = piece.timing.micros;
     } else {
-      if (Model* sink = c != nullptr ? SinkOf(*c) : GroupSink()) sink->OnUnattributedTiming(piece.micros);
+      if (Model* sink = c != nullptr ? SinkOf(*c) : GroupSink()) sink->OnUnattributedTiming(piece.timing.micros);
     }
   }
 }
@@ -514,8 +507,8 @@ bool TraceParser::IsRequestLine(std::string_view body) const {
 // ---- Connections and requests
 
 ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t number) {
-  if (!bannerSeen_ && lastConnection_ != nullptr && lastAddress_ == address) {
-    if (piece_) StartGroup(*lastConnection_);
+  if (!between_.bannerSeen && lastConnection_ != nullptr && lastAddress_ == address) {
+    if (piece_ != nullptr) StartGroup(*lastConnection_);
     return *lastConnection_;
   }
   const auto entry = connections_.try_emplace(address);
@@ -523,28 +516,28 @@ ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t 
   if (entry.second) {
     // In a piece, a connection first seen may have been open long before.
     c.address = address;
-    c.guessing = piece_;
+    c.inPiece.guessing = piece_ != nullptr;
     StartConnection(c, number);
-    if (piece_) StartGroup(c);
+    if (piece_ != nullptr) StartGroup(c);
   } else {
-    if (piece_) StartGroup(c);
-    if (bannerSeen_) {
+    if (piece_ != nullptr) StartGroup(c);
+    if (between_.bannerSeen) {
       EndConnection(c);
       StartConnection(c, number);
     }
   }
-  bannerSeen_ = false;
+  between_.bannerSeen = false;
   lastConnection_ = &c;
   lastAddress_ = address;
   return c;
 }
 
 void TraceParser::StartConnection(ConnectionParse& c, std::uint64_t number) {
-  c.connection = c.guessing ? kNoConnection : model_.OnConnectionStarted(c.address, file_, number);
-  c.runCarried = false;
-  c.requestCarried = false;
-  c.carriedBindsLine = 0;
-  c.carriedBinds.Clear();
+  c.connection = c.inPiece.guessing ? kNoConnection : model_.OnConnectionStarted(c.address, file_, number);
+  c.inPiece.runCarried = false;
+  c.inPiece.requestCarried = false;
+  c.inPiece.carriedBindsLine = 0;
+  c.inPiece.carriedBinds.Clear();
   c.fresh = true;
   c.ending = false;
   c.untitledLast = false;
@@ -556,10 +549,10 @@ void TraceParser::StartConnection(ConnectionParse& c, std::uint64_t number) {
 }
 
 void TraceParser::EndConnection(ConnectionParse& c) {
-  if (textConnection_ == &c) FinishText();
+  if (between_.textConnection == &c) FinishText();
   CloseRequest(c);
   CloseStatement(c);
-  if (continuesConnection_ == &c) continues_ = Continues::kNothing;
+  if (between_.continuesConnection == &c) between_.continues = Continues::kNothing;
 }
 
 void TraceParser::OpenTitled(ConnectionParse& c, TitleId title, std::string_view arguments, bool piecesOnLine,
@@ -575,7 +568,7 @@ void TraceParser::OpenTitled(ConnectionParse& c, TitleId title, std::string_view
   AppendBounded(c.request.arguments, arguments, kArgumentsLimit);
   // A title line after its first line: what came before the piece no
   // longer decides the connection's next lines (checked by the handoff).
-  if (c.guessing && c.headLines >= 2) c.headReady = true;
+  if (c.inPiece.guessing && c.inPiece.headLines >= 2) c.inPiece.headReady = true;
   if (flags & kConnect) {
     if (Model* sink = SinkOf(c)) sink->OnConnectionDbms(c.connection, arguments);
     c.awaiting = Awaiting::kConnectDetails;
@@ -617,7 +610,7 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
   OpenRequest& r = c.request;
   if (!r.open) return;
   // The statement its text opened must be known before the request adds to it.
-  if (textConnection_ == &c) FinishText();
+  if (between_.textConnection == &c) FinishText();
   r.open = false;
   RequestFacts facts;
   facts.closedLine = closedLine_;
@@ -644,9 +637,9 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
     error.line = r.errorNumber;
     facts.error = &error;
   }
-  if (c.requestCarried) {
+  if (c.inPiece.requestCarried) {
     // Whether it acted on the run is the lines before's to say.
-    c.requestCarried = false;
+    c.inPiece.requestCarried = false;
     model_.OnCarriedRequestClosed(facts);
     return;
   }
@@ -666,17 +659,17 @@ void TraceParser::StartText(ConnectionParse& c, std::string_view text) {
   c.binds.Clear();
   c.bindsLine = 0;
   c.request.inStatement = true;
-  c.requestCarried = false;
+  c.inPiece.requestCarried = false;
   c.awaiting = Awaiting::kNothing;
-  textConnection_ = &c;
+  between_.textConnection = &c;
 }
 
 void TraceParser::FinishText() {
-  if (textConnection_ == nullptr) return;
-  ConnectionParse& c = *textConnection_;
-  textConnection_ = nullptr;
+  if (between_.textConnection == nullptr) return;
+  ConnectionParse& c = *between_.textConnection;
+  between_.textConnection = nullptr;
   c.textOpen = false;
-  if (continues_ == Continues::kStatementText) continues_ = Continues::kOtherText;
+  if (between_.continues == Continues::kStatementText) between_.continues = Continues::kOtherText;
   if (Model* sink = SinkOf(c)) sink->OnStatementOpened(c.connection, c.text, file_, c.statementLine);
   // Fingerprinted: the example needs no more than its start, and a long
   // text's room goes back rather than staying with its connection.
@@ -685,14 +678,14 @@ void TraceParser::FinishText() {
 }
 
 void TraceParser::CloseStatement(ConnectionParse& c) {
-  if (textConnection_ == &c) FinishText();
+  if (between_.textConnection == &c) FinishText();
   if (!c.statementOpen) return;
   c.statementOpen = false;
-  if (c.runCarried) {
-    c.runCarried = false;
-    model_.OnCarriedStatementClosed(c.connection, c.carriedBindsLine, c.carriedBinds);
-    c.carriedBinds.Clear();
-    c.carriedBindsLine = 0;
+  if (c.inPiece.runCarried) {
+    c.inPiece.runCarried = false;
+    model_.OnCarriedStatementClosed(c.connection, c.inPiece.carriedBindsLine, c.inPiece.carriedBinds);
+    c.inPiece.carriedBinds.Clear();
+    c.inPiece.carriedBindsLine = 0;
     return;
   }
   if (Model* sink = SinkOf(c)) sink->OnStatementClosed(c.connection, c.text, c.textBytes, c.binds);
@@ -701,7 +694,7 @@ void TraceParser::CloseStatement(ConnectionParse& c) {
 void TraceParser::AddBind(ConnectionParse& c, const BindLine& bind) {
   // The example shows the values of the run's first bind request.
   if (!c.statementOpen) return;
-  std::uint64_t& line = c.runCarried ? c.carriedBindsLine : c.bindsLine;
+  std::uint64_t& line = c.inPiece.runCarried ? c.inPiece.carriedBindsLine : c.bindsLine;
   if (line != 0 && line != c.request.line) return;
   line = c.request.line;
   std::string& item = bindScratch_;
@@ -725,15 +718,11 @@ void TraceParser::AddBind(ConnectionParse& c, const BindLine& bind) {
   }
   // A carried run's values are kept apart, to be added to those the lines
   // before saw.
-  AddToList(c.runCarried ? c.carriedBinds : c.binds, item);
+  AddToList(c.inPiece.runCarried ? c.inPiece.carriedBinds : c.binds, item);
 }
 
 void TraceParser::Finish() {
-  closedLine_ = ~std::uint64_t(0);
-  closedStep_ = 0;
-  if (bannerLines_ > 0) ReplayHeldBanner();
-  if (pendingEmpty_ != nullptr) FlushPendingEmpty();
-  FinishText();
+  FinishGroup(~std::uint64_t(0));
   // In the order the connections started, so that the model's events come
   // in the same order on every system and however the input was read.
   std::vector<ConnectionParse*> open;
@@ -743,69 +732,30 @@ void TraceParser::Finish() {
     return started[a->connection].line < started[b->connection].line;
   });
   for (ConnectionParse* c : open) EndConnection(*c);
-  continues_ = Continues::kNothing;
+  between_.continues = Continues::kNothing;
 }
 
-}  // namespace qxtrace
+// ---- The handoff of a piece
 
-namespace qxtrace {
+void TraceParser::EndPiece(std::uint64_t offset, std::uint64_t line) { piece_->End(offset, line); }
 
-// ---- Pieces
-
-void TraceParser::StartGroup(ConnectionParse& c) {
-  if (c.guessing && c.headReady) EndHead(c);
-  if (!c.guessing) {
-    if (inHeadRange_) EndGroupRange(lineOffset_, closedLine_, true);
-    return;
-  }
-  ++c.headLines;
-  if (inHeadRange_) return;  // the groups of heads next to each other make one range
-  if (heads_.ranges.size() >= kHeadRangeLimit) {
-    heads_.overflow = true;
-    return;
-  }
-  HeadRange range;
-  range.offset = lineOffset_;
-  range.line = closedLine_;
-  range.bannerSeen = bannerSeen_;
-  heads_.ranges.push_back(range);
-  inHeadRange_ = true;
+void TraceParser::SetBetween(const BetweenLines& between) {
+  between_ = between;
+  lastConnection_ = nullptr;
 }
 
-void TraceParser::EndGroupRange(std::uint64_t offset, std::uint64_t line, bool endsGroup) {
-  if (!inHeadRange_) return;
-  HeadRange& range = heads_.ranges.back();
-  range.endOffset = offset;
-  range.endLine = line;
-  range.endsGroup = endsGroup;
-  inHeadRange_ = false;
+void TraceParser::FinishGroup(std::uint64_t nextLine) {
+  closedLine_ = nextLine;
+  closedStep_ = 0;
+  if (between_.bannerLines > 0) ReplayHeldBanner();
+  if (between_.pendingEmpty != nullptr) FlushPendingEmpty();
+  FinishText();
 }
 
-void TraceParser::EndHead(ConnectionParse& c) {
-  HeadEnd end;
-  end.address = c.address;
-  end.guess = c;
-  end.guess.text.clear();
-  end.guess.binds.Clear();
-  heads_.ends.push_back(std::move(end));
-  // From here on its events are the piece's; the run and the request open
-  // now are carried, and what the piece adds to them is kept apart.
-  c.guessing = false;
-  c.connection = model_.OnConnectionCarried(c.address);
-  c.runCarried = true;
-  c.statementOpen = true;
-  c.text.clear();
-  c.textBytes = 0;
-  c.binds.Clear();
-  c.bindsLine = 0;
-  c.carriedBindsLine = 0;
-  c.carriedBinds.Clear();
-  c.requestCarried = c.request.open;
-}
-
-void TraceParser::EndPiece(std::uint64_t offset, std::uint64_t line) {
-  heads_.endsInHead = inHeadRange_;
-  EndGroupRange(offset, line, false);
+void TraceParser::ForgetLatestLine() {
+  lastConnection_ = nullptr;
+  prefixLength_ = 0;
+  titleLength_ = 0;
 }
 
 }  // namespace qxtrace

@@ -18,11 +18,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "input/line_reader.h"
 #include "model/model.h"
+#include "parse/between_lines.h"
 #include "parse/connection_parse.h"
+#include "parse/piece_book.h"
 #include "parse/piece_heads.h"
 
 namespace qxtrace {
@@ -42,25 +43,31 @@ class TraceParser {
   // Ends a piece before the line at `offset`, numbered `line`: nothing
   // closes, the state stays for the handoff.
   void EndPiece(std::uint64_t offset, std::uint64_t line);
-  // Returns what a piece's parser keeps for the handoff.
-  const PieceHeads& Heads() const { return heads_; }
+  // Returns what a piece's parser keeps for the handoff (nothing for the
+  // parser of a whole input).
+  const PieceHeads& Heads() const;
+
+  // ---- What the handoff of a piece (parse/piece_handoff.h) reads and sets
+  // Returns what the parser keeps between lines.
+  const BetweenLines& Between() const { return between_; }
+  // Takes `between` as what it keeps between lines; the connection of the
+  // latest line is looked up again.
+  void SetBetween(const BetweenLines& between);
+  // Whether a banner stood right before the next line.
+  void SetBannerSeen(bool seen) { between_.bannerSeen = seen; }
+  // Returns the connections by address.
+  ConnectionParses& Connections() { return connections_; }
+  const ConnectionParses& Connections() const { return connections_; }
+  // Does, as line `nextLine`, what the first line of a group does for the
+  // lines before it: the banner held, the empty line and the text pending.
+  void FinishGroup(std::uint64_t nextLine);
+  // The next line is read without what the latest line's prefix, title and
+  // connection let it skip: it does not follow that line in the input.
+  void ForgetLatestLine();
+  // Lines read from here on were counted by another parser.
+  void StopCountingLines() { countLines_ = false; }
 
  private:
-  friend class PieceHandoff;
-
-  enum class Continues : std::uint8_t { kNothing, kStatementText, kOtherText, kProcedureParameters };
-  struct HeldLine {
-    std::string text;
-    std::uint64_t number = 0;
-    std::uint64_t offset = 0;
-    bool crlf = false;
-    void Hold(const Line& line) {
-      text.assign(line.text);
-      number = line.number;
-      offset = line.offset;
-      crlf = line.crlf;
-    }
-  };
   static constexpr int kMaxPieces = 64;
 
   void FeedOrdinary(const Line& line);
@@ -93,21 +100,23 @@ class TraceParser {
   void RememberTitle(std::string_view body, TitleId title, std::string_view arguments);
   bool IsRequestLine(std::string_view body) const;
 
-  // ---- Pieces
   // Where the events of connection `c` go: nowhere while it is guessed.
-  Model* SinkOf(const ConnectionParse& c) { return c.guessing ? nullptr : &model_; }
+  Model* SinkOf(const ConnectionParse& c) { return c.inPiece.guessing ? nullptr : &model_; }
   // Where the events of the line's group go that have no connection.
-  Model* GroupSink() { return groupOwner_ != nullptr ? SinkOf(*groupOwner_) : &model_; }
-  void StartGroup(ConnectionParse& c);
-  void EndGroupRange(std::uint64_t offset, std::uint64_t line, bool endsGroup);
-  void EndHead(ConnectionParse& c);
+  Model* GroupSink() {
+    return piece_ != nullptr && piece_->groupOwner != nullptr ? SinkOf(*piece_->groupOwner) : &model_;
+  }
+  // A group of `c` starts at the line being read (a piece's parser only).
+  void StartGroup(ConnectionParse& c) { piece_->StartGroup(c, lineOffset_, closedLine_, between_.bannerSeen, model_); }
 
   Model& model_;
   std::uint32_t file_;
-  std::unordered_map<std::uint64_t, ConnectionParse> connections_;
+  ConnectionParses connections_;
+  BetweenLines between_;
+
+  // What the latest lines' shapes let the next line skip.
   ConnectionParse* lastConnection_ = nullptr;  // of the latest prefixed line
   std::uint64_t lastAddress_ = 0;
-  std::uint64_t lineOffset_ = 0;  // of the line being read
   char prefix_[24] = {};  // the latest "(hex): ", at most 16 digits
   std::size_t prefixLength_ = 0;
   std::uint64_t prefixAddress_ = 0;
@@ -115,21 +124,7 @@ class TraceParser {
   std::size_t titleLength_ = 0;
   TitleId titleId_ = kNoTitle;
 
-  Continues continues_ = Continues::kNothing;  // what an unprefixed line may continue
-  ConnectionParse* continuesConnection_ = nullptr;
-  bool lastCrlf_ = false;
-  ConnectionParse* textConnection_ = nullptr;  // whose statement text is still growing
-
-  // An empty prefixed line: the start of an error, if " Error " follows.
-  ConnectionParse* pendingEmpty_ = nullptr;
-  std::uint64_t pendingEmptyNumber_ = 0;
-  std::uint64_t pendingEmptyOffset_ = 0;
-
-  // The banner's lines are held until all three are seen.
-  int bannerLines_ = 0;
-  HeldLine held_[2];
-  bool bannerSeen_ = false;  // the next prefixed line starts a connection
-
+  std::uint64_t lineOffset_ = 0;  // of the line being read
   SuffixPiece pieces_[kMaxPieces];
   std::string bindScratch_;
   std::string errorScratch_;  // an error text with its blanks collapsed
@@ -140,14 +135,8 @@ class TraceParser {
   std::uint64_t closedOrder_ = 0;
   bool countLines_ = true;  // false while lines counted elsewhere are read again
 
-  // ---- Reading a piece
-  bool piece_ = false;
-  bool beforeFirstGroup_ = false;  // the piece's lines before its first prefixed line
-  ConnectionParse* groupOwner_ = nullptr;  // the latest prefixed line's, until a banner
-  PieceHeads heads_;
-  bool inHeadRange_ = false;
-  std::uint64_t bannerOffset_ = 0;  // of the latest banner's first line
-  std::uint64_t bannerLine_ = 0;
+  // Of a piece's parser only.
+  std::unique_ptr<PieceBook> piece_;
 };
 
 }  // namespace qxtrace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "report/diff_columns.h"
 #include "report/figures.h"
+#include "report/html_columns.h"
 #include "report/html_report.h"
 #include "report/html_table.h"
 #include "report/html_text.h"
@@ -18,30 +20,6 @@ constexpr std::size_t kChartBars = 20;
 // little more), and the room kept between a label and what is next to it.
 constexpr double kValueCharacter = 7.2;
 constexpr double kLabelGap = 6;
-
-HtmlCell FigureCell(std::int64_t value, bool duration) {
-  return duration ? MillisCell(static_cast<std::uint64_t>(value)) : CountCell(value);
-}
-
-// A change, with its value to sort by; a time or a count of errors that
-// grew is red, one that shrank green (more calls or rows are neither).
-HtmlCell ChangeCell(std::int64_t change, bool duration, bool judged) {
-  const char* verdict = !judged ? "" : change > 0 ? "worse" : change < 0 ? "better" : "";
-  HtmlCell cell = HtmlContentCell(GroupedDigits(duration ? FormatSignedMillis(change)
-                                                         : (change > 0 ? fmt::format("+{}", change) : fmt::format("{}", change))),
-                                  verdict);
-  cell.numeric = true;
-  cell.value = fmt::format("{}", change);
-  return cell;
-}
-
-HtmlCell PercentCell(std::int64_t before, std::int64_t change) {
-  std::int64_t tenths = 0;
-  HtmlCell cell = HtmlContentCell(ChangeShare(before, change));
-  cell.numeric = true;
-  if (ChangeTenths(before, change, tenths)) cell.value = fmt::format("{}", tenths);
-  return cell;
-}
 
 void SectionStart(std::string& out, const char* id, const std::string& title, const std::string& note) {
   out += fmt::format("<section id=\"{}\">\n<h2>", id);
@@ -110,22 +88,7 @@ void RenderSummary(const DiffView& view, std::string& out) {
          "<a href=\"#change-count\">Calls</a><a href=\"#change-rows\">Rows</a><a href=\"#new\">New</a>"
          "<a href=\"#vanished\">Vanished</a></nav>\n";
   SectionStart(out, "summary", "Summary", "Each input's whole; a change is after minus before.");
-  HtmlTable table("summary-table", "Summary");
-  table.AddColumn("", false);
-  for (const char* heading : {"Before", "After", "Change", "%"}) table.AddColumn(heading, true);
-  const auto row = [&](const char* name, std::uint64_t before, std::uint64_t after, bool duration, bool judged) {
-    const std::int64_t x = SignedFigure(before);
-    const std::int64_t y = SignedFigure(after);
-    table.AddRow({TextCell(name), FigureCell(x, duration), FigureCell(y, duration), ChangeCell(y - x, duration, judged),
-                  PercentCell(x, y - x)});
-  };
-  row("Lines", a.lines, b.lines, false, false);
-  row("Requests", a.requests, b.requests, false, false);
-  row("Connections", a.connections, b.connections, false, false);
-  row("Errors", a.errors, b.errors, false, true);
-  row("Driver time (ms)", a.totalMicros, b.totalMicros, true, true);
-  row("Statements", a.statements, b.statements, false, false);
-  out += table.Render();
+  out += HtmlTableOf("summary-table", "Summary", view, DiffFigures(), DiffSummaryColumns()).Render();
   out += "</section>\n";
 }
 
@@ -153,21 +116,12 @@ void RenderRanking(const DiffRanking& ranking, std::string& out) {
     out += ChangeChart(ranking);
     out += "</figure>\n";
   }
-  HtmlTable table(id + "-table", title);
-  for (const char* heading : {"Rank", "Before", "After", "Change", "%"}) table.AddColumn(heading, true);
-  table.AddColumn("Statement", false);
-  for (std::size_t i = 0; i < ranking.changes.size(); ++i) {
-    const StatementChange& c = ranking.changes[i];
-    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), FigureCell(c.beforeValue, duration),
-                  FigureCell(c.afterValue, duration), ChangeCell(c.change, duration, duration),
-                  PercentCell(c.beforeValue, c.change), HtmlContentCell(FoldedCode(c.after->fingerprint), "text")});
-  }
-  out += table.Render();
+  out += HtmlTableOf(id + "-table", title, ranking, ranking.changes, ChangeColumns()).Render();
   out += "</section>\n";
 }
 
-void RenderOnly(const char* id, const char* title, const char* note, const std::vector<const StatementView*>& statements,
-                std::size_t count, std::string& out) {
+void RenderOnly(const DiffView& view, const char* id, const char* title, const char* note,
+                const std::vector<const StatementView*>& statements, std::size_t count, std::string& out) {
   const char* plural = count == 1 ? "" : "s";
   const std::string shown =
       statements.size() == count ? fmt::format("{} statement{}", count, plural)
@@ -178,17 +132,15 @@ void RenderOnly(const char* id, const char* title, const char* note, const std::
     return;
   }
   HtmlTable table(std::string(id) + "-table", title);
-  for (const char* heading : {"Rank", "Response time", "Calls", "R/Call", "Rows"}) table.AddColumn(heading, true);
-  table.AddColumn("Statement", false);
+  AddHtmlColumns(table, OnlyColumns());
   for (std::size_t i = 0; i < statements.size(); ++i) {
-    const StatementView& s = *statements[i];
-    std::string text = FoldedCode(s.fingerprint);
+    std::vector<HtmlCell> cells = HtmlCells(view, statements[i], i + 1, OnlyColumns());
+    // The statement's example opens under its text, in the last column.
+    std::string& text = cells.back().html;
     text += "<details class=\"example\"><summary>Example</summary><pre>\n";
-    AppendEscaped(text, s.example);
+    AppendEscaped(text, statements[i]->example);
     text += "</pre></details>";
-    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.totalMicros),
-                  CountCell(static_cast<std::int64_t>(s.count)), MillisCell(s.meanMicros),
-                  CountCell(static_cast<std::int64_t>(s.rows)), HtmlContentCell(text, "text")});
+    table.AddRow(std::move(cells));
   }
   out += table.Render();
   out += "</section>\n";
@@ -200,8 +152,9 @@ std::string RenderDiffHtml(const DiffView& view) {
   std::string out = PageStart("qxtrace diff: " + view.beforeSide.input + " \xE2\x86\x92 " + view.afterSide.input);
   RenderSummary(view, out);
   for (const DiffRanking& ranking : view.rankings) RenderRanking(ranking, out);
-  RenderOnly("new", "New statements", "only in the later input", view.added, view.addedCount, out);
-  RenderOnly("vanished", "Vanished statements", "only in the earlier input", view.vanished, view.vanishedCount, out);
+  RenderOnly(view, "new", "New statements", "only in the later input", view.added, view.addedCount, out);
+  RenderOnly(view, "vanished", "Vanished statements", "only in the earlier input", view.vanished, view.vanishedCount,
+             out);
   out += "<footer>Made by qxtrace diff. Statements are matched by their fingerprint, the text with its literals "
          "taken out.</footer>\n";
   out += PageEnd();

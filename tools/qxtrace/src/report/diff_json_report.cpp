@@ -1,55 +1,32 @@
 #include "report/diff_json_report.h"
 
-#include <nlohmann/json.hpp>
-
+#include "report/diff_columns.h"
 #include "report/figures.h"
+#include "report/json_members.h"
 #include "report/safe_text.h"
 
 namespace qxtrace {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 double Millis(std::int64_t micros) { return static_cast<double>(micros) / 1000.0; }
 double Millis(std::uint64_t micros) { return static_cast<double>(micros) / 1000.0; }
 
 Json Side(const DiffSideView& side) {
-  return {{"input", side.input},
-          {"lines", side.lines},
-          {"requests", side.requests},
-          {"connections", side.connections},
-          {"errors", side.errors},
-          {"total_ms", Millis(side.totalMicros)},
-          {"statements", side.statements}};
+  Json object = Json::object();
+  object["input"] = side.input;
+  for (const DiffFigure& figure : DiffFigures()) {
+    const std::uint64_t value = figure.value(side);
+    object[figure.key] = figure.duration ? Json(Millis(value)) : Json(value);
+  }
+  return object;
 }
 
-// Adds a statement's figures, named as in the report's statements.
-void AddFigures(const StatementView& s, Json& into) {
-  const auto ms = [](std::uint64_t micros) { return Millis(micros); };
-  into["count"] = s.count;
-  into["total_ms"] = ms(s.totalMicros);
-  into["mean_ms"] = ms(s.meanMicros);
-  into["p50_ms"] = ms(s.p50Micros);
-  into["p95_ms"] = ms(s.p95Micros);
-  into["p99_ms"] = ms(s.p99Micros);
-  into["max_ms"] = ms(s.maxMicros);
-  into["rows"] = s.rows;
-  into["affected"] = s.affected;
-  into["errors"] = s.errors;
-  into["executions"] = s.executions;
-}
-
-Json Figures(const StatementView& s) {
+// A statement's figures, named as in the report's statements.
+Json Figures(const ReportView& view, const StatementView& s) {
   Json figures = Json::object();
-  AddFigures(s, figures);
+  AddStatementFigures(view, s, figures);
   return figures;
-}
-
-Json Statement(const StatementView& s) {
-  Json statement = {{"fingerprint", s.fingerprint}, {"example", s.example}};
-  AddFigures(s, statement);
-  return statement;
 }
 
 }  // namespace
@@ -66,8 +43,8 @@ std::string RenderDiffJson(const DiffView& view) {
       std::int64_t tenths = 0;
       const bool hasShare = ChangeTenths(c.beforeValue, c.change, tenths);
       list.push_back({{"fingerprint", c.after->fingerprint},
-                      {"before", Figures(*c.before)},
-                      {"after", Figures(*c.after)},
+                      {"before", Figures(view.before, *c.before)},
+                      {"after", Figures(view.after, *c.after)},
                       {"change", IsDuration(ranking.measure) ? Json(Millis(c.change)) : Json(c.change)},
                       {"change_pct", hasShare ? Json(static_cast<double>(tenths) / 10.0) : Json(nullptr)}});
     }
@@ -75,10 +52,10 @@ std::string RenderDiffJson(const DiffView& view) {
   }
   report["changes"] = std::move(changes);
   Json added = Json::array();
-  for (const StatementView* s : view.added) added.push_back(Statement(*s));
+  for (const StatementView* s : view.added) added.push_back(StatementJson(view.after, *s));
   report["new"] = std::move(added);
   Json vanished = Json::array();
-  for (const StatementView* s : view.vanished) vanished.push_back(Statement(*s));
+  for (const StatementView* s : view.vanished) vanished.push_back(StatementJson(view.before, *s));
   report["vanished"] = std::move(vanished);
   return EscapeUnsafeInJson(report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }

@@ -13,7 +13,7 @@ namespace {
 DiffSideView SideOf(const ReportView& view, const std::string& input) {
   DiffSideView side;
   side.input = input;
-  side.lines = view.summary.lines;
+  side.lines = view.summary.input.lines;
   side.requests = view.summary.requests;
   side.connections = view.summary.connections;
   side.errors = view.summary.errors;
@@ -43,10 +43,10 @@ std::vector<const StatementView*> OnlyIn(const ReportView& view,
 
 std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
   switch (measure) {
-    case DiffMeasure::kTotal: return SignedFigure(statement.totalMicros);
+    case DiffMeasure::kTotal: return SignedFigure(statement.figures.totalMicros);
     case DiffMeasure::kMean: return SignedFigure(statement.meanMicros);
-    case DiffMeasure::kCount: return SignedFigure(statement.count);
-    case DiffMeasure::kRows: return SignedFigure(statement.rows);
+    case DiffMeasure::kCount: return SignedFigure(statement.figures.count);
+    case DiffMeasure::kRows: return SignedFigure(statement.figures.rows);
   }
   return 0;
 }

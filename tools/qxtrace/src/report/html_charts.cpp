@@ -79,22 +79,22 @@ std::string TopStatementsChart(const ReportView& view) {
   Svg svg("chart-statements", kWidth, row * static_cast<double>(count) + 4,
           "Total time of the top statements, one bar each");
   std::uint64_t largest = 0;
-  for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, view.statements[i].totalMicros);
+  for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, view.statements[i].figures.totalMicros);
   for (std::size_t i = 0; i < count; ++i) {
     const StatementView& s = view.statements[i];
     const double y = row * static_cast<double>(i) + 2;
-    const double width = largest == 0 ? 0 : plot * static_cast<double>(s.totalMicros) / static_cast<double>(largest);
+    const double width = largest == 0 ? 0 : plot * static_cast<double>(s.figures.totalMicros) / static_cast<double>(largest);
     svg.Text(0, y + 16, "start", "rank", fmt::format("{}", i + 1));
     svg.Text(28, y + 16, "start", "code", ShortenedText(s.fingerprint.empty() ? "(empty text)" : s.fingerprint, 46, "\xE2\x80\xA6"));
     svg.Rect(label, y + 4, plot, row - 8, "track");
     svg.Rect(label, y + 4, width, row - 8, "bar",
-             fmt::format("data-v=\"{}\" data-rank=\"{}\"", s.totalMicros, i + 1),
+             fmt::format("data-v=\"{}\" data-rank=\"{}\"", s.figures.totalMicros, i + 1),
              fmt::format("{}\n{} ms in {} and {}: {} ms a run, {} ms an execution", s.fingerprint,
-                         FormatMillis(s.totalMicros), CountOf(s.count, "run", "runs"),
-                         CountOf(s.executions, "execution", "executions"), FormatMillis(s.meanMicros),
+                         FormatMillis(s.figures.totalMicros), CountOf(s.figures.count, "run", "runs"),
+                         CountOf(s.figures.executions, "execution", "executions"), FormatMillis(s.meanMicros),
                          FormatMillis(s.meanExecutionMicros)));
     svg.Text(label + plot + 10, y + 16, "start", "value",
-             fmt::format("{} ms \xC2\xB7 {}", FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros)));
+             fmt::format("{} ms \xC2\xB7 {}", FormatMillis(s.figures.totalMicros), ShareOf(s.figures.totalMicros, view.summary.totalMicros)));
   }
   return svg.Finish();
 }

@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "report/figures.h"
 #include "report/html_assets.h"
 #include "report/html_charts.h"
+#include "report/html_columns.h"
 #include "report/html_table.h"
 #include "report/html_text.h"
+#include "report/report_columns.h"
 
 namespace qxtrace {
 
@@ -14,13 +18,6 @@ namespace {
 
 std::string Where(const std::string& file, std::uint64_t line) {
   return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", file, line);
-}
-
-HtmlCell ShareCell(std::uint64_t part, std::uint64_t whole) {
-  HtmlCell cell = HtmlContentCell(ShareOf(part, whole) + ShareBar(part, whole));
-  cell.numeric = true;
-  cell.value = fmt::format("{}", part);
-  return cell;
 }
 
 std::string Of(std::size_t shown, std::size_t all, const char* thing, const char* things) {
@@ -48,6 +45,20 @@ void Figure(std::string& out, const std::string& caption, const std::string& cha
 }
 
 const char kNone[] = "<p class=\"none\">none</p>\n";
+
+// A section that is its note and its table, named as the section.
+template <typename Row>
+void RenderTableSection(const char* id, const char* title, const std::string& note, const ReportView& view,
+                        const std::vector<Row>& rows, const std::vector<Column<Row, ReportView>>& columns,
+                        std::string& out) {
+  SectionStart(out, id, title, note);
+  if (rows.empty()) {
+    out += kNone;
+  } else {
+    out += HtmlTableOf(std::string(id) + "-table", title, view, rows, columns).Render();
+  }
+  out += "</section>\n";
+}
 
 void RenderHeader(const ReportView& view, const PageContext& context, std::string& out) {
   const SummaryView& s = view.summary;
@@ -80,36 +91,18 @@ void RenderHeader(const ReportView& view, const PageContext& context, std::strin
 }
 
 void RenderSummary(const ReportView& view, const TimelineView& timeline, std::string& out) {
-  const SummaryView& s = view.summary;
   SectionStart(out, "summary", "Summary", "");
-  struct Tile {
-    const char* key;
-    const char* label;
-    std::string value;
-    std::uint64_t raw;
-    bool quiet;  // of the input rather than of its requests
-    bool warns;  // a sign of damage when not zero
-  };
-  const std::vector<Tile> tiles = {
-      {"requests", "Requests", fmt::format("{}", s.requests), s.requests, false, false},
-      {"total_ms", "Driver time (ms)", FormatMillis(s.totalMicros), s.totalMicros, false, false},
-      {"connections", "Connections", fmt::format("{}", s.connections), s.connections, false, false},
-      {"statements", "Statements", fmt::format("{}", view.statementCount), view.statementCount, false, false},
-      {"errors", "Errors", fmt::format("{}", s.errors), s.errors, false, false},
-      {"files", "Files", fmt::format("{}", s.files), s.files, true, false},
-      {"lines", "Lines", fmt::format("{}", s.lines), s.lines, true, false},
-      {"unparsed_lines", "Unparsed lines", fmt::format("{}", s.unparsedLines), s.unparsedLines, true, true},
-      {"unattributed_timings", "Unattributed timings", fmt::format("{}", s.unattributedTimings),
-       s.unattributedTimings, true, true},
-      {"unattributed_ms", "Unattributed time (ms)", FormatMillis(s.unattributedMicros), s.unattributedMicros, true,
-       true},
-      {"invalid_bytes", "Invalid bytes", fmt::format("{}", s.invalidBytes), s.invalidBytes, true, true},
-  };
+  // The requests' figures first, those of the input after them.
+  std::vector<const SummaryFigure*> tiles;
+  for (const SummaryFigure& figure : SummaryFigures()) tiles.push_back(&figure);
+  std::sort(tiles.begin(), tiles.end(),
+            [](const SummaryFigure* a, const SummaryFigure* b) { return a->tilePlace < b->tilePlace; });
   out += "<dl class=\"tiles\">\n";
-  for (const Tile& tile : tiles) {
-    const char* kind = tile.warns && tile.raw > 0 ? " class=\"warn\"" : tile.quiet ? " class=\"quiet\"" : "";
-    out += fmt::format("<div data-key=\"{}\"{}><dt>{}</dt><dd data-v=\"{}\">{}</dd></div>\n", tile.key, kind, tile.label,
-                       tile.raw, GroupedDigits(tile.value));
+  for (const SummaryFigure* tile : tiles) {
+    const Cell cell = tile->cell(view);
+    const char* kind = tile->warns && cell.number > 0 ? " class=\"warn\"" : tile->quiet ? " class=\"quiet\"" : "";
+    out += fmt::format("<div data-key=\"{}\"{}><dt>{}</dt><dd data-v=\"{}\">{}</dd></div>\n", tile->key, kind,
+                       tile->label, cell.number, GroupedDigits(PlainText(cell)));
   }
   out += "</dl>\n";
   if (!timeline.slices.empty()) {
@@ -136,65 +129,19 @@ void RenderStatements(const ReportView& view, std::string& out) {
   }
   Figure(out, "Total time of each statement", TopStatementsChart(view));
   HtmlTable table("statements-table", "Statements by response time");
-  for (const char* heading : {"Rank", "Response time", "%", "Runs", "Execs", "R/Run", "R/Exec", "p50", "p95", "p99",
-                              "Max", "Rows", "Affected", "Errors"}) {
-    table.AddColumn(heading, true);
-  }
+  AddHtmlColumns(table, StatementColumns());
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
     std::string text = FoldedCode(s.fingerprint, fmt::format("<span class=\"rank\">{}.</span> ", i + 1));
     // A <pre> drops a line break that follows its start tag: one of its own
     // goes there, so a text that starts with one keeps it.
     text += fmt::format("<details class=\"example\"><summary>Example \xC2\xB7 line {} \xC2\xB7 {} ms</summary><pre>\n",
-                        Escaped(Where(s.exampleFile, s.exampleLine)), FormatMillis(s.maxMicros));
+                        Escaped(Where(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
     AppendEscaped(text, s.example);
     text += "</pre></details>";
-    table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(s.totalMicros),
-                  ShareCell(s.totalMicros, view.summary.totalMicros), CountCell(static_cast<std::int64_t>(s.count)),
-                  CountCell(static_cast<std::int64_t>(s.executions)), MillisCell(s.meanMicros),
-                  MillisCell(s.meanExecutionMicros), MillisCell(s.p50Micros), MillisCell(s.p95Micros), MillisCell(s.p99Micros),
-                  MillisCell(s.maxMicros), CountCell(static_cast<std::int64_t>(s.rows)), CountCell(s.affected),
-                  CountCell(static_cast<std::int64_t>(s.errors))},
-                 text);
+    table.AddRow(HtmlCells(view, s, i + 1, StatementColumns()), text);
   }
   out += table.Render();
-  out += "</section>\n";
-}
-
-void RenderCommands(const ReportView& view, std::string& out) {
-  SectionStart(out, "commands", "Commands", "Every request by its title; times in ms.");
-  if (view.commands.empty()) {
-    out += kNone;
-  } else {
-    HtmlTable table("commands-table", "Commands");
-    table.AddColumn("Title", false);
-    for (const char* heading : {"Calls", "Response time", "%", "Max"}) table.AddColumn(heading, true);
-    for (const CommandView& c : view.commands) {
-      table.AddRow({TextCell(c.title), CountCell(static_cast<std::int64_t>(c.count)), MillisCell(c.totalMicros),
-                    ShareCell(c.totalMicros, view.summary.totalMicros), MillisCell(c.maxMicros)});
-    }
-    out += table.Render();
-  }
-  out += "</section>\n";
-}
-
-void RenderErrors(const ReportView& view, std::string& out) {
-  SectionStart(out, "errors", "Errors",
-               "By return code, DBMS code and text (its blanks collapsed); return code 100, the end of the rows, "
-               "is not one.");
-  if (view.errors.empty()) {
-    out += kNone;
-  } else {
-    HtmlTable table("errors-table", "Errors");
-    for (const char* heading : {"Count", "Code", "DBMS code"}) table.AddColumn(heading, true);
-    table.AddColumn("Text", false);
-    for (const ErrorView& e : view.errors) {
-      table.AddRow({CountCell(static_cast<std::int64_t>(e.count)), CountCell(e.code),
-                    e.hasDbmsCode ? CountCell(e.dbmsCode) : HtmlContentCell("-"),
-                    HtmlContentCell(FoldedCode(e.text), "text")});
-    }
-    out += table.Render();
-  }
   out += "</section>\n";
 }
 
@@ -210,39 +157,7 @@ void RenderConnections(const ReportView& view, const TimelineView& timeline, std
     Figure(out, "Each connection's requests along the input, in the order they started (the darker, the more)",
            LanesChart(timeline));
   }
-  HtmlTable table("connections-table", "Connections");
-  table.AddColumn("Address", false);
-  table.AddColumn("DBMS", false);
-  for (const char* heading : {"Requests", "Response time", "From line"}) table.AddColumn(heading, true);
-  for (const ConnectionView& c : view.connections) {
-    HtmlCell from = HtmlContentCell(Escaped(Where(c.file, c.line)));
-    from.value = fmt::format("{}", c.line);
-    table.AddRow({HtmlContentCell("<code>" + Escaped(c.address) + "</code>"), TextCell(c.dbms),
-                  CountCell(static_cast<std::int64_t>(c.requests)), MillisCell(c.totalMicros), from});
-  }
-  out += table.Render();
-  out += "</section>\n";
-}
-
-void RenderSlowest(const ReportView& view, std::string& out) {
-  SectionStart(out, "slowest", "Slowest individual requests",
-               CountOf(view.slowest.size(), "request", "requests") + "; times in ms.");
-  if (view.slowest.empty()) {
-    out += kNone;
-  } else {
-    HtmlTable table("slowest-table", "Slowest individual requests");
-    for (const char* heading : {"Rank", "Time", "Line"}) table.AddColumn(heading, true);
-    for (const char* heading : {"Address", "Title", "Statement"}) table.AddColumn(heading, false);
-    for (std::size_t i = 0; i < view.slowest.size(); ++i) {
-      const SlowRequestView& r = view.slowest[i];
-      HtmlCell line = HtmlContentCell(Escaped(Where(r.file, r.line)));
-      line.value = fmt::format("{}", r.line);
-      table.AddRow({CountCell(static_cast<std::int64_t>(i + 1)), MillisCell(r.micros), line,
-                    HtmlContentCell("<code>" + Escaped(r.address) + "</code>"), TextCell(r.title),
-                    r.hasStatement ? HtmlContentCell(FoldedCode(r.statement), "text") : HtmlContentCell("-")});
-    }
-    out += table.Render();
-  }
+  out += HtmlTableOf("connections-table", "Connections", view, view.connections, ConnectionColumns()).Render();
   out += "</section>\n";
 }
 
@@ -252,17 +167,9 @@ void RenderDistribution(const ReportView& view, std::string& out) {
   if (view.histogram.empty()) {
     out += kNone;
   } else {
-    std::uint64_t timed = 0;
-    for (const LatencyView& bucket : view.histogram) timed += bucket.count;
     Figure(out, "Timed requests by response time", LatencyChart(view));
-    HtmlTable table("histogram-table", "Response time distribution");
-    for (const char* heading : {"Up to ms", "Count", "%"}) table.AddColumn(heading, true);
-    for (const LatencyView& bucket : view.histogram) {
-      table.AddRow({MillisCell(bucket.upperMicros), CountCell(static_cast<std::int64_t>(bucket.count)),
-                    ShareCell(bucket.count, timed)});
-    }
     out += "<details class=\"example\"><summary>The buckets as a table</summary>\n";
-    out += table.Render();
+    out += HtmlTableOf("histogram-table", "Response time distribution", view, view.histogram, HistogramColumns()).Render();
     out += "</details>\n";
   }
   out += "</section>\n";
@@ -304,10 +211,16 @@ std::string RenderHtml(const ReportView& view, const TimelineView& timeline, con
   RenderHeader(view, context, out);
   RenderSummary(view, timeline, out);
   RenderStatements(view, out);
-  RenderCommands(view, out);
-  RenderErrors(view, out);
+  RenderTableSection("commands", "Commands", "Every request by its title; times in ms.", view, view.commands,
+                     CommandColumns(), out);
+  RenderTableSection("errors", "Errors",
+                     "By return code, DBMS code and text (its blanks collapsed); return code 100, the end of the rows, "
+                     "is not one.",
+                     view, view.errors, ErrorColumns(), out);
   RenderConnections(view, timeline, out);
-  RenderSlowest(view, out);
+  RenderTableSection("slowest", "Slowest individual requests",
+                     CountOf(view.slowest.size(), "request", "requests") + "; times in ms.", view, view.slowest,
+                     SlowestColumns(), out);
   RenderDistribution(view, out);
   out += "<footer>Made by qxtrace. Times are the driver's, as the trace gives them; percentiles come from "
          "log-scaled buckets, within 1% of the exact value.</footer>\n";

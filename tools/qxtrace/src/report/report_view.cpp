@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "format/prefix.h"
 #include "report/figures.h"
 
 namespace qxtrace {
 
 namespace {
-
-std::string Address(std::uint64_t address) { return fmt::format("{:x}", address); }
 
 // The name of an input as a report shows it: nothing when there is one.
 std::string FileName(const std::vector<std::string>& files, std::uint32_t file) {
@@ -30,32 +29,26 @@ std::string FormatMillis(std::uint64_t micros) { return fmt::format("{}.{:03}", 
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
                            TextDecoder& decoder) {
   ReportView view;
-  const InputCounters& input = model.Input();
-  view.summary.files = input.files;
-  view.summary.lines = input.lines;
+  view.summary.input = model.Input();
   view.summary.requests = model.Requests();
   view.summary.errors = model.Errors();
   view.summary.totalMicros = model.TotalMicros();
-  view.summary.unparsedLines = input.unparsedLines;
-  view.summary.unattributedTimings = input.unattributedTimings;
-  view.summary.unattributedMicros = input.unattributedMicros;
-  view.summary.invalidBytes = input.invalidBytes;
 
   // Statements: by total time, then by count, then by fingerprint. Only
   // the first `top` are kept while choosing them, so that a report of
   // millions of statements needs no list of them all (memory may have run
   // out already, with the lookups given back as the only room).
   const auto ranksBefore = [](const StatementStats* a, const StatementStats* b) {
-    if (a->totalMicros != b->totalMicros) return a->totalMicros > b->totalMicros;
-    if (a->count != b->count) return a->count > b->count;
+    if (a->figures.totalMicros != b->figures.totalMicros) return a->figures.totalMicros > b->figures.totalMicros;
+    if (a->figures.count != b->figures.count) return a->figures.count > b->figures.count;
     return a->fingerprint < b->fingerprint;
   };
   std::size_t ranked = 0;
-  for (const StatementStats& stats : model.Statements()) ranked += stats.count > 0 ? 1 : 0;
+  for (const StatementStats& stats : model.Statements()) ranked += stats.figures.count > 0 ? 1 : 0;
   std::vector<const StatementStats*> statements;
   statements.reserve(std::min(ranked, top));
   for (const StatementStats& stats : model.Statements()) {
-    if (stats.count == 0 || top == 0) continue;
+    if (stats.figures.count == 0 || top == 0) continue;
     if (statements.size() < top) {
       statements.push_back(&stats);
       std::push_heap(statements.begin(), statements.end(), ranksBefore);
@@ -76,18 +69,12 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.example = ShownText(decoder, s.example);
     row.exampleFile = FileName(files, s.exampleFile);
     row.exampleLine = s.exampleLine;
-    row.count = s.count;
-    row.executions = s.executions;
-    row.totalMicros = s.totalMicros;
-    row.meanMicros = RoundedMean(s.totalMicros, s.count);
-    row.meanExecutionMicros = RoundedMean(s.totalMicros, s.executions);
+    row.figures = s.figures;
+    row.meanMicros = RoundedMean(s.figures.totalMicros, s.figures.count);
+    row.meanExecutionMicros = RoundedMean(s.figures.totalMicros, s.figures.executions);
     row.p50Micros = s.durations.Percentile(50);
     row.p95Micros = s.durations.Percentile(95);
     row.p99Micros = s.durations.Percentile(99);
-    row.maxMicros = s.maxMicros;
-    row.rows = s.rows;
-    row.affected = s.affected;
-    row.errors = s.errors;
     view.statements.push_back(std::move(row));
   }
 
@@ -143,7 +130,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   for (std::size_t i = 0; i < connections.size() && i < top; ++i) {
     ConnectionView row;
     row.id = static_cast<std::uint32_t>(connections[i] - model.Connections().data());
-    row.address = Address(connections[i]->address);
+    row.address = AddressText(connections[i]->address);
     row.dbms = ShownText(decoder, connections[i]->dbms);
     row.file = FileName(files, connections[i]->file);
     row.line = connections[i]->line;
@@ -156,7 +143,7 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     SlowRequestView row;
     row.file = FileName(files, slow.file);
     row.line = slow.line;
-    row.address = slow.connection == kNoConnection ? std::string() : Address(model.Connections()[slow.connection].address);
+    row.address = slow.connection == kNoConnection ? std::string() : AddressText(model.Connections()[slow.connection].address);
     row.title = std::string(TitleAt(slow.title).name);
     row.micros = slow.micros;
     if (slow.statement != kNoStatement) {
@@ -176,6 +163,8 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   }
   for (int i = first; first >= 0 && i <= last; ++i) {
     view.histogram.push_back({LatencyBuckets::UpperBound(i), latencies.CountOf(i)});
+    view.timedRequests += latencies.CountOf(i);
+    view.largestBucket = std::max(view.largestBucket, latencies.CountOf(i));
   }
   return view;
 }

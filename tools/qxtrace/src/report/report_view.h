@@ -15,16 +15,11 @@
 namespace qxtrace {
 
 struct SummaryView {
-  std::uint64_t files = 0;
-  std::uint64_t lines = 0;
+  InputCounters input;
   std::uint64_t requests = 0;
   std::uint64_t connections = 0;
   std::uint64_t errors = 0;
   std::uint64_t totalMicros = 0;
-  std::uint64_t unparsedLines = 0;
-  std::uint64_t unattributedTimings = 0;
-  std::uint64_t unattributedMicros = 0;
-  std::uint64_t invalidBytes = 0;
 };
 
 struct StatementView {
@@ -33,18 +28,12 @@ struct StatementView {
   std::string example;
   std::string exampleFile;  // empty for a single input
   std::uint64_t exampleLine = 0;
-  std::uint64_t count = 0;       // runs
-  std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
-  std::uint64_t totalMicros = 0;
+  StatementFigures figures;               // as the model added them up
   std::uint64_t meanMicros = 0;           // over runs
   std::uint64_t meanExecutionMicros = 0;  // over executions
   std::uint64_t p50Micros = 0;
   std::uint64_t p95Micros = 0;
   std::uint64_t p99Micros = 0;
-  std::uint64_t maxMicros = 0;
-  std::uint64_t rows = 0;
-  std::int64_t affected = 0;
-  std::uint64_t errors = 0;
 };
 
 struct CommandView {
@@ -97,6 +86,8 @@ struct ReportView {
   std::size_t connectionCount = 0;
   std::vector<SlowRequestView> slowest;
   std::vector<LatencyView> histogram;  // from the first bucket used to the last
+  std::uint64_t timedRequests = 0;     // in the histogram
+  std::uint64_t largestBucket = 0;     // the count of its fullest bucket
 };
 
 // Ranks the model. `files` names the inputs, `top` is how many statements,

@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "report/figures.h"
+#include "report/report_columns.h"
 #include "report/safe_text.h"
+#include "report/text_columns.h"
 #include "report/text_table.h"
 
 namespace qxtrace {
@@ -34,10 +35,6 @@ std::string Block(const std::string& text, int indent) {
   return trimmed;
 }
 
-std::string Where(const std::string& file, std::uint64_t line) {
-  return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", SafeText(file), line);
-}
-
 std::string Of(std::size_t shown, std::size_t all) {
   return shown == all ? fmt::format("{}", all) : fmt::format("top {} of {}", shown, all);
 }
@@ -48,21 +45,26 @@ void Heading(std::string& out, const std::string& title) {
   out += '\n';
 }
 
-void RenderSummary(const SummaryView& s, std::string& out) {
+// A section that is its heading and its table.
+template <typename Row>
+void RenderSection(const std::string& title, const ReportView& view, const std::vector<Row>& rows,
+                   const std::vector<Column<Row, ReportView>>& columns, std::string& out) {
+  Heading(out, title);
+  if (rows.empty()) {
+    out += "  none\n";
+    return;
+  }
+  RenderTextTable(view, rows, columns, out);
+}
+
+void RenderSummary(const ReportView& view, std::string& out) {
   out += "Summary\n";
   TextTable table;
   table.AddColumn("", TextTable::kLeft);
   table.AddColumn("", TextTable::kRight);
-  table.AddRow({"Files", fmt::format("{}", s.files)});
-  table.AddRow({"Lines", fmt::format("{}", s.lines)});
-  table.AddRow({"Requests", fmt::format("{}", s.requests)});
-  table.AddRow({"Connections", fmt::format("{}", s.connections)});
-  table.AddRow({"Errors", fmt::format("{}", s.errors)});
-  table.AddRow({"Driver time (ms)", FormatMillis(s.totalMicros)});
-  table.AddRow({"Unparsed lines", fmt::format("{}", s.unparsedLines)});
-  table.AddRow({"Unattributed timings", fmt::format("{}", s.unattributedTimings)});
-  table.AddRow({"Unattributed time (ms)", FormatMillis(s.unattributedMicros)});
-  table.AddRow({"Invalid bytes", fmt::format("{}", s.invalidBytes)});
+  for (const SummaryFigure& figure : SummaryFigures()) {
+    if (figure.inText) table.AddRow({figure.label, PlainText(figure.cell(view))});
+  }
   std::string lines;
   table.Render(lines, 2);
   // The table's heading line is empty: leave it out.
@@ -76,152 +78,31 @@ void RenderStatements(const ReportView& view, std::string& out) {
     out += "  none\n";
     return;
   }
-  TextTable table;
-  table.AddColumn("Rank", TextTable::kRight);
-  table.AddColumn("Response time", TextTable::kRight);
-  table.AddColumn("%", TextTable::kRight);
-  table.AddColumn("Runs", TextTable::kRight);
-  table.AddColumn("Execs", TextTable::kRight);
-  table.AddColumn("R/Run", TextTable::kRight);
-  table.AddColumn("R/Exec", TextTable::kRight);
-  table.AddColumn("p50", TextTable::kRight);
-  table.AddColumn("p95", TextTable::kRight);
-  table.AddColumn("p99", TextTable::kRight);
-  table.AddColumn("Max", TextTable::kRight);
-  table.AddColumn("Rows", TextTable::kRight);
-  table.AddColumn("Affected", TextTable::kRight);
-  table.AddColumn("Errors", TextTable::kRight);
-  for (std::size_t i = 0; i < view.statements.size(); ++i) {
-    const StatementView& s = view.statements[i];
-    table.AddRow({fmt::format("{}", i + 1), FormatMillis(s.totalMicros), ShareOf(s.totalMicros, view.summary.totalMicros),
-                  fmt::format("{}", s.count), fmt::format("{}", s.executions), FormatMillis(s.meanMicros),
-                  FormatMillis(s.meanExecutionMicros), FormatMillis(s.p50Micros),
-                  FormatMillis(s.p95Micros), FormatMillis(s.p99Micros), FormatMillis(s.maxMicros),
-                  fmt::format("{}", s.rows), fmt::format("{}", s.affected), fmt::format("{}", s.errors)});
-  }
-  table.Render(out, 2);
+  RenderTextTable(view, view.statements, StatementColumns(), out);
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
     out += fmt::format("\n  {}. ", i + 1);
     out += Block(s.fingerprint.empty() ? std::string("(empty text)") : s.fingerprint, 0);
-    out += fmt::format("     Example, line {}, {} ms:\n", Where(s.exampleFile, s.exampleLine), FormatMillis(s.maxMicros));
+    out += fmt::format("     Example, line {}, {} ms:\n", PlainText(Cell::Place(s.exampleFile, s.exampleLine)),
+                       FormatMillis(s.figures.maxMicros));
     out += Block(s.example, 7);
   }
-}
-
-void RenderCommands(const ReportView& view, std::string& out) {
-  Heading(out, "Commands (times in ms)");
-  if (view.commands.empty()) {
-    out += "  none\n";
-    return;
-  }
-  TextTable table;
-  table.AddColumn("Title", TextTable::kLeft);
-  table.AddColumn("Calls", TextTable::kRight);
-  table.AddColumn("Response time", TextTable::kRight);
-  table.AddColumn("%", TextTable::kRight);
-  table.AddColumn("Max", TextTable::kRight);
-  for (const CommandView& c : view.commands) {
-    table.AddRow({c.title, fmt::format("{}", c.count), FormatMillis(c.totalMicros),
-                  ShareOf(c.totalMicros, view.summary.totalMicros), FormatMillis(c.maxMicros)});
-  }
-  table.Render(out, 2);
-}
-
-void RenderErrors(const ReportView& view, std::string& out) {
-  Heading(out, "Errors (return code 100, the end of the rows, is not one)");
-  if (view.errors.empty()) {
-    out += "  none\n";
-    return;
-  }
-  TextTable table;
-  table.AddColumn("Count", TextTable::kRight);
-  table.AddColumn("Code", TextTable::kRight);
-  table.AddColumn("DBMS code", TextTable::kRight);
-  table.AddColumn("Text", TextTable::kLeft);
-  for (const ErrorView& e : view.errors) {
-    table.AddRow({fmt::format("{}", e.count), fmt::format("{}", e.code),
-                  e.hasDbmsCode ? fmt::format("{}", e.dbmsCode) : std::string("-"),
-                  e.text.empty() ? std::string("(empty text)") : e.text});
-  }
-  table.Render(out, 2);
-}
-
-void RenderConnections(const ReportView& view, std::string& out) {
-  Heading(out, fmt::format("Connections by response time ({}; times in ms)",
-                           Of(view.connections.size(), view.connectionCount)));
-  if (view.connections.empty()) {
-    out += "  none\n";
-    return;
-  }
-  TextTable table;
-  table.AddColumn("Address", TextTable::kLeft);
-  table.AddColumn("DBMS", TextTable::kLeft);
-  table.AddColumn("Requests", TextTable::kRight);
-  table.AddColumn("Response time", TextTable::kRight);
-  table.AddColumn("From line", TextTable::kRight);
-  for (const ConnectionView& c : view.connections) {
-    table.AddRow({c.address, c.dbms, fmt::format("{}", c.requests), FormatMillis(c.totalMicros),
-                  Where(c.file, c.line)});
-  }
-  table.Render(out, 2);
-}
-
-void RenderSlowest(const ReportView& view, std::string& out) {
-  Heading(out, fmt::format("Slowest individual requests ({}; times in ms)", view.slowest.size()));
-  if (view.slowest.empty()) {
-    out += "  none\n";
-    return;
-  }
-  TextTable table;
-  table.AddColumn("Rank", TextTable::kRight);
-  table.AddColumn("Time", TextTable::kRight);
-  table.AddColumn("Line", TextTable::kRight);
-  table.AddColumn("Address", TextTable::kLeft);
-  table.AddColumn("Title", TextTable::kLeft);
-  table.AddColumn("Statement", TextTable::kLeft);
-  for (std::size_t i = 0; i < view.slowest.size(); ++i) {
-    const SlowRequestView& r = view.slowest[i];
-    table.AddRow({fmt::format("{}", i + 1), FormatMillis(r.micros), Where(r.file, r.line), r.address, r.title,
-                  r.hasStatement ? ShortenedText(r.statement, 60, "...") : std::string("-")});
-  }
-  table.Render(out, 2);
-}
-
-void RenderHistogram(const ReportView& view, std::string& out) {
-  Heading(out, "Response time distribution (timed requests)");
-  if (view.histogram.empty()) {
-    out += "  none\n";
-    return;
-  }
-  std::uint64_t largest = 0;
-  for (const LatencyView& bucket : view.histogram) {
-    if (bucket.count > largest) largest = bucket.count;
-  }
-  TextTable table;
-  table.AddColumn("Up to ms", TextTable::kRight);
-  table.AddColumn("Count", TextTable::kRight);
-  table.AddColumn("", TextTable::kLeft);
-  for (const LatencyView& bucket : view.histogram) {
-    // A bar of 1 to 40 marks for a bucket that is not empty.
-    const std::uint64_t marks = bucket.count == 0 ? 0 : (bucket.count * 40 + largest - 1) / largest;
-    table.AddRow({FormatMillis(bucket.upperMicros), fmt::format("{}", bucket.count),
-                  std::string(static_cast<std::size_t>(marks), '#')});
-  }
-  table.Render(out, 2);
 }
 
 }  // namespace
 
 std::string RenderText(const ReportView& view) {
   std::string out;
-  RenderSummary(view.summary, out);
+  RenderSummary(view, out);
   RenderStatements(view, out);
-  RenderCommands(view, out);
-  RenderErrors(view, out);
-  RenderConnections(view, out);
-  RenderSlowest(view, out);
-  RenderHistogram(view, out);
+  RenderSection("Commands (times in ms)", view, view.commands, CommandColumns(), out);
+  RenderSection("Errors (return code 100, the end of the rows, is not one)", view, view.errors, ErrorColumns(), out);
+  RenderSection(fmt::format("Connections by response time ({}; times in ms)",
+                            Of(view.connections.size(), view.connectionCount)),
+                view, view.connections, ConnectionColumns(), out);
+  RenderSection(fmt::format("Slowest individual requests ({}; times in ms)", view.slowest.size()), view, view.slowest,
+                SlowestColumns(), out);
+  RenderSection("Response time distribution (timed requests)", view, view.histogram, HistogramColumns(), out);
   return out;
 }
 

@@ -5,19 +5,6 @@
 namespace qxtrace {
 namespace {
 
-TEST(SplitPrefix, Cases) {
-  std::uint64_t address = 0;
-  std::string_view body;
-  ASSERT_TRUE(SplitPrefix("(3012ab40): COMMIT:", address, body));
-  EXPECT_EQ(address, 0x3012ab40u);
-  EXPECT_EQ(body, "COMMIT:");
-  ASSERT_TRUE(SplitPrefix("(d01640): ", address, body));
-  EXPECT_EQ(body, "");
-  for (const char* line : {"(): x", "(zz): x", "(12345678901234567): x", "(12)x", "(12):x", "12): x", ""}) {
-    EXPECT_FALSE(SplitPrefix(line, address, body)) << line;
-  }
-}
-
 struct SuffixCase {
   const char* line;
   const char* body;  // what stays
@@ -54,7 +41,7 @@ TEST(TakeSuffixPieces, Cases) {
     std::string described;
     for (int i = 0; i < count; ++i) {
       if (i > 0) described += ' ';
-      if (pieces[i].kind == SuffixPiece::kTiming) described += "T" + std::to_string(pieces[i].micros);
+      if (pieces[i].kind == SuffixPiece::kTiming) described += "T" + std::to_string(pieces[i].timing.micros);
       if (pieces[i].kind == SuffixPiece::kLabel) described += "L" + std::string(pieces[i].label);
       if (pieces[i].kind == SuffixPiece::kLength) described += "N";
     }

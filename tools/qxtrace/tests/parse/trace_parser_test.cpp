@@ -58,7 +58,7 @@ TEST(TraceParser, ReopenedStatementAndConnect) {
   EXPECT_EQ(p.Command("CONNECT").totalMicros, 2000u);
   EXPECT_EQ(p.Command("PREPARE").count, 1u);
   ASSERT_NE(p.Statement("SELECT ?"), nullptr);
-  EXPECT_EQ(p.Statement("SELECT ?")->totalMicros, 3000u);
+  EXPECT_EQ(p.Statement("SELECT ?")->figures.totalMicros, 3000u);
 }
 
 // The lines the module reopens, one of each kind, each after a line of the
@@ -108,8 +108,8 @@ TEST(TraceParser, ExecuteWithAndWithoutTextWhenUntimed) {
   EXPECT_EQ(p.Command("EXECUTE").count, 3u);
   ASSERT_NE(p.Statement("SELECT ?"), nullptr);
   ASSERT_NE(p.Statement("DELETE FROM T"), nullptr);
-  EXPECT_EQ(p.Statement("SELECT ?")->rows, 1u);
-  EXPECT_EQ(p.Statement("DELETE FROM T")->errors, 1u);
+  EXPECT_EQ(p.Statement("SELECT ?")->figures.rows, 1u);
+  EXPECT_EQ(p.Statement("DELETE FROM T")->figures.errors, 1u);
 }
 
 TEST(TraceParser, BindValuesOpenTheirOwnRequest) {
@@ -121,7 +121,7 @@ TEST(TraceParser, BindValuesOpenTheirOwnRequest) {
   EXPECT_EQ(p.model.Input().unattributedMicros, 4000u);
   const StatementStats* insert = p.Statement("INSERT INTO T VALUES (?, ?)");
   ASSERT_NE(insert, nullptr);
-  EXPECT_EQ(insert->totalMicros, 27000u);
+  EXPECT_EQ(insert->figures.totalMicros, 27000u);
   // The example shows the first bind request's values.
   EXPECT_EQ(insert->example.text, "INSERT INTO T VALUES (?, ?)\n/* binds: A VCHAR 'x', B LONG */");
 }
@@ -134,10 +134,10 @@ TEST(TraceParser, LabelsShowRequestsWithoutTitle) {
             " Error -1 (rc 1009) : unknown", kA + "FETCH NEXT:(DBI_FETCHNEXT) (1.000 MilliSeconds)(DBI_BIND_FOR_INPUT_PARMS) (2.000 MilliSeconds)"});
   const StatementStats* select = p.Statement("SELECT ?");
   ASSERT_NE(select, nullptr);
-  EXPECT_EQ(select->errors, 0u);
+  EXPECT_EQ(select->figures.errors, 0u);
   EXPECT_EQ(p.model.Errors(), 1u);
   EXPECT_EQ(p.Command("BIND VALUES").totalMicros, 2000u);
-  EXPECT_EQ(select->totalMicros, 4000u);
+  EXPECT_EQ(select->figures.totalMicros, 4000u);
 }
 
 // A run counts its execute requests; a run without one (a query that its
@@ -171,8 +171,8 @@ TEST(TraceParser, ExecutionsOfARun) {
     Parse(p, c.lines);
     ASSERT_EQ(p.model.Statements().size(), 1u) << c.what;
     const StatementStats& s = p.model.Statements()[0];
-    EXPECT_EQ(s.count, c.runs) << c.what;
-    EXPECT_EQ(s.executions, c.executions) << c.what;
+    EXPECT_EQ(s.figures.count, c.runs) << c.what;
+    EXPECT_EQ(s.figures.executions, c.executions) << c.what;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "parse/titles.h"
+#include "format/titles.h"
 
 #include <vector>
 
@@ -115,6 +115,19 @@ TitleId FindTitleIgnoringCase(std::string_view name) {
     if (same) return static_cast<TitleId>(i);
   }
   return kNoTitle;
+}
+
+bool IsKnownTitle(std::string_view text) {
+  const TitleId id = FindTitle(text);
+  return id != kNoTitle && id != MessageTitle();
+}
+
+std::vector<std::string_view> KnownTitles() {
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < kUsedTitles; ++i) {
+    if (static_cast<TitleId>(i) != MessageTitle()) names.push_back(kTitles[i].name);
+  }
+  return names;
 }
 
 TitleId ConnectTitle() {

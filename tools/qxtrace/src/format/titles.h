@@ -1,10 +1,13 @@
 // The operation titles a trace line can open with, and what each request
-// means for the statement it may act on.
+// means for the statement it may act on. Part of the trace format's
+// vocabulary, which the parser reads lines with and the model names
+// requests by; it depends on nothing else of the tool.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace qxtrace {
 
@@ -42,6 +45,13 @@ TitleId ConnectTitle();        // "CONNECT TO <dbms>:"
 TitleId DialogConnectTitle();  // "DIALOG CONNECT[ TO <dbms>]:"
 TitleId BindValuesTitle();     // bind lines of their own request
 TitleId MessageTitle();        // a host's debug message line
+
+// Returns true when `text` is a title that a trace line opens with, exactly
+// as the module writes it ("FETCH NEXT"): what the parser reads as the
+// start of a request rather than as a host's message.
+bool IsKnownTitle(std::string_view text);
+// Returns every such title, in the order of the table.
+std::vector<std::string_view> KnownTitles();
 
 // For a command-name label on a line of its own request's output, returns
 // the title of a request that is timed although it may write nothing (bind

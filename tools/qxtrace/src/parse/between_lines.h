@@ -1,0 +1,59 @@
+// What the parser keeps from one line to the next besides its connections:
+// what an unprefixed line may continue, whose statement text still grows,
+// an empty line that may start an error, the banner's lines held. One
+// record, so that the reader of a file in pieces takes it and hands it on
+// whole (parse/piece_handoff.h): a field added here goes with it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "input/line_reader.h"
+#include "parse/connection_parse.h"
+
+namespace qxtrace {
+
+// What an unprefixed line may continue.
+enum class Continues : std::uint8_t { kNothing, kStatementText, kOtherText, kProcedureParameters };
+
+// A line kept for later, its text copied.
+struct HeldLine {
+  std::string text;
+  std::uint64_t number = 0;
+  std::uint64_t offset = 0;
+  bool crlf = false;
+  void Hold(const Line& line) {
+    text.assign(line.text);
+    number = line.number;
+    offset = line.offset;
+    crlf = line.crlf;
+  }
+};
+
+struct BetweenLines {
+  Continues continues = Continues::kNothing;
+  ConnectionParse* continuesConnection = nullptr;
+  bool lastCrlf = false;  // the line before ended in CR LF
+  ConnectionParse* textConnection = nullptr;  // whose statement text is still growing
+
+  // An empty prefixed line: the start of an error, if " Error " follows.
+  ConnectionParse* pendingEmpty = nullptr;
+  std::uint64_t pendingEmptyNumber = 0;
+  std::uint64_t pendingEmptyOffset = 0;
+
+  // The banner's lines are held until all three are seen.
+  int bannerLines = 0;
+  HeldLine held[2];
+  bool bannerSeen = false;  // the next prefixed line starts a connection
+
+  // Points at the connections of the same addresses in `connections`: the
+  // record of one parser taken over by another.
+  void PointInto(ConnectionParses& connections) {
+    for (ConnectionParse** c : {&continuesConnection, &textConnection, &pendingEmpty}) {
+      if (*c != nullptr) *c = &connections.at((*c)->address);
+    }
+  }
+};
+
+}  // namespace qxtrace

@@ -1,0 +1,62 @@
+#include "report/html_columns.h"
+
+#include <fmt/format.h>
+#include <string>
+
+#include "report/figures.h"
+#include "report/html_charts.h"
+#include "report/html_text.h"
+
+namespace qxtrace {
+
+HtmlCell HtmlCellOf(const Cell& cell) {
+  if (!cell.present) return HtmlContentCell("-");
+  switch (cell.kind) {
+    case Cell::kCount:
+      return CountCell(cell.Signed());
+    case Cell::kMillis:
+      return MillisCell(cell.number);
+    case Cell::kShare: {
+      HtmlCell share = HtmlContentCell(ShareOf(cell.number, cell.whole) + ShareBar(cell.number, cell.whole));
+      share.numeric = true;
+      share.value = fmt::format("{}", cell.number);
+      return share;
+    }
+    case Cell::kPlace: {
+      const std::string where =
+          cell.text.empty() ? fmt::format("{}", cell.number) : fmt::format("{}:{}", cell.text, cell.number);
+      HtmlCell place = HtmlContentCell(Escaped(where));
+      place.value = fmt::format("{}", cell.number);
+      return place;
+    }
+    case Cell::kName:
+      return TextCell(std::string(cell.text));
+    case Cell::kAddress:
+      return HtmlContentCell("<code>" + Escaped(cell.text) + "</code>");
+    case Cell::kText:
+    case Cell::kShortText:
+      return HtmlContentCell(FoldedCode(std::string(cell.text)), "text");
+    case Cell::kChange:
+    case Cell::kChangeMillis: {
+      // A time or a count of errors that grew is red, one that shrank green.
+      const std::int64_t change = cell.Signed();
+      const char* verdict = !cell.judged ? "" : change > 0 ? "worse" : change < 0 ? "better" : "";
+      HtmlCell shown = HtmlContentCell(GroupedDigits(PlainText(cell)), verdict);
+      shown.numeric = true;
+      shown.value = fmt::format("{}", change);
+      return shown;
+    }
+    case Cell::kChangeShare: {
+      HtmlCell share = HtmlContentCell(PlainText(cell));
+      share.numeric = true;
+      std::int64_t tenths = 0;
+      if (ChangeTenths(cell.SignedWhole(), cell.Signed(), tenths)) share.value = fmt::format("{}", tenths);
+      return share;
+    }
+    case Cell::kBar:
+      break;  // the text report's alone
+  }
+  return HtmlContentCell("");
+}
+
+}  // namespace qxtrace
