@@ -65,7 +65,8 @@ struct ChildRun {
 // Runs the program with `args`, its standard input written by `write`, in
 // at most `addressSpace` bytes of memory (0: no bound).
 template <typename Write>
-ChildRun RunOnGenerated(std::vector<std::string> args, const Write& write, rlim_t addressSpace = 0) {
+ChildRun RunOnGenerated(std::vector<std::string> args, const Write& write,
+                        rlim_t addressSpace = 0) {
   const std::string out = TestTempPath("stdout");
   const std::string err = TestTempPath("stderr");
   int toChild[2];
@@ -107,7 +108,8 @@ ChildRun RunOnGenerated(std::vector<std::string> args, const Write& write, rlim_
 // reads it.
 TEST(GeneratedInput, MemoryStaysBoundedOnALongInput) {
   for (const char* threads : {"1", "16"}) {
-    const ChildRun run = RunOnGenerated({"--json", "-j", threads}, [](int fd) { WriteLongTrace(fd, std::size_t(400) << 20); });
+    const ChildRun run = RunOnGenerated({"--json", "-j", threads},
+                                        [](int fd) { WriteLongTrace(fd, std::size_t(400) << 20); });
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_LT(run.peakKiB, 64 * 1024) << "peak resident KiB, -j " << threads;
@@ -118,7 +120,8 @@ TEST(GeneratedInput, MemoryStaysBoundedOnALongInput) {
 // kept to its first few KiB, with its length, in the report and in memory.
 TEST(GeneratedInput, LongTextsKeepTheirStartWithinBoundedMemory) {
   for (const char* threads : {"1", "4"}) {
-    const ChildRun run = RunOnGenerated({"--json", "--top", "100", "-j", threads}, WriteLongTextsTrace);
+    const ChildRun run =
+        RunOnGenerated({"--json", "--top", "100", "-j", threads}, WriteLongTextsTrace);
     ASSERT_TRUE(WIFEXITED(run.status));
     ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.err;
     EXPECT_LT(run.peakKiB, 64 * 1024) << "peak resident KiB, -j " << threads;
@@ -148,17 +151,22 @@ TEST(GeneratedInput, LongTextsKeepTheirStartWithinBoundedMemory) {
 // report of what it read and ends with 1, on one thread and on several.
 TEST(GeneratedInput, MemoryRunningOutGivesTheReportOfWhatWasRead) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under a bound of the address space";
+  GTEST_SKIP()
+      << "the address sanitizer's shadow memory does not fit under a bound of the address space";
 #endif
   for (const char* threads : {"1", "4"}) {
-    const ChildRun run = RunOnGenerated({"--json", "-j", threads},
-                                        [](int fd) { WriteDistinctStatements(fd, 3000000); }, rlim_t(256) << 20);
-    ASSERT_TRUE(WIFEXITED(run.status)) << "-j " << threads << ": ended by signal " << WTERMSIG(run.status);
+    const ChildRun run = RunOnGenerated(
+        {"--json", "-j", threads}, [](int fd) { WriteDistinctStatements(fd, 3000000); },
+        rlim_t(256) << 20);
+    ASSERT_TRUE(WIFEXITED(run.status))
+        << "-j " << threads << ": ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     const std::uint64_t lines = report["summary"]["lines"];
     // The message and the report tell of the same lines, fewer than were written.
-    EXPECT_NE(run.err.find("memory ran out after " + std::to_string(lines) + " lines"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("memory ran out after " + std::to_string(lines) + " lines"),
+              std::string::npos)
+        << run.err;
     EXPECT_GT(lines, 0u);
     EXPECT_LT(lines, 6000000u);
     EXPECT_EQ(report["statements"].size(), std::min<std::uint64_t>(20, lines / 2));

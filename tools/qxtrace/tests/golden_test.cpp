@@ -32,7 +32,9 @@ TEST_P(GoldenReport, TextAndJsonAreTheExpectedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, testing::ValuesIn(LoadGoldenCases()),
-                         [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                           return info.param.name;
+                         });
 
 // The JSON report's names are exactly those of the documented schema.
 TEST(JsonReport, HasExactlyTheSchemasNames) {
@@ -44,11 +46,14 @@ TEST(JsonReport, HasExactlyTheSchemasNames) {
     return names;
   };
   using Names = std::vector<std::string>;
-  EXPECT_EQ(keys(report), (Names{"summary", "statements", "commands", "errors", "connections", "slowest", "histogram"}));
-  EXPECT_EQ(keys(report["summary"]), (Names{"files", "lines", "requests", "connections", "errors", "total_ms",
-                                            "unparsed_lines", "unattributed_timings", "invalid_bytes"}));
-  EXPECT_EQ(keys(report["statements"][0]), (Names{"fingerprint", "example", "count", "total_ms", "mean_ms", "p50_ms",
-                                                  "p95_ms", "p99_ms", "max_ms", "rows", "affected", "errors", "executions"}));
+  EXPECT_EQ(keys(report), (Names{"summary", "statements", "commands", "errors", "connections",
+                                 "slowest", "histogram"}));
+  EXPECT_EQ(keys(report["summary"]),
+            (Names{"files", "lines", "requests", "connections", "errors", "total_ms",
+                   "unparsed_lines", "unattributed_timings", "invalid_bytes"}));
+  EXPECT_EQ(keys(report["statements"][0]),
+            (Names{"fingerprint", "example", "count", "total_ms", "mean_ms", "p50_ms", "p95_ms",
+                   "p99_ms", "max_ms", "rows", "affected", "errors", "executions"}));
   EXPECT_EQ(keys(report["commands"][0]), (Names{"title", "count", "total_ms", "max_ms"}));
   EXPECT_EQ(keys(report["errors"][0]), (Names{"code", "dbms_code", "text", "count"}));
   EXPECT_EQ(keys(report["connections"][0]), (Names{"address", "dbms", "requests", "total_ms"}));
@@ -59,9 +64,11 @@ TEST(JsonReport, HasExactlyTheSchemasNames) {
 // Several inputs: the report covers them all, and one that cannot be read
 // is named, ends the run with 1 and leaves the others' report.
 TEST(Inputs, SeveralFilesAndAMissingOne) {
-  const RunResult both = RunInProcess({kGolden + "/interleaved.trace", kGolden + "/module_session.trace", "--json"});
+  const RunResult both =
+      RunInProcess({kGolden + "/interleaved.trace", kGolden + "/module_session.trace", "--json"});
   const RunResult missing =
-      RunInProcess({kGolden + "/interleaved.trace", kGolden + "/no-such.trace", kGolden + "/module_session.trace", "--json"});
+      RunInProcess({kGolden + "/interleaved.trace", kGolden + "/no-such.trace",
+                    kGolden + "/module_session.trace", "--json"});
   const nlohmann::json report = nlohmann::json::parse(both.out);
   EXPECT_EQ(report["summary"]["files"], 2);
   EXPECT_EQ(missing.code, 1);
@@ -72,8 +79,10 @@ TEST(Inputs, SeveralFilesAndAMissingOne) {
 // A repeatable option takes one value each time: the files after it stay files.
 TEST(Options, FilesAfterRepeatableOptions) {
   const std::string trace = kGolden + "/module_session.trace";
-  const RunResult after = RunInProcess({"--json", "--connection", "3012ab40", "--command", "fetch next", trace});
-  const RunResult before = RunInProcess({"--json", trace, "--connection", "3012ab40", "--command", "fetch next"});
+  const RunResult after =
+      RunInProcess({"--json", "--connection", "3012ab40", "--command", "fetch next", trace});
+  const RunResult before =
+      RunInProcess({"--json", trace, "--connection", "3012ab40", "--command", "fetch next"});
   EXPECT_EQ(after.code, 0) << after.err;
   EXPECT_EQ(after.out, before.out);
   EXPECT_EQ(nlohmann::json::parse(after.out)["commands"].size(), 1u);

@@ -63,8 +63,10 @@ TEST(Limits, AffectedRowsSaturate) {
     const nlohmann::json* update = StatementNamed(report, "UPDATE T SET A = ?");
     const nlohmann::json* remove = StatementNamed(report, "DELETE FROM T");
     ASSERT_TRUE(update != nullptr && remove != nullptr);
-    EXPECT_EQ((*update)["affected"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::max()) << "-j " << threads;
-    EXPECT_EQ((*remove)["affected"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min()) << "-j " << threads;
+    EXPECT_EQ((*update)["affected"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::max())
+        << "-j " << threads;
+    EXPECT_EQ((*remove)["affected"].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min())
+        << "-j " << threads;
   }
 }
 
@@ -78,7 +80,8 @@ TEST(Limits, TheShareOfLongTimingsIsRight) {
     ASSERT_EQ(result.code, 0) << result.err;
     const std::string text = Squeezed(result.out);
     EXPECT_NE(text.find("\n 1 19999999999999.980 100.0% 1 1 "), std::string::npos) << result.out;
-    EXPECT_NE(text.find("\n FETCH NEXT 19 18999999999999.981 95.0% "), std::string::npos) << result.out;
+    EXPECT_NE(text.find("\n FETCH NEXT 19 18999999999999.981 95.0% "), std::string::npos)
+        << result.out;
   }
 }
 
@@ -90,13 +93,16 @@ TEST(Limits, TotalsPastTheLargestSumSaturate) {
     const RunResult result = RunInProcess({"-j", threads, trace});
     ASSERT_EQ(result.code, 0) << result.err;
     const std::string text = Squeezed(result.out);
-    EXPECT_NE(text.find("Driver time (ms) 18446744073709551.615\n"), std::string::npos) << result.out;
-    EXPECT_NE(text.find("\n COMMIT 20001 18446744073709551.615 100.0% 999999999999.999\n"), std::string::npos);
+    EXPECT_NE(text.find("Driver time (ms) 18446744073709551.615\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(text.find("\n COMMIT 20001 18446744073709551.615 100.0% 999999999999.999\n"),
+              std::string::npos);
   }
 }
 
 TEST(Limits, DiffOfAHugeChange) {
-  const std::string before = WriteTrace("before.trace", {kA + "PREPARE:", kA + "SELECT 1 (1.000 MilliSeconds)"});
+  const std::string before =
+      WriteTrace("before.trace", {kA + "PREPARE:", kA + "SELECT 1 (1.000 MilliSeconds)"});
   std::vector<std::string> lines = {kA + "PREPARE:", kA + "SELECT 1" + kLongest};
   for (int i = 0; i < 29; ++i) lines.push_back(kA + "FETCH NEXT:" + kLongest);
   const std::string after = WriteTrace("after.trace", lines);
@@ -106,7 +112,8 @@ TEST(Limits, DiffOfAHugeChange) {
   const nlohmann::json total = nlohmann::json::parse(json.out)["changes"]["total_ms"][0];
   EXPECT_EQ(total["change_pct"].get<double>(), static_cast<double>(change) / 10.0);
   const RunResult text = RunInProcess({"diff", before, after});
-  EXPECT_NE(Squeezed(text.out).find(" +29999999999998.970 +2999999999999897.0% SELECT ?\n"), std::string::npos)
+  EXPECT_NE(Squeezed(text.out).find(" +29999999999998.970 +2999999999999897.0% SELECT ?\n"),
+            std::string::npos)
       << text.out;
 }
 

@@ -16,9 +16,12 @@
 namespace qxtrace {
 
 int RunDiff(const Options& options, std::string& out, std::string& err) {
-  if (!options.files.empty() || !options.connections.empty() || !options.commands.empty() || options.hasMinMs) {
-    err += "qxtrace diff: compares two whole traces, BEFORE and AFTER: no more inputs, and no --connection, "
-           "--command or --min-ms\n";
+  if (!options.files.empty() || !options.connections.empty() || !options.commands.empty() ||
+      options.hasMinMs) {
+    err +=
+        "qxtrace diff: compares two whole traces, BEFORE and AFTER: no more inputs, and no "
+        "--connection, "
+        "--command or --min-ms\n";
     return 2;
   }
   if (options.before == "-" && options.after == "-") {
@@ -48,19 +51,21 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
           err += fmt::format("qxtrace: {}: {}\n", InputName(inputs[side]), error);
           return 1;
         }
-        err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n", InputName(inputs[side]),
-                           error);
+        err += fmt::format("qxtrace: {}: {} (the comparison covers what was read before)\n",
+                           InputName(inputs[side]), error);
         code = 1;
       }
     } catch (const std::bad_alloc&) {
       model.ReleaseLookups();
       err += fmt::format(
-          "qxtrace: {}: memory ran out after {} lines; the comparison covers what was read before\n",
+          "qxtrace: {}: memory ran out after {} lines; the comparison covers what was read "
+          "before\n",
           InputName(inputs[side]), model.Input().lines);
       code = 1;
     }
     model.ReachOffset(offset);
-    views[side] = BuildReportView(model, {inputs[side]}, std::numeric_limits<std::size_t>::max(), decoder);
+    views[side] =
+        BuildReportView(model, {inputs[side]}, std::numeric_limits<std::size_t>::max(), decoder);
   }
   DiffView view;
   BuildDiffView(std::move(views[0]), std::move(views[1]), inputs[0], inputs[1], options.top, view);

@@ -8,7 +8,8 @@
 
 namespace qxtrace {
 
-int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out, std::string& err) {
+int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out,
+                     std::string& err) {
   CLI::App app{"qxtrace: where the time of a database-interface trace went, and what failed.",
                "qxtrace"};
   app.set_version_flag("--version", "qxtrace " QXTRACE_VERSION);
@@ -23,13 +24,15 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
   app.add_option("--encoding", encoding, "The code page the host wrote in: cp1252, cp932 or utf-8.")
       ->check(CLI::IsMember({"cp1252", "cp932", "utf-8", "utf8"}, CLI::ignore_case))
       ->default_str("cp1252");
-  app.add_option("--top", options.top, "How many statements, connections and slowest requests to list.")
+  app.add_option("--top", options.top,
+                 "How many statements, connections and slowest requests to list.")
       ->check(CLI::NonNegativeNumber)
       ->default_str("20");
   // One value each time (repeat the option for more), so that the input
   // files that follow are not taken for more values.
-  app.add_option("--connection", options.connections,
-                 "Only this connection's requests (its address as the trace writes it); may be repeated.")
+  app.add_option(
+         "--connection", options.connections,
+         "Only this connection's requests (its address as the trace writes it); may be repeated.")
       ->type_name("ADDR")
       ->allow_extra_args(false);
   app.add_option("--command", options.commands,
@@ -50,17 +53,20 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
           "MS"));
 
   // ---- The page
-  app.add_option("--html", options.htmlFile,
-                 "Also write the report as a self-contained HTML page with charts to this file (\"-\": to "
-                 "standard output, instead of the report).")
+  app.add_option(
+         "--html", options.htmlFile,
+         "Also write the report as a self-contained HTML page with charts to this file (\"-\": to "
+         "standard output, instead of the report).")
       ->type_name("FILE");
 
   // ---- diff BEFORE AFTER: the options above (--json, --html, --top,
   // --encoding) apply to it too.
-  CLI::App* diff = app.add_subcommand(
-      "diff", "Compare two traces: statements matched by fingerprint, the changes in total and mean time, calls and "
-              "rows ranked, new and vanished statements listed.");
-  diff->add_option("before", options.before, "The trace before (a file, .gz, or \"-\" for standard input).")
+  CLI::App* diff = app.add_subcommand("diff",
+                                      "Compare two traces: statements matched by fingerprint, the "
+                                      "changes in total and mean time, calls and "
+                                      "rows ranked, new and vanished statements listed.");
+  diff->add_option("before", options.before,
+                   "The trace before (a file, .gz, or \"-\" for standard input).")
       ->type_name("FILE")
       ->required();
   diff->add_option("after", options.after, "The trace after.")->type_name("FILE")->required();

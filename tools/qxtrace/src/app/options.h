@@ -27,14 +27,15 @@ struct Options {
   std::string before;
   std::string after;
   // ---- Threads, progress, JSON lines
-  unsigned threads = 0;    // -j: 0 for every core
-  bool quiet = false;      // no progress line
-  std::string jsonLines;   // --jsonl FILE, or empty
+  unsigned threads = 0;   // -j: 0 for every core
+  bool quiet = false;     // no progress line
+  std::string jsonLines;  // --jsonl FILE, or empty
 };
 
 // Reads the command line into `options`. Returns -1 to go on, or the exit
 // code to end with at once (after --help, --version or a bad option), with
 // what to print in `out` (standard output) and `err` (standard error).
-int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out, std::string& err);
+int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out,
+                     std::string& err);
 
 }  // namespace qxtrace

@@ -7,7 +7,8 @@
 
 namespace qxtrace {
 
-bool WriteOutputFile(const std::string& path, const std::string& bytes, std::string& out, std::string& error) {
+bool WriteOutputFile(const std::string& path, const std::string& bytes, std::string& out,
+                     std::string& error) {
   if (path == "-") {
     out += bytes;
     return true;

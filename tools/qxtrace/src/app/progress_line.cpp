@@ -38,10 +38,11 @@ std::string ProgressLine::Text(std::uint64_t read, std::uint64_t total, double s
   const double rate = seconds > 0 ? static_cast<double>(read) / 1e6 / seconds : 0;
   if (total == 0) return fmt::format("qxtrace: {} MB read, {:.0f} MB/s", Megabytes(read), rate);
   const std::uint64_t shown = read < total ? read : total;
-  std::string text = fmt::format("qxtrace: {} of {} MB ({}%), {:.0f} MB/s", Megabytes(shown), Megabytes(total),
-                                 shown * 100 / total, rate);
+  std::string text = fmt::format("qxtrace: {} of {} MB ({}%), {:.0f} MB/s", Megabytes(shown),
+                                 Megabytes(total), shown * 100 / total, rate);
   if (rate > 0) {
-    const auto left = static_cast<std::uint64_t>(static_cast<double>(total - shown) / 1e6 / rate + 0.5);
+    const auto left =
+        static_cast<std::uint64_t>(static_cast<double>(total - shown) / 1e6 / rate + 0.5);
     text += fmt::format(", {}:{:02} left", left / 60, left % 60);
   }
   return text;
@@ -63,7 +64,8 @@ void ProgressLine::Start() {
       std::unique_lock<std::mutex> lock(mutex_);
       if (stop_.wait_for(lock, kFirstAfter, [this] { return stopping_; })) return;
       do {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         Draw(Text(read_.load(std::memory_order_relaxed), total_, seconds));
       } while (!stop_.wait_for(lock, kEvery, [this] { return stopping_; }));
     });

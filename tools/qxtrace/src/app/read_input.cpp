@@ -31,7 +31,9 @@ unsigned CoresToUse() {
 
 }  // namespace
 
-std::string InputName(const std::string& path) { return path == "-" ? "standard input" : SafeText(path); }
+std::string InputName(const std::string& path) {
+  return path == "-" ? "standard input" : SafeText(path);
+}
 
 unsigned ThreadsFor(unsigned requested) {
   const unsigned cores = CoresToUse();
@@ -46,7 +48,9 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
   how.progress = settings.progress;
   how.output = settings.output;
   PieceCounts ignored;
-  PieceCounts& counts = settings.hooks != nullptr && settings.hooks->counts != nullptr ? *settings.hooks->counts : ignored;
+  PieceCounts& counts = settings.hooks != nullptr && settings.hooks->counts != nullptr
+                            ? *settings.hooks->counts
+                            : ignored;
   if (settings.hooks != nullptr) {
     how.cuts = settings.hooks->cuts;
     how.readAgain = settings.hooks->readAgain;
@@ -60,22 +64,26 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
   model.CountFile();
   std::uint64_t size = 0;
   const bool sized = file->FixedSize(size);
-  if (sized && settings.hooks != nullptr && settings.hooks->afterSize) settings.hooks->afterSize(path);
+  if (sized && settings.hooks != nullptr && settings.hooks->afterSize)
+    settings.hooks->afterSize(path);
   if (settings.threads > 1 && sized) {
     // The pieces are read up to the same size.
-    const bool read = ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
+    const bool read =
+        ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
     offset += size;
     return read;
   }
   CountedSource source(*file, settings.progress);
   if (settings.threads > 1) {
     std::uint64_t end = offset;
-    const bool read = ReadStreamInPieces(source, index, offset, model, settings.codePage, how, counts, end, error);
+    const bool read = ReadStreamInPieces(source, index, offset, model, settings.codePage, how,
+                                         counts, end, error);
     offset = end;
     return read;
   }
   std::uint64_t end = offset;
-  const bool read = ReadStreamOnOneThread(source, index, offset, model, settings.codePage, end, error);
+  const bool read =
+      ReadStreamOnOneThread(source, index, offset, model, settings.codePage, end, error);
   offset = end;
   return read;
 }

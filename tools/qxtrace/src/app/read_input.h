@@ -20,7 +20,7 @@ namespace qxtrace {
 // what the readings did.
 struct ReadingHooks {
   std::vector<std::uint64_t> cuts;
-  std::size_t chunkBytes = 0;   // 0: the usual
+  std::size_t chunkBytes = 0;    // 0: the usual
   std::uint64_t pieceBytes = 0;  // the largest piece of a file; 0: the usual
   bool readAgain = false;
   PieceCounts* counts = nullptr;

@@ -27,7 +27,9 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   for (const std::string& text : options.connections) {
     std::uint64_t address = 0;
     if (!ParseAddress(text, address)) {
-      err += fmt::format("qxtrace: --connection {}: not a connection address (hexadecimal digits)\n", SafeText(text));
+      err +=
+          fmt::format("qxtrace: --connection {}: not a connection address (hexadecimal digits)\n",
+                      SafeText(text));
       return false;
     }
     selection.addresses.push_back(address);
@@ -36,7 +38,8 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
     const TitleId title = FindTitleIgnoringCase(name);
     if (title == kNoTitle) {
       err += fmt::format("qxtrace: --command {}: no such title; the titles are:\n", SafeText(name));
-      for (std::size_t id = 0; id < TitleCount(); ++id) err += fmt::format("  {}\n", TitleAt(static_cast<TitleId>(id)).name);
+      for (std::size_t id = 0; id < TitleCount(); ++id)
+        err += fmt::format("  {}\n", TitleAt(static_cast<TitleId>(id)).name);
       return false;
     }
     selection.titles.push_back(title);
@@ -45,7 +48,8 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
     selection.hasMinimum = true;
     // Beyond what a microsecond count holds, no request is that long.
     const double micros = std::round(options.minMs * 1000.0);
-    selection.minimumMicros = micros < 1.8e19 ? static_cast<std::uint64_t>(micros) : ~std::uint64_t(0);
+    selection.minimumMicros =
+        micros < 1.8e19 ? static_cast<std::uint64_t>(micros) : ~std::uint64_t(0);
   }
   return true;
 }
@@ -85,7 +89,9 @@ std::uint64_t PlainFilesSize(const std::vector<std::string>& files) {
   std::uint64_t total = 0;
   for (const std::string& path : files) {
     std::uint64_t size = 0;
-    if ((path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0) || !RegularFileSize(path, size)) return 0;
+    if ((path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0) ||
+        !RegularFileSize(path, size))
+      return 0;
     total += size;
   }
   return total;
@@ -99,8 +105,9 @@ bool MostlyNotTrace(const InputCounters& before, const InputCounters& after, std
   const std::uint64_t lines = after.lines - before.lines;
   const std::uint64_t unparsed = after.unparsedLines - before.unparsedLines;
   if (unparsed * 2 <= lines) return false;
-  err += fmt::format("qxtrace: {}: most of it is not trace lines ({} of its {} lines are unparsed)\n",
-                     InputName(path), unparsed, lines);
+  err +=
+      fmt::format("qxtrace: {}: most of it is not trace lines ({} of its {} lines are unparsed)\n",
+                  InputName(path), unparsed, lines);
   return true;
 }
 
@@ -122,7 +129,8 @@ void SayUnmatchedConnections(const Options& options, const Selection& selection,
 
 }  // namespace
 
-int RunReport(const Options& options, std::string& out, std::string& err, const ReadingHooks* hooks) {
+int RunReport(const Options& options, std::string& out, std::string& err,
+              const ReadingHooks* hooks) {
   if (options.diff) return RunDiff(options, out, err);
   Selection selection;
   if (!BuildSelection(options, selection, err)) return 2;
@@ -168,14 +176,16 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
     error.clear();
     bool whole = false;
     try {
-      whole = ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings, opened, error);
+      whole = ReadInput(files[index], static_cast<std::uint32_t>(index), offset, model, settings,
+                        opened, error);
     } catch (const std::bad_alloc&) {
       // The model holds what was read; the reading's own memory is gone
       // with it, and the lookups make room for the report.
       model.ReleaseLookups();
       if (opened) ++read;
       err += fmt::format(
-          "qxtrace: {}: memory ran out after {} lines ({} distinct statements); reading stopped there, and the "
+          "qxtrace: {}: memory ran out after {} lines ({} distinct statements); reading stopped "
+          "there, and the "
           "report covers what was read before\n",
           InputName(files[index]), model.Input().lines, model.Statements().size());
       code = 1;
@@ -184,8 +194,8 @@ int RunReport(const Options& options, std::string& out, std::string& err, const 
     model.ReachOffset(offset);
     if (opened) ++read;
     if (!whole) {
-      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n", InputName(files[index]),
-                                  error)
+      err += opened ? fmt::format("qxtrace: {}: {} (the report covers what was read before)\n",
+                                  InputName(files[index]), error)
                     : fmt::format("qxtrace: {}: {}\n", InputName(files[index]), error);
       code = 1;
     }

@@ -13,6 +13,7 @@ namespace qxtrace {
 // be read (the report covers the others), 2 for a bad filter.
 // With diff, the comparison of two traces instead (see RunDiff).
 // `hooks`, for tests, say how to read the inputs in pieces.
-int RunReport(const Options& options, std::string& out, std::string& err, const ReadingHooks* hooks = nullptr);
+int RunReport(const Options& options, std::string& out, std::string& err,
+              const ReadingHooks* hooks = nullptr);
 
 }  // namespace qxtrace

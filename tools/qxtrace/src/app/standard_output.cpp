@@ -19,16 +19,18 @@ bool WriteStandardOutput(const std::string& bytes, std::string& complaint) {
 #ifdef _WIN32
   // The C library there names a pipe whose reader has gone EINVAL; the
   // system's own code says what it is.
-  const bool closedPipe = failure == EPIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE ||
-                          _doserrno == ERROR_PIPE_NOT_CONNECTED;
+  const bool closedPipe = failure == EPIPE || _doserrno == ERROR_NO_DATA ||
+                          _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_PIPE_NOT_CONNECTED;
 #else
   const bool closedPipe = failure == EPIPE;
 #endif
   if (closedPipe) {
     complaint.clear();
   } else {
-    complaint = "qxtrace: standard output: " +
-                std::string(failure != 0 ? std::strerror(failure) : "the report could not be written") + "\n";
+    complaint =
+        "qxtrace: standard output: " +
+        std::string(failure != 0 ? std::strerror(failure) : "the report could not be written") +
+        "\n";
   }
   return false;
 }

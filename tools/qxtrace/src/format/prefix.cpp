@@ -9,7 +9,9 @@ namespace {
 // An address has at most 16 digits.
 constexpr std::size_t kAddressDigits = 16;
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ bool SplitPrefix(std::string_view line, std::uint64_t& address, std::string_view
   // One digit more than an address has is read, so that it refuses the
   // line rather than ending the number early.
   const char* digits = line.data() + 1;
-  const char* end = line.data() + (line.size() < kAddressDigits + 2 ? line.size() : kAddressDigits + 2);
+  const char* end =
+      line.data() + (line.size() < kAddressDigits + 2 ? line.size() : kAddressDigits + 2);
   std::uint64_t value = 0;
   const std::from_chars_result read = std::from_chars(digits, end, value, 16);
   const std::size_t i = static_cast<std::size_t>(read.ptr - line.data());
@@ -41,10 +44,12 @@ bool IsCutPrefix(std::string_view line) {
 }
 
 bool ParseAddress(std::string_view text, std::uint64_t& address) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
   if (text.empty() || text.size() > kAddressDigits) return false;
   std::uint64_t value = 0;
-  const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  const std::from_chars_result read =
+      std::from_chars(text.data(), text.data() + text.size(), value, 16);
   if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return false;
   address = value;
   return true;

@@ -13,14 +13,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Read from the right, in one pass over the number.
 std::size_t TimingAtEnd(std::string_view body, Timing& timing) {
   const std::size_t size = body.size();
-  if (size < 18 || body[size - 1] != ')' || std::memcmp(body.data() + size - 14, " MilliSeconds)", 14) != 0) {
+  if (size < 18 || body[size - 1] != ')' ||
+      std::memcmp(body.data() + size - 14, " MilliSeconds)", 14) != 0) {
     return 0;
   }
   const char* text = body.data();
   std::size_t at = size - 14;  // one past the number's last digit
   // The usual form, "W.FFF" with a few whole digits, read directly.
-  if (at >= 7 && text[at - 4] == '.' && IsDigit(text[at - 1]) && IsDigit(text[at - 2]) && IsDigit(text[at - 3]) &&
-      IsDigit(text[at - 5])) {
+  if (at >= 7 && text[at - 4] == '.' && IsDigit(text[at - 1]) && IsDigit(text[at - 2]) &&
+      IsDigit(text[at - 3]) && IsDigit(text[at - 5])) {
     std::size_t start = at - 4;
     std::uint64_t whole = 0;
     std::uint64_t scale = 1;
@@ -31,8 +32,9 @@ std::size_t TimingAtEnd(std::string_view body, Timing& timing) {
     }
     if (start >= 2 && text[start - 1] == '(' && text[start - 2] == ' ') {
       timing.negative = false;
-      timing.micros = whole * 1000 + static_cast<std::uint64_t>((text[at - 3] - '0') * 100 + (text[at - 2] - '0') * 10 +
-                                                                (text[at - 1] - '0'));
+      timing.micros = whole * 1000 +
+                      static_cast<std::uint64_t>((text[at - 3] - '0') * 100 +
+                                                 (text[at - 2] - '0') * 10 + (text[at - 1] - '0'));
       return size - (start - 2);
     }
   }

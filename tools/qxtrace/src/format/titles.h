@@ -15,15 +15,15 @@ using TitleId = std::uint16_t;
 constexpr TitleId kNoTitle = 0xFFFF;
 
 enum TitleFlag : std::uint16_t {
-  kOpensStatement = 1 << 0,    // its text line follows the title line
-  kMaybeStatement = 1 << 1,    // PREPARE and EXECUTE: some forms carry text
-  kActsOnStatement = 1 << 2,   // adds its time to the open statement
-  kFetch = 1 << 3,             // a success fetched one row
-  kConnect = 1 << 4,           // starts a connection
-  kShutdown = 1 << 5,          // ends the connection after it
-  kProcedureCall = 1 << 6,     // unprefixed parameter lines follow
-  kInlineBinds = 1 << 7,       // bind lines may follow its text
-  kExecute = 1 << 8,           // runs the prepared statement once more
+  kOpensStatement = 1 << 0,   // its text line follows the title line
+  kMaybeStatement = 1 << 1,   // PREPARE and EXECUTE: some forms carry text
+  kActsOnStatement = 1 << 2,  // adds its time to the open statement
+  kFetch = 1 << 3,            // a success fetched one row
+  kConnect = 1 << 4,          // starts a connection
+  kShutdown = 1 << 5,         // ends the connection after it
+  kProcedureCall = 1 << 6,    // unprefixed parameter lines follow
+  kInlineBinds = 1 << 7,      // bind lines may follow its text
+  kExecute = 1 << 8,          // runs the prepared statement once more
 };
 
 struct Title {

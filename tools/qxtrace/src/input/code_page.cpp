@@ -15,10 +15,14 @@ namespace qxtrace {
 bool ParseCodePage(std::string_view name, CodePage& page) {
   std::string lower;
   for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (lower == "cp1252") page = CodePage::kCp1252;
-  else if (lower == "cp932") page = CodePage::kCp932;
-  else if (lower == "utf-8" || lower == "utf8") page = CodePage::kUtf8;
-  else return false;
+  if (lower == "cp1252")
+    page = CodePage::kCp1252;
+  else if (lower == "cp932")
+    page = CodePage::kCp932;
+  else if (lower == "utf-8" || lower == "utf8")
+    page = CodePage::kUtf8;
+  else
+    return false;
   return true;
 }
 
@@ -67,7 +71,8 @@ CodePageCharacter ReadCp1252(std::string_view text, std::size_t at) {
   const unsigned char byte = static_cast<unsigned char>(text[at]);
   if (byte < 0x80) return {byte, 1, true};
   const char32_t code = kCp1252High[byte - 0x80];
-  return code != 0 ? CodePageCharacter{code, 1, true} : CodePageCharacter{kReplacementCharacter, 1, false};
+  return code != 0 ? CodePageCharacter{code, 1, true}
+                   : CodePageCharacter{kReplacementCharacter, 1, false};
 }
 
 CodePageCharacter ReadCp932(std::string_view text, std::size_t at) {
@@ -76,7 +81,8 @@ CodePageCharacter ReadCp932(std::string_view text, std::size_t at) {
   const int lead = Cp932LeadIndex(byte);
   if (lead < 0) {
     const char32_t code = kCp932Single[byte - 0x80];
-    return code != 0 ? CodePageCharacter{code, 1, true} : CodePageCharacter{kReplacementCharacter, 1, false};
+    return code != 0 ? CodePageCharacter{code, 1, true}
+                     : CodePageCharacter{kReplacementCharacter, 1, false};
   }
   if (at + 1 == text.size()) return {kReplacementCharacter, 1, false};
   const unsigned char second = static_cast<unsigned char>(text[at + 1]);
@@ -91,12 +97,14 @@ CodePageCharacter ReadCp932(std::string_view text, std::size_t at) {
 
 CodePageCharacter ReadCharacter(CodePage page, std::string_view text, std::size_t at) {
   switch (page) {
-    case CodePage::kCp932: return ReadCp932(text, at);
+    case CodePage::kCp932:
+      return ReadCp932(text, at);
     case CodePage::kUtf8: {
       const Utf8Character c = ReadUtf8(text, at);
       return {c.codePoint, c.length, c.valid};
     }
-    case CodePage::kCp1252: break;
+    case CodePage::kCp1252:
+      break;
   }
   return ReadCp1252(text, at);
 }

@@ -22,12 +22,16 @@ extern const std::uint16_t kCp932Pairs[kCp932Leads * kCp932Trails];
 // Returns the row of a lead byte in kCp932Pairs, or -1 for a byte that
 // starts no pair.
 constexpr int Cp932LeadIndex(unsigned char byte) {
-  return byte >= 0x81 && byte <= 0x9F ? byte - 0x81 : byte >= 0xE0 && byte <= 0xFC ? byte - 0xE0 + 31 : -1;
+  return byte >= 0x81 && byte <= 0x9F   ? byte - 0x81
+         : byte >= 0xE0 && byte <= 0xFC ? byte - 0xE0 + 31
+                                        : -1;
 }
 // Returns the column of a trail byte in a row of kCp932Pairs, or -1 for a
 // byte that cannot follow a lead byte.
 constexpr int Cp932TrailIndex(unsigned char byte) {
-  return byte >= 0x40 && byte <= 0x7E ? byte - 0x40 : byte >= 0x80 && byte <= 0xFC ? byte - 0x80 + 63 : -1;
+  return byte >= 0x40 && byte <= 0x7E   ? byte - 0x40
+         : byte >= 0x80 && byte <= 0xFC ? byte - 0x80 + 63
+                                        : -1;
 }
 
 }  // namespace qxtrace

@@ -10,10 +10,12 @@ namespace qxtrace {
 
 class CountedSource : public ByteSource {
  public:
-  CountedSource(ByteSource& source, std::atomic<std::uint64_t>* counter) : source_(source), counter_(counter) {}
+  CountedSource(ByteSource& source, std::atomic<std::uint64_t>* counter)
+      : source_(source), counter_(counter) {}
   long Read(char* into, std::size_t room) override {
     const long got = source_.Read(into, room);
-    if (got > 0 && counter_ != nullptr) counter_->fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+    if (got > 0 && counter_ != nullptr)
+      counter_->fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
     return got;
   }
   std::string Error() const override { return source_.Error(); }

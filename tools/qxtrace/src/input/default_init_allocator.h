@@ -22,7 +22,7 @@ class DefaultInitAllocator : public std::allocator<T> {
   template <typename U, typename... Args>
   void construct(U* at, Args&&... args) {
     std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), at,
-                                                         std::forward<Args>(args)...);
+                                                        std::forward<Args>(args)...);
   }
 };
 

@@ -69,15 +69,19 @@ bool ScanStretch(const std::string& path, Stretch& stretch, std::string& error) 
     if (stretch.firstLineEnd == Stretch::kNoLineEnd) {
       const void* found = std::memchr(buffer.get(), '\n', size);
       if (found != nullptr) {
-        stretch.firstLineEnd = stretch.begin + stretch.read + static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer.get());
+        stretch.firstLineEnd =
+            stretch.begin + stretch.read +
+            static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer.get());
       }
     }
-    if (stretch.firstLineEnd != Stretch::kNoLineEnd) stretch.lineEnds += CountLineEnds(buffer.get(), size);
+    if (stretch.firstLineEnd != Stretch::kNoLineEnd)
+      stretch.lineEnds += CountLineEnds(buffer.get(), size);
     stretch.read += size;
   }
 }
 
-std::vector<FilePiece> PiecesFromStretches(const std::vector<Stretch>& stretches, std::uint64_t size) {
+std::vector<FilePiece> PiecesFromStretches(const std::vector<Stretch>& stretches,
+                                           std::uint64_t size) {
   std::vector<FilePiece> pieces;
   FilePiece piece;
   std::uint64_t lineEnds = 0;  // before the stretch

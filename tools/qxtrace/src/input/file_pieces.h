@@ -51,6 +51,7 @@ bool ScanStretch(const std::string& path, Stretch& stretch, std::string& error);
 // Returns the pieces of a file of `size` bytes from its scanned stretches,
 // in order: one a cut that found a line start, its lines numbered one
 // after the other.
-std::vector<FilePiece> PiecesFromStretches(const std::vector<Stretch>& stretches, std::uint64_t size);
+std::vector<FilePiece> PiecesFromStretches(const std::vector<Stretch>& stretches,
+                                           std::uint64_t size);
 
 }  // namespace qxtrace

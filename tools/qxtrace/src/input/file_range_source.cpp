@@ -11,7 +11,8 @@ FileRangeSource::~FileRangeSource() {
   if (descriptor_ >= 0) QX_CLOSE(descriptor_);
 }
 
-bool FileRangeSource::Open(const std::string& path, std::uint64_t begin, std::uint64_t end, std::string& error) {
+bool FileRangeSource::Open(const std::string& path, std::uint64_t begin, std::uint64_t end,
+                           std::string& error) {
   descriptor_ = QX_OPEN(path.c_str(), O_RDONLY | QX_BINARY);
   if (descriptor_ < 0 || QX_SEEK(descriptor_, static_cast<long long>(begin), SEEK_SET) < 0) {
     error = std::strerror(errno);
@@ -26,7 +27,8 @@ long FileRangeSource::Read(char* into, std::size_t room) {
   std::size_t chunk = room > (std::size_t(1) << 30) ? (std::size_t(1) << 30) : room;
   if (chunk > left_) chunk = static_cast<std::size_t>(left_);
   for (;;) {
-    const long got = static_cast<long>(QX_READ(descriptor_, into, static_cast<unsigned int>(chunk)));
+    const long got =
+        static_cast<long>(QX_READ(descriptor_, into, static_cast<unsigned int>(chunk)));
     if (got >= 0) {
       left_ -= static_cast<std::uint64_t>(got);
       if (got == 0) left_ = 0;  // the file is shorter than it was

@@ -83,8 +83,9 @@ long GzipSource::Fill() {
     inputBegin_ = 0;
   }
   for (;;) {
-    const long got = static_cast<long>(
-        QX_READ(descriptor_, input_.data() + inputEnd_, static_cast<unsigned int>(input_.size() - inputEnd_)));
+    const long got =
+        static_cast<long>(QX_READ(descriptor_, input_.data() + inputEnd_,
+                                  static_cast<unsigned int>(input_.size() - inputEnd_)));
     if (got > 0) {
       inputEnd_ += static_cast<std::size_t>(got);
       return got;
@@ -169,8 +170,8 @@ long GzipSource::Read(char* into, std::size_t room) {
       continue;
     }
     if (code == Z_OK || code == Z_BUF_ERROR) continue;  // Z_BUF_ERROR: more input needed
-    Fail(code == Z_MEM_ERROR ? "out of memory"
-         : code == Z_NEED_DICT ? "damaged compressed data: it asks for a dictionary"
+    Fail(code == Z_MEM_ERROR     ? "out of memory"
+         : code == Z_NEED_DICT   ? "damaged compressed data: it asks for a dictionary"
          : stream.msg != nullptr ? std::string("damaged compressed data: ") + stream.msg
                                  : std::string("damaged compressed data"));
     break;

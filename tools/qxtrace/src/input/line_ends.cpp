@@ -14,7 +14,8 @@ std::uint64_t CountLineEnds(const char* bytes, std::size_t size) {
     std::size_t rounds = (size - at) / kLanes;
     if (rounds > kRounds) rounds = kRounds;
     for (std::size_t round = 0; round < rounds; ++round, at += kLanes) {
-      for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] += bytes[at + lane] == '\n' ? 1 : 0;
+      for (std::size_t lane = 0; lane < kLanes; ++lane)
+        lanes[lane] += bytes[at + lane] == '\n' ? 1 : 0;
     }
     for (std::size_t lane = 0; lane < kLanes; ++lane) count += lanes[lane];
   }

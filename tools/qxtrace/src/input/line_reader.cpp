@@ -39,7 +39,8 @@ void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cu
   } else {
     const std::size_t offset = static_cast<std::size_t>(start - buffer_.data());
     // Known to hold none when the scan passed its end and found nothing.
-    line.highBytes = (nextHigh_ != kNone || highScanned_ < offset + length) && LineHasHighByte(offset, offset + length);
+    line.highBytes = (nextHigh_ != kNone || highScanned_ < offset + length) &&
+                     LineHasHighByte(offset, offset + length);
   }
 }
 

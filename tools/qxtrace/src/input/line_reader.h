@@ -15,13 +15,13 @@
 namespace qxtrace {
 
 struct Line {
-  std::string_view text;  // without its line end (LF, or CR LF)
+  std::string_view text;     // without its line end (LF, or CR LF)
   std::uint64_t number = 0;  // 1-based within its input
   std::uint64_t offset = 0;  // of its first byte, counted from StartAt's offset
-  bool crlf = false;  // ended with CR LF; false for LF alone or the input's end
-  bool cut = false;   // longer than the reader keeps: its middle was dropped
-  bool highBytes = false;  // holds a byte of 0x80 or above (only those need the code page)
-  bool unended = false;    // the input ended inside it: no LF followed
+  bool crlf = false;         // ended with CR LF; false for LF alone or the input's end
+  bool cut = false;          // longer than the reader keeps: its middle was dropped
+  bool highBytes = false;    // holds a byte of 0x80 or above (only those need the code page)
+  bool unended = false;      // the input ended inside it: no LF followed
 };
 
 class LineReader {
@@ -54,7 +54,8 @@ class LineReader {
  private:
   bool Fill();
   bool NextOverlong(Line& line);
-  void Emit(Line& line, const char* start, std::size_t length, bool cut, bool ended, std::uint64_t offset);
+  void Emit(Line& line, const char* start, std::size_t length, bool cut, bool ended,
+            std::uint64_t offset);
   bool LineHasHighByte(std::size_t start, std::size_t end);
   // The offset of a byte in the buffer, where the buffer holds the bytes
   // read last without a gap.

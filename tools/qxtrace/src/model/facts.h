@@ -21,7 +21,7 @@ struct ErrorFacts {
   bool hasDbmsCode = false;
   std::int64_t dbmsCode = 0;
   const KeptText* text = nullptr;  // its blanks collapsed (KeepCollapsed); never null
-  std::uint32_t file = 0;  // where its line stands
+  std::uint32_t file = 0;          // where its line stands
   std::uint64_t line = 0;
 };
 
@@ -31,7 +31,7 @@ struct RequestFacts {
   TitleId title = kNoTitle;
   std::uint32_t file = 0;
   std::uint64_t line = 0;
-  std::uint64_t offset = 0;  // of its title line, in bytes from the input's start
+  std::uint64_t offset = 0;   // of its title line, in bytes from the input's start
   std::uint32_t ordinal = 0;  // among the requests opened on that line, from 0
   bool timed = false;
   std::uint64_t micros = 0;

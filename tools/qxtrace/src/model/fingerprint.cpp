@@ -13,10 +13,13 @@ struct ByteClasses {
   unsigned char of[256] = {};
   ByteClasses() {
     for (int c = 0; c < 256; ++c) {
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') of[c] = kBlank;
-      else if (c >= '0' && c <= '9') of[c] = kDigit | kWord;
-      else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c == '#' || c == '@' ||
-               c >= 0x80) of[c] = kWord;
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v')
+        of[c] = kBlank;
+      else if (c >= '0' && c <= '9')
+        of[c] = kDigit | kWord;
+      else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+               c == '#' || c == '@' || c >= 0x80)
+        of[c] = kWord;
     }
   }
 };
@@ -25,7 +28,9 @@ const ByteClasses kClasses;
 bool IsBlank(unsigned char c) { return kClasses.of[c] == kBlank; }
 bool IsDigit(unsigned char c) { return (kClasses.of[c] & kDigit) != 0; }
 bool IsWordCharacter(unsigned char c) { return (kClasses.of[c] & kWord) != 0; }
-bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(unsigned char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // Builds the fingerprint: one blank for each run of white space or comment
 // between two pieces of text, none at the ends. It is never longer than the
@@ -45,7 +50,9 @@ class Writer {
     data_[size_++] = c;
   }
   void Put(std::string_view text) {
-    if (text.size() == 2 && (text[0] == 'I' || text[0] == 'i') && (text[1] == 'N' || text[1] == 'n')) sawIn_ = true;
+    if (text.size() == 2 && (text[0] == 'I' || text[0] == 'i') &&
+        (text[1] == 'N' || text[1] == 'n'))
+      sawIn_ = true;
     if (blank_) data_[size_++] = ' ';
     blank_ = false;
     std::memcpy(data_ + size_, text.data(), text.size());
@@ -58,8 +65,8 @@ class Writer {
       std::size_t before = size_ - 1;
       while (before > 0 && data_[before - 1] == ' ') --before;
       const unsigned char operand = before == 0 ? 0 : static_cast<unsigned char>(data_[before - 1]);
-      if (before == 0 || !(IsWordCharacter(operand) || operand == ')' || operand == '?' || operand == '\'' ||
-                           operand == '"')) {
+      if (before == 0 || !(IsWordCharacter(operand) || operand == ')' || operand == '?' ||
+                           operand == '\'' || operand == '"')) {
         --size_;
       }
     }
@@ -99,7 +106,9 @@ std::size_t SkipQuoted(std::string_view text, std::size_t i, char quote) {
 // Skips a number that starts at `i`: digits with a point and an exponent,
 // or a hexadecimal number 0x...
 std::size_t SkipNumber(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
+  const auto at = [&](std::size_t k) {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+  };
   if (at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X') && IsHexDigit(at(i + 2))) {
     i += 2;
     while (IsHexDigit(at(i))) ++i;
@@ -120,7 +129,8 @@ std::size_t SkipNumber(std::string_view text, std::size_t i) {
 
 bool IsInKeyword(std::string_view text, std::size_t i) {
   if (i + 2 > text.size()) return false;
-  if (!((text[i] == 'I' || text[i] == 'i') && (text[i + 1] == 'N' || text[i + 1] == 'n'))) return false;
+  if (!((text[i] == 'I' || text[i] == 'i') && (text[i + 1] == 'N' || text[i + 1] == 'n')))
+    return false;
   if (i > 0 && IsWordCharacter(static_cast<unsigned char>(text[i - 1]))) return false;
   return i + 2 == text.size() || !IsWordCharacter(static_cast<unsigned char>(text[i + 2]));
 }
@@ -212,7 +222,8 @@ void WriteFingerprint(std::string_view text, Writer& writer) {
       const std::size_t end = SkipQuoted(text, i, '"');
       writer.Put(text.substr(i, end - i));
       i = end;
-    } else if ((c == 'N' || c == 'n' || c == 'X' || c == 'x' || c == 'B' || c == 'b' || c == 'E' || c == 'e') &&
+    } else if ((c == 'N' || c == 'n' || c == 'X' || c == 'x' || c == 'B' || c == 'b' || c == 'E' ||
+                c == 'e') &&
                next == '\'' && !writer.LastIsWordCharacter()) {
       // N'...', X'...': a string with its kind letter.
       i = SkipQuoted(text, i + 1, '\'');

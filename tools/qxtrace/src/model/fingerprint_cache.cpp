@@ -10,7 +10,8 @@ std::uint32_t FingerprintCache::Find(std::string_view text, std::uint64_t hash[2
   hash[1] = digest.high64;
   if (slots_.empty()) return kNone;
   const Slot& slot = slots_[digest.low64 & mask_];
-  if (slot.generation == generation_ && slot.low == digest.low64 && slot.high == digest.high64) return slot.statement;
+  if (slot.generation == generation_ && slot.low == digest.low64 && slot.high == digest.high64)
+    return slot.statement;
   return kNone;
 }
 

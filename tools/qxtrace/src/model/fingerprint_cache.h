@@ -18,7 +18,8 @@ class FingerprintCache {
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
   // A cache of 2^slotBits slots.
-  explicit FingerprintCache(unsigned slotBits = 16) : slots_(0), mask_((std::size_t(1) << slotBits) - 1) {}
+  explicit FingerprintCache(unsigned slotBits = 16)
+      : slots_(0), mask_((std::size_t(1) << slotBits) - 1) {}
   // Returns the statement cached for `text`, or kNone; `hash` receives the
   // text's hash for a later Store.
   std::uint32_t Find(std::string_view text, std::uint64_t hash[2]) const;

@@ -11,7 +11,9 @@ namespace {
 // JSON lines show for a fingerprint.
 constexpr std::uint64_t kWholeSeed = 0x6b657074u;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 void AppendKept(std::string& to, std::string_view text) {
   if (to.size() >= kKeptTextBytes) return;
@@ -23,7 +25,9 @@ void AppendKept(std::string& to, std::string_view text) {
 void Keep(std::string_view whole, KeptText& into) {
   into.text.assign(whole.substr(0, kKeptTextBytes));
   into.length = whole.size();
-  into.wholeHash = whole.size() > kKeptTextBytes ? XXH3_64bits_withSeed(whole.data(), whole.size(), kWholeSeed) : 0;
+  into.wholeHash = whole.size() > kKeptTextBytes
+                       ? XXH3_64bits_withSeed(whole.data(), whole.size(), kWholeSeed)
+                       : 0;
 }
 
 void KeepCollapsed(std::string_view whole, std::string& scratch, KeptText& into) {

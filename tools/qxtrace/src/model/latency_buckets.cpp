@@ -25,7 +25,8 @@ void LatencyBuckets::Add(std::uint64_t micros) {
     return values;
   }();
   std::size_t below = 0;
-  for (std::size_t step = 32; step > 0; step >>= 1) below += padded[below + step - 1] < micros ? step : 0;
+  for (std::size_t step = 32; step > 0; step >>= 1)
+    below += padded[below + step - 1] < micros ? step : 0;
   ++counts_[below < kBuckets ? below : kBuckets - 1];
 }
 

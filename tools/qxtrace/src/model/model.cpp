@@ -16,7 +16,8 @@ void Model::OnUnattributedTiming(std::uint64_t micros) {
   AddSaturating(input_.unattributedMicros, micros);
 }
 
-std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t file, std::uint64_t line) {
+std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t file,
+                                         std::uint64_t line) {
   ConnectionStats connection;
   connection.address = address;
   connection.file = file;
@@ -29,7 +30,8 @@ std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t fi
 
 void Model::OnConnectionDbms(std::uint32_t connection, std::string_view dbms) {
   Keep(dbms, connections_[connection].dbms);
-  if (connection < carriedIndex_.size() && carriedIndex_[connection] != kNoConnection) CarriedOf(connection).dbmsSet = true;
+  if (connection < carriedIndex_.size() && carriedIndex_[connection] != kNoConnection)
+    CarriedOf(connection).dbmsSet = true;
 }
 
 std::uint32_t Model::StatementForFingerprint(const KeptText& fingerprint, std::uint64_t hash) {
@@ -61,7 +63,8 @@ std::uint32_t Model::StatementFor(std::string_view text) {
   if (id != FingerprintCache::kNone) return id;
   Fingerprint(text, fingerprintScratch_);
   Keep(fingerprintScratch_, keptScratch_);
-  id = StatementForFingerprint(keptScratch_, XXH3_64bits(fingerprintScratch_.data(), fingerprintScratch_.size()));
+  id = StatementForFingerprint(keptScratch_,
+                               XXH3_64bits(fingerprintScratch_.data(), fingerprintScratch_.size()));
   cache.Store(hash, id);
   return id;
 }
@@ -76,8 +79,8 @@ void Model::OnStatementOpened(std::uint32_t connection, std::string_view text, s
   open.line = line;
 }
 
-void Model::OnStatementClosed(std::uint32_t connection, std::string_view text, std::uint64_t textBytes,
-                              const KeptText& binds) {
+void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,
+                              std::uint64_t textBytes, const KeptText& binds) {
   OpenStatement& open = openStatements_[connection];
   if (!open.open || open.statement == kCarriedStatement) return;
   open.open = false;
@@ -107,7 +110,8 @@ void Model::OnRequestClosed(const RequestFacts& request) {
       request.connection == kNoConnection ? 0 : connections_[request.connection].address;
   if (!selection_.Covers(address, request.title)) return;
   OpenStatement* open = nullptr;
-  if (request.inStatement && request.connection != kNoConnection && openStatements_[request.connection].open) {
+  if (request.inStatement && request.connection != kNoConnection &&
+      openStatements_[request.connection].open) {
     open = &openStatements_[request.connection];
     open->covered = true;
     open->figures.Add(request);
@@ -117,7 +121,8 @@ void Model::OnRequestClosed(const RequestFacts& request) {
   ++requests_;
   AddSaturating(totalMicros_, request.micros);
   commands_[request.title].Add(request.micros);
-  if (request.connection != kNoConnection) connections_[request.connection].AddRequest(request.micros);
+  if (request.connection != kNoConnection)
+    connections_[request.connection].AddRequest(request.micros);
   if (request.error != nullptr) CountError(*request.error);
   timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
   if (request.timed) {
@@ -132,14 +137,17 @@ void Model::OnRequestClosed(const RequestFacts& request) {
     slow.statement = open != nullptr ? open->statement : kNoStatement;
     slowest_.Offer(slow);
   }
-  if (sink_ != nullptr) sink_->OnRequest(*this, request, open != nullptr ? open->statement : kNoStatement);
+  if (sink_ != nullptr)
+    sink_->OnRequest(*this, request, open != nullptr ? open->statement : kNoStatement);
 }
 
 void Model::OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& error) {
   // Without a request there is no title or duration to select it by.
   if (!selection_.titles.empty() || selection_.hasMinimum) return;
   if (!selection_.addresses.empty()) {
-    if (connection == kNoConnection || !selection_.Covers(connections_[connection].address, kNoTitle)) return;
+    if (connection == kNoConnection ||
+        !selection_.Covers(connections_[connection].address, kNoTitle))
+      return;
   }
   CountError(error);
 }

@@ -50,11 +50,11 @@ struct CarriedConnection {
 // connection it continues, and the run and request the piece could not see.
 struct CarriedLink {
   std::uint32_t connection = kNoConnection;  // in the model of the pieces before
-  bool runOpen = false;      // a statement run was open on it
-  bool requestActs = false;  // its open request acts on that run
-  std::string text;          // the run's text (its kept start)
-  std::uint64_t textBytes = 0;  // and its length in the trace
-  KeptText binds;            // the run's bind values, the piece's included
+  bool runOpen = false;                      // a statement run was open on it
+  bool requestActs = false;                  // its open request acts on that run
+  std::string text;                          // the run's text (its kept start)
+  std::uint64_t textBytes = 0;               // and its length in the trace
+  KeptText binds;                            // the run's bind values, the piece's included
 };
 
 class Model {
@@ -77,7 +77,8 @@ class Model {
   void OnConnectionDbms(std::uint32_t connection, std::string_view dbms);
   // A statement run starts on the connection with this text; it ends at
   // OnStatementClosed, and the requests between that act on it add to it.
-  void OnStatementOpened(std::uint32_t connection, std::string_view text, std::uint32_t file, std::uint64_t line);
+  void OnStatementOpened(std::uint32_t connection, std::string_view text, std::uint32_t file,
+                         std::uint64_t line);
   // `text` is the run's text as kept, `textBytes` its length in the trace.
   void OnStatementClosed(std::uint32_t connection, std::string_view text, std::uint64_t textBytes,
                          const KeptText& binds);
@@ -102,15 +103,16 @@ class Model {
   void OnCarriedRequestClosed(const RequestFacts& request);
   // The carried run ends; `binds` are the bind values this piece saw for
   // it, of the request on line `bindsLine`.
-  void OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, const KeptText& binds);
+  void OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine,
+                                const KeptText& binds);
   // Returns what the piece did to carried connection `connection`, or null.
   const CarriedConnection* Carried(std::uint32_t connection) const;
   // Adds the model of the piece that follows, whose carried connections
   // continue those of `links` (by their id in `later`). Fills `ids` with
   // this model's id of each connection of `later`, and `statements` with
   // the statement each carried run turned out to be (kNoStatement: none).
-  void MergePiece(const Model& later, const std::vector<CarriedLink>& links, std::vector<std::uint32_t>& ids,
-                  std::vector<std::uint32_t>& statements);
+  void MergePiece(const Model& later, const std::vector<CarriedLink>& links,
+                  std::vector<std::uint32_t>& ids, std::vector<std::uint32_t>& statements);
 
   // Fingerprints through `cache` (null: the model's own), which the models
   // of a thread's pieces share one after the other (Clear it in between).
@@ -154,7 +156,8 @@ class Model {
     std::int64_t dbmsCode = 0;  // 0 without one
     KeptText text;
     bool operator<(const ErrorKey& other) const {
-      return std::tie(code, hasDbmsCode, dbmsCode, text) < std::tie(other.code, other.hasDbmsCode, other.dbmsCode, other.text);
+      return std::tie(code, hasDbmsCode, dbmsCode, text) <
+             std::tie(other.code, other.hasDbmsCode, other.dbmsCode, other.text);
     }
   };
   struct ErrorTally {
@@ -204,7 +207,7 @@ class Model {
   TopRequests slowest_;
   LatencyBuckets latencies_;
   Timeline timeline_;
-  std::vector<CarriedConnection> carried_;  // of a piece's model: by carried index
+  std::vector<CarriedConnection> carried_;   // of a piece's model: by carried index
   std::vector<OpenStatement> carriedRuns_;   // what the piece added to each carried run that ended
   std::vector<std::uint32_t> carriedIndex_;  // by connection id: into carried_, or kNoConnection
   RequestSink* sink_ = nullptr;

@@ -24,10 +24,13 @@ std::uint32_t Model::OnConnectionCarried(std::uint64_t address) {
   return id;
 }
 
-CarriedConnection& Model::CarriedOf(std::uint32_t connection) { return carried_[carriedIndex_[connection]]; }
+CarriedConnection& Model::CarriedOf(std::uint32_t connection) {
+  return carried_[carriedIndex_[connection]];
+}
 
 const CarriedConnection* Model::Carried(std::uint32_t connection) const {
-  if (connection >= carriedIndex_.size() || carriedIndex_[connection] == kNoConnection) return nullptr;
+  if (connection >= carriedIndex_.size() || carriedIndex_[connection] == kNoConnection)
+    return nullptr;
   return &carried_[carriedIndex_[connection]];
 }
 
@@ -44,7 +47,8 @@ void Model::OnCarriedRequestClosed(const RequestFacts& request) {
   }
 }
 
-void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine, const KeptText& binds) {
+void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bindsLine,
+                                     const KeptText& binds) {
   CarriedConnection& carried = CarriedOf(connection);
   OpenStatement& open = openStatements_[connection];
   carried.runClosed = true;
@@ -60,8 +64,8 @@ void Model::Merge(const Model& later) {
   MergePiece(later, {}, ids, statements);
 }
 
-void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links, std::vector<std::uint32_t>& ids,
-                       std::vector<std::uint32_t>& statements) {
+void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links,
+                       std::vector<std::uint32_t>& ids, std::vector<std::uint32_t>& statements) {
   input_.Merge(later.input_);
   requests_ += later.requests_;
   errors_ += later.errors_;
@@ -74,7 +78,8 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     statements_[statementIds[i]].Merge(theirs);
   }
   const auto mapStatement = [&statementIds](std::uint32_t statement) {
-    return statement == kNoStatement || statement == kCarriedStatement ? statement : statementIds[statement];
+    return statement == kNoStatement || statement == kCarriedStatement ? statement
+                                                                       : statementIds[statement];
   };
 
   // Connections: a carried one continues ours, the others follow ours.
@@ -112,7 +117,8 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     }
     if (runOpen) {
       // What the piece's requests added to the run.
-      const OpenStatement& added = carried->runClosed ? later.carriedRuns_[later.carriedIndex_[id]] : later.openStatements_[id];
+      const OpenStatement& added = carried->runClosed ? later.carriedRuns_[later.carriedIndex_[id]]
+                                                      : later.openStatements_[id];
       open.covered = open.covered || added.covered;
       open.figures.Merge(added.figures);
       if (carried->runClosed) OnStatementClosed(ours, link.text, link.textBytes, link.binds);
@@ -130,7 +136,8 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
   for (SlowRequest slow : later.slowest_.Sorted()) {
     const std::uint32_t connection = slow.connection;
     if (connection != kNoConnection) slow.connection = ids[connection];
-    slow.statement = slow.statement == kCarriedStatement ? statements[connection] : mapStatement(slow.statement);
+    slow.statement =
+        slow.statement == kCarriedStatement ? statements[connection] : mapStatement(slow.statement);
     slowest_.Offer(slow);
   }
   latencies_.Merge(later.latencies_);

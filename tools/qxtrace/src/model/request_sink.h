@@ -14,7 +14,8 @@ class RequestSink {
   // A selected request of `model` is complete. `statement` is the statement
   // it acted on: kNoStatement for none, kCarriedStatement for the run that
   // was open on its connection when the model's piece began.
-  virtual void OnRequest(const Model& model, const RequestFacts& request, std::uint32_t statement) = 0;
+  virtual void OnRequest(const Model& model, const RequestFacts& request,
+                         std::uint32_t statement) = 0;
 };
 
 }  // namespace qxtrace

@@ -23,9 +23,12 @@ inline void AddSaturating(std::uint32_t& sum, std::uint64_t value) {
 inline void AddSaturating(std::int64_t& sum, std::int64_t value) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  if (value > 0 && sum > kMax - value) sum = kMax;
-  else if (value < 0 && sum < kMin - value) sum = kMin;
-  else sum += value;
+  if (value > 0 && sum > kMax - value)
+    sum = kMax;
+  else if (value < 0 && sum < kMin - value)
+    sum = kMin;
+  else
+    sum += value;
 }
 
 }  // namespace qxtrace

@@ -17,7 +17,8 @@ struct Selection {
   // Returns true when a request of this connection and title is covered
   // (the duration is judged apart, by HoldsDuration).
   bool Covers(std::uint64_t address, TitleId title) const {
-    return (addresses.empty() || Contains(addresses, address)) && (titles.empty() || Contains(titles, title));
+    return (addresses.empty() || Contains(addresses, address)) &&
+           (titles.empty() || Contains(titles, title));
   }
   // Returns true when a request or a statement run of this duration is
   // covered; an untimed one is not when a minimum is set.

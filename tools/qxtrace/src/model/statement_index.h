@@ -48,7 +48,9 @@ class StatementIndex {
   }
 
  private:
-  std::size_t Start(std::uint64_t hash) const { return static_cast<std::size_t>(hash ^ (hash >> 32)) & mask_; }
+  std::size_t Start(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash ^ (hash >> 32)) & mask_;
+  }
   void Place(std::uint64_t hash, std::uint32_t id) {
     std::size_t at = Start(hash);
     while (slots_[at] != kNone) at = (at + 1) & mask_;

@@ -60,7 +60,7 @@ struct RunFigures {
 // What the runs of one statement added up to: the figures a report shows
 // of it as they are.
 struct StatementFigures {
-  std::uint64_t count = 0;  // runs
+  std::uint64_t count = 0;       // runs
   std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
   std::uint64_t totalMicros = 0;
   std::uint64_t maxMicros = 0;
@@ -92,7 +92,7 @@ struct StatementFigures {
 struct StatementStats {
   KeptText fingerprint;
   std::uint64_t fingerprintHash = 0;  // XXH3, 64 bits, of the whole fingerprint
-  KeptText example;  // the text of the slowest run, with its bind values
+  KeptText example;                   // the text of the slowest run, with its bind values
   std::uint64_t exampleMicros = 0;
   std::uint32_t exampleFile = 0;
   std::uint64_t exampleLine = 0;
@@ -101,7 +101,8 @@ struct StatementStats {
 
   // The slowest run is the example; the first in the input of equal ones.
   bool TakesExample(std::uint64_t micros, std::uint32_t file, std::uint64_t line) const {
-    if (figures.count == 0 || micros != exampleMicros) return figures.count == 0 || micros > exampleMicros;
+    if (figures.count == 0 || micros != exampleMicros)
+      return figures.count == 0 || micros > exampleMicros;
     return file < exampleFile || (file == exampleFile && line < exampleLine);
   }
   // Adds a run, whose example was offered first (TakesExample).

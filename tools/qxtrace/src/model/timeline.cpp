@@ -18,7 +18,8 @@ std::uint32_t Saturated(std::uint64_t sum) {
 
 }  // namespace
 
-void Timeline::Add(std::uint32_t connection, std::uint64_t offset, std::uint64_t micros, bool failed) {
+void Timeline::Add(std::uint32_t connection, std::uint64_t offset, std::uint64_t micros,
+                   bool failed) {
   Reach(offset + 1);
   const std::size_t index = static_cast<std::size_t>(offset / width_);
   Slice& slice = slices_[index];

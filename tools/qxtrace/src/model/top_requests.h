@@ -27,7 +27,8 @@ class TopRequests {
   // Keeps `request` if it is among the N slowest so far.
   void Offer(const SlowRequest& request) {
     // Most requests are faster than the slowest kept: one compare.
-    if (heap_.size() == capacity_ && (capacity_ == 0 || request.micros < heap_.front().micros)) return;
+    if (heap_.size() == capacity_ && (capacity_ == 0 || request.micros < heap_.front().micros))
+      return;
     Keep(request);
   }
   // Offers every request `other` kept.

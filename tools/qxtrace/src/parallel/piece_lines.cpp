@@ -7,26 +7,27 @@
 
 namespace qxtrace {
 
-bool FileLines::Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-                     std::string& error) {
+bool FileLines::Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
+                     LineVisitor& visitor, std::string& error) {
   return ReadLines(begin, end, firstLine, visitor, error, false);
 }
 
-bool FileLines::ReadFirst(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-                          std::string& error) {
+bool FileLines::ReadFirst(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
+                          LineVisitor& visitor, std::string& error) {
   return ReadLines(begin, end, firstLine, visitor, error, true);
 }
 
-bool FileLines::ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-                          std::string& error, bool first) {
+bool FileLines::ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
+                          LineVisitor& visitor, std::string& error, bool first) {
   FileRangeSource file;
   if (!file.Open(path_, begin - base_, end - base_, error)) return false;
   CountedSource counted(file, first ? progress_ : nullptr);
   // A reader of the whole file's size cuts the same lines; a range smaller
   // than that holds no line that long, and a smaller buffer reads it alike.
   const std::uint64_t size = end - begin;
-  const std::size_t buffer = size + 1 < LineReader::kDefaultBuffer ? static_cast<std::size_t>(size + 1)
-                                                                   : LineReader::kDefaultBuffer;
+  const std::size_t buffer = size + 1 < LineReader::kDefaultBuffer
+                                 ? static_cast<std::size_t>(size + 1)
+                                 : LineReader::kDefaultBuffer;
   LineReader reader(counted, buffer);
   reader.StartAt(begin);
   reader.NumberFrom(firstLine);
@@ -39,7 +40,8 @@ bool FileLines::ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t 
   return true;
 }
 
-void LineChunk::Read(std::uint64_t from, std::uint64_t to, std::uint64_t number, LineVisitor& visitor) const {
+void LineChunk::Read(std::uint64_t from, std::uint64_t to, std::uint64_t number,
+                     LineVisitor& visitor) const {
   if (cutLine) {
     if (from > begin || to <= begin) return;
     Line line;

@@ -25,8 +25,8 @@ class PieceLines {
   // Reads the lines that start in [begin, end) of the input (offsets of
   // line starts), numbered from `firstLine`, into `visitor`. Returns false
   // and fills `error` after a read error; the lines before it were read.
-  virtual bool Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-                    std::string& error) = 0;
+  virtual bool Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
+                    LineVisitor& visitor, std::string& error) = 0;
 };
 
 // A plain file whose first byte is at `base` among the run's inputs. Reads
@@ -38,12 +38,12 @@ class FileLines : public PieceLines {
   bool Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
             std::string& error) override;
   // Reads as Read, adding the bytes to the progress.
-  bool ReadFirst(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-                 std::string& error);
+  bool ReadFirst(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
+                 LineVisitor& visitor, std::string& error);
 
  private:
-  bool ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-                 std::string& error, bool first);
+  bool ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
+                 LineVisitor& visitor, std::string& error, bool first);
 
   std::string path_;
   std::uint64_t base_;

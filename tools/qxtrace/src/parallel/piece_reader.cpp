@@ -25,8 +25,8 @@ struct Piece {
   std::uint64_t end = 0;
   std::uint64_t firstLine = 1;
   std::uint64_t lineEnds = 0;
-  std::unique_ptr<LineChunk> chunk;    // a stream's lines
-  std::unique_ptr<Model> model;        // none for the first piece, read into the merged model
+  std::unique_ptr<LineChunk> chunk;  // a stream's lines
+  std::unique_ptr<Model> model;      // none for the first piece, read into the merged model
   std::unique_ptr<TraceParser> parser;
   std::uint64_t invalidBytes = 0;
   bool failed = false;
@@ -61,7 +61,8 @@ class ReplayVisitor : public LineVisitor {
 // The lines of a piece outside its head ranges, which were read already.
 class RestVisitor : public LineVisitor {
  public:
-  RestVisitor(PieceHandoff& handoff, const std::vector<HeadRange>& ranges) : handoff_(handoff), ranges_(ranges) {}
+  RestVisitor(PieceHandoff& handoff, const std::vector<HeadRange>& ranges)
+      : handoff_(handoff), ranges_(ranges) {}
   void OnLine(const Line& line) override {
     while (next_ < ranges_.size() && line.offset >= ranges_[next_].endOffset) ++next_;
     if (next_ < ranges_.size() && line.offset >= ranges_[next_].offset) {
@@ -82,8 +83,8 @@ class RestVisitor : public LineVisitor {
 class PieceSource {
  public:
   explicit PieceSource(FileLines* file) : file_(file) {}
-  bool Read(const Piece& piece, std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-            bool first, std::string& error) {
+  bool Read(const Piece& piece, std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
+            LineVisitor& visitor, bool first, std::string& error) {
     if (piece.chunk != nullptr) {
       piece.chunk->Read(begin, end, firstLine, visitor);
       return true;
@@ -112,7 +113,8 @@ void ParsePiece(Piece& piece, std::size_t index, Model& merged, std::uint32_t fi
   }
   TextDecoder decoder(page);
   ParseVisitor visitor(*piece.parser, decoder);
-  piece.failed = !source.Read(piece, piece.begin, piece.end, piece.firstLine, visitor, true, piece.error);
+  piece.failed =
+      !source.Read(piece, piece.begin, piece.end, piece.firstLine, visitor, true, piece.error);
   piece.invalidBytes = visitor.InvalidBytes();
   if (index > 0) {
     piece.parser->EndPiece(piece.end, piece.firstLine + piece.lineEnds);
@@ -121,8 +123,9 @@ void ParsePiece(Piece& piece, std::size_t index, Model& merged, std::uint32_t fi
 }
 
 // Hands piece `index` over to the merged parser, the first piece's.
-void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index, PieceSource& source,
-             PieceOutput* output, bool distrust, PieceCounts& counts, std::string& error) {
+void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
+             PieceSource& source, PieceOutput* output, bool distrust, PieceCounts& counts,
+             std::string& error) {
   model.CountInvalidBytes(piece.invalidBytes);
   if (index == 0) return;
   if (output != nullptr) output->BeforeHandoff(index);
@@ -132,7 +135,8 @@ void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
   bool read = true;
   for (const HeadRange& range : heads.ranges) {
     handoff.BeginRange(range);
-    read = read && source.Read(piece, range.offset, range.endOffset, range.line, replay, false, error);
+    read =
+        read && source.Read(piece, range.offset, range.endOffset, range.line, replay, false, error);
     handoff.EndRange(range);
   }
   std::vector<std::uint32_t> ids;
@@ -165,7 +169,8 @@ class PieceLine {
   // false once the reading stopped.
   bool Add(std::unique_ptr<Piece> piece, bool wait) {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [this, wait] { return stopped_ || !wait || pieces_.size() < merged_ + window_; });
+    room_.wait(lock,
+               [this, wait] { return stopped_ || !wait || pieces_.size() < merged_ + window_; });
     if (stopped_) return false;
     pieces_.push_back(std::move(piece));
     work_.notify_one();
@@ -182,7 +187,8 @@ class PieceLine {
   bool Take(std::size_t& index) {
     std::unique_lock<std::mutex> lock(mutex_);
     work_.wait(lock, [this] {
-      return stopped_ || (taken_ < pieces_.size() && taken_ < merged_ + window_) || (closed_ && taken_ >= pieces_.size());
+      return stopped_ || (taken_ < pieces_.size() && taken_ < merged_ + window_) ||
+             (closed_ && taken_ >= pieces_.size());
     });
     if (stopped_ || taken_ >= pieces_.size()) return false;
     index = taken_++;
@@ -203,7 +209,8 @@ class PieceLine {
   Piece* NextDone() {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] {
-      return stopped_ || (merged_ < pieces_.size() && pieces_[merged_]->done) || (closed_ && merged_ >= pieces_.size());
+      return stopped_ || (merged_ < pieces_.size() && pieces_[merged_]->done) ||
+             (closed_ && merged_ >= pieces_.size());
     });
     if (stopped_ || merged_ >= pieces_.size()) return nullptr;
     return pieces_[merged_].get();
@@ -241,30 +248,32 @@ class PieceLine {
 // Parses the pieces of `line` on `threads` threads (those that start) and
 // merges them here, in order; ends the input. Returns false after a read
 // error.
-bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, Model& model, std::uint32_t file,
-                   CodePage page, FileLines* fileLines, PieceCounts& counts, std::string& error) {
+bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, Model& model,
+                   std::uint32_t file, CodePage page, FileLines* fileLines, PieceCounts& counts,
+                   std::string& error) {
   PieceOutput* output = how.output;
   std::vector<std::thread> workers;
   std::atomic<bool> workerOutOfMemory{false};
   for (unsigned t = 0; t < threads; ++t) {
-    const bool started = TryStartThread(how.startThread, workers, [&line, &model, file, page, fileLines, output,
-                                                                   &workerOutOfMemory] {
-      std::size_t index = 0;
-      try {
-      PieceSource source(fileLines);
-      // A quarter of a whole input's: one for each thread.
-      FingerprintCache cache(14);
-      while (line.Take(index)) {
-        ParsePiece(line.At(index), index, model, file, page, source, cache, output);
-        line.Done(index);
-      }
-      } catch (const std::bad_alloc&) {
-        // Memory ran out: the merge stops before this piece, of which
-        // nothing is merged.
-        workerOutOfMemory = true;
-        line.Stop();
-      }
-    });
+    const bool started = TryStartThread(
+        how.startThread, workers,
+        [&line, &model, file, page, fileLines, output, &workerOutOfMemory] {
+          std::size_t index = 0;
+          try {
+            PieceSource source(fileLines);
+            // A quarter of a whole input's: one for each thread.
+            FingerprintCache cache(14);
+            while (line.Take(index)) {
+              ParsePiece(line.At(index), index, model, file, page, source, cache, output);
+              line.Done(index);
+            }
+          } catch (const std::bad_alloc&) {
+            // Memory ran out: the merge stops before this piece, of which
+            // nothing is merged.
+            workerOutOfMemory = true;
+            line.Stop();
+          }
+        });
     if (!started) break;
   }
   PieceSource source(fileLines);
@@ -312,8 +321,9 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
 
 }  // namespace
 
-bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file, std::uint64_t base,
-                      Model& model, CodePage page, const PieceReading& how, PieceCounts& counts, std::string& error) {
+bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file,
+                      std::uint64_t base, Model& model, CodePage page, const PieceReading& how,
+                      PieceCounts& counts, std::string& error) {
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
   std::size_t pieces = static_cast<std::size_t>(threads) * how.piecesPerThread;
   if (size / how.pieceBytes >= pieces) pieces = static_cast<std::size_t>(size / how.pieceBytes + 1);
@@ -372,8 +382,9 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
   return ParseAndMerge(line, workers, how, model, file, page, &lines, counts, error);
 }
 
-bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
-                        const PieceReading& how, PieceCounts& counts, std::uint64_t& end, std::string& error) {
+bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model,
+                        CodePage page, const PieceReading& how, PieceCounts& counts,
+                        std::uint64_t& end, std::string& error) {
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
   PieceLine line(static_cast<std::size_t>(threads) + 2);
   bool readFailed = false;
@@ -422,8 +433,8 @@ bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t ba
   return ok;
 }
 
-bool ReadStreamOnOneThread(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
-                           std::uint64_t& end, std::string& error) {
+bool ReadStreamOnOneThread(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model,
+                           CodePage page, std::uint64_t& end, std::string& error) {
   LineReader reader(source);
   reader.StartAt(base);
   TraceParser parser(model, file);

@@ -59,17 +59,19 @@ struct PieceCounts {
 // first byte has offset `base`, into `model` and ends it (as
 // TraceParser::Finish). Returns false and fills `error` after a read
 // error; the model then holds what was read before it.
-bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file, std::uint64_t base,
-                      Model& model, CodePage page, const PieceReading& how, PieceCounts& counts, std::string& error);
+bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file,
+                      std::uint64_t base, Model& model, CodePage page, const PieceReading& how,
+                      PieceCounts& counts, std::string& error);
 
 // Reads `source`, input number `file` whose first byte has offset `base`,
 // into `model` and ends it; `end` receives the offset after its last byte.
 // When no thread can start to read it, reads it on this one.
-bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
-                        const PieceReading& how, PieceCounts& counts, std::uint64_t& end, std::string& error);
+bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model,
+                        CodePage page, const PieceReading& how, PieceCounts& counts,
+                        std::uint64_t& end, std::string& error);
 
 // Reads `source` on this thread alone, as ReadStreamInPieces.
-bool ReadStreamOnOneThread(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model, CodePage page,
-                           std::uint64_t& end, std::string& error);
+bool ReadStreamOnOneThread(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model,
+                           CodePage page, std::uint64_t& end, std::string& error);
 
 }  // namespace qxtrace

@@ -93,8 +93,10 @@ void StreamChunker::NextCut(LineChunk& chunk) {
   for (;;) {
     const long got = Read(read.data(), kRead);
     if (got == 0) break;
-    const char* found = static_cast<const char*>(std::memchr(read.data(), '\n', static_cast<std::size_t>(got)));
-    const std::size_t used = found != nullptr ? static_cast<std::size_t>(found - read.data()) : static_cast<std::size_t>(got);
+    const char* found =
+        static_cast<const char*>(std::memchr(read.data(), '\n', static_cast<std::size_t>(got)));
+    const std::size_t used = found != nullptr ? static_cast<std::size_t>(found - read.data())
+                                              : static_cast<std::size_t>(got);
     // The window of the line's last kTail bytes moves on by `used`.
     if (used >= kTail) {
       std::memcpy(bytes + kHead, read.data() + used - kTail, kTail);

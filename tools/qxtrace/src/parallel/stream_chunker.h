@@ -34,7 +34,7 @@ class StreamChunker {
 
   ByteSource& source_;
   std::size_t chunkBytes_;
-  std::uint64_t offset_;   // of the next chunk's first byte
+  std::uint64_t offset_;      // of the next chunk's first byte
   std::uint64_t number_ = 1;  // of its first line
   std::vector<char> carry_;   // the start of its first line, read already
   bool done_ = false;

@@ -7,7 +7,8 @@
 
 namespace qxtrace {
 
-bool TryStartThread(const ThreadStarter* starter, std::vector<std::thread>& threads, std::function<void()> work) {
+bool TryStartThread(const ThreadStarter* starter, std::vector<std::thread>& threads,
+                    std::function<void()> work) {
   // Room first, so that a started thread always finds its place.
   threads.reserve(threads.size() + 1);
   // Each thread is ready, while there is room, for memory running out.
@@ -16,7 +17,8 @@ bool TryStartThread(const ThreadStarter* starter, std::vector<std::thread>& thre
     work();
   };
   try {
-    threads.push_back(starter != nullptr ? (*starter)(std::move(prepared)) : std::thread(std::move(prepared)));
+    threads.push_back(starter != nullptr ? (*starter)(std::move(prepared))
+                                         : std::thread(std::move(prepared)));
     return true;
   } catch (const std::system_error&) {
     return false;

@@ -14,6 +14,7 @@ using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
 // Starts `work` on a new thread, added to `threads`, through `starter`
 // (null: std::thread). Returns false when the system refused it.
-bool TryStartThread(const ThreadStarter* starter, std::vector<std::thread>& threads, std::function<void()> work);
+bool TryStartThread(const ThreadStarter* starter, std::vector<std::thread>& threads,
+                    std::function<void()> work);
 
 }  // namespace qxtrace

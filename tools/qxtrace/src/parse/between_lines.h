@@ -34,7 +34,7 @@ struct HeldLine {
 struct BetweenLines {
   Continues continues = Continues::kNothing;
   ConnectionParse* continuesConnection = nullptr;
-  bool lastCrlf = false;  // the line before ended in CR LF
+  bool lastCrlf = false;                      // the line before ended in CR LF
   ConnectionParse* textConnection = nullptr;  // whose statement text is still growing
 
   // An empty prefixed line: the start of an error, if " Error " follows.

@@ -28,7 +28,7 @@ struct OpenRequest {
   bool open = false;
   TitleId title = kNoTitle;
   std::uint64_t line = 0;
-  std::uint64_t offset = 0;  // of its title line in the input
+  std::uint64_t offset = 0;   // of its title line in the input
   std::uint32_t ordinal = 0;  // of the requests opened on that line, the how-manieth (from 0)
   bool timed = false;
   std::uint64_t micros = 0;
@@ -37,18 +37,21 @@ struct OpenRequest {
   bool errorLine = false;    // an error line followed, return code 100 included
   bool failed = false;       // an error line other than return code 100
   std::int64_t affected = 0;
-  ErrorLine error;           // its codes (its text is the line's, gone by now)
-  KeptText errorText;        // its blanks collapsed
+  ErrorLine error;                // its codes (its text is the line's, gone by now)
+  KeptText errorText;             // its blanks collapsed
   std::uint64_t errorNumber = 0;  // the error line's line number
-  std::string arguments;     // the title line's text after the title, to know it again
+  std::string arguments;          // the title line's text after the title, to know it again
 
   // What decides how the connection's next lines are read, and what the
   // request reports when it closes (the handoff compares them): while it
   // is open, and its error while it failed.
   auto Facts() const {
-    return std::tie(title, line, ordinal, timed, micros, labelled, errorLine, failed, affected, arguments);
+    return std::tie(title, line, ordinal, timed, micros, labelled, errorLine, failed, affected,
+                    arguments);
   }
-  auto Failure() const { return std::tie(error.code, error.hasDbmsCode, error.dbmsCode, errorText, errorNumber); }
+  auto Failure() const {
+    return std::tie(error.code, error.hasDbmsCode, error.dbmsCode, errorText, errorNumber);
+  }
 };
 
 // A connection read in a piece of a file (parse/piece_handoff.h). Its lines
@@ -61,7 +64,7 @@ struct ConnectionInPiece {
   std::uint32_t headLines = 0;  // its prefixed lines in the piece so far
   bool headReady = false;       // a title line after its first: the head ends at its next line
   bool runCarried = false;
-  bool requestCarried = false;  // whether it acts on the run is not known here
+  bool requestCarried = false;         // whether it acts on the run is not known here
   std::uint64_t carriedBindsLine = 0;  // the request whose values carriedBinds holds
   KeptText carriedBinds;
 };

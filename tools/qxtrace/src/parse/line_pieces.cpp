@@ -48,7 +48,9 @@ bool TakeSigned(std::string_view& text, std::int64_t& value) {
 
 constexpr std::string_view kLength = " LENGTH=";
 
-bool IsLabelCharacter(char c) { return (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == ' '; }
+bool IsLabelCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == ' ';
+}
 
 // "(DBI_NAME)" or "()" at the end of `body`: returns its length, or 0.
 std::size_t LabelAtEnd(std::string_view body, SuffixPiece& piece) {
@@ -74,7 +76,8 @@ std::size_t LengthAtEnd(std::string_view body, SuffixPiece& piece) {
   while (start > 0 && IsDigit(body[start - 1]) && body.size() - start < 12) --start;
   if (start == body.size()) return 0;
   if (start > 0 && body[start - 1] == '-') --start;
-  if (start < kLength.size() || body.substr(start - kLength.size(), kLength.size()) != kLength) return 0;
+  if (start < kLength.size() || body.substr(start - kLength.size(), kLength.size()) != kLength)
+    return 0;
   piece = SuffixPiece();
   piece.kind = SuffixPiece::kLength;
   return body.size() - (start - kLength.size());
@@ -104,7 +107,8 @@ int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) 
   }
   // The leftmost pieces may only be empty labels when something stands
   // before them: otherwise they belong to the text ("SELECT NOW()").
-  while (count > 0 && pieces[count - 1].kind == SuffixPiece::kLabel && pieces[count - 1].label.empty()) {
+  while (count > 0 && pieces[count - 1].kind == SuffixPiece::kLabel &&
+         pieces[count - 1].label.empty()) {
     rest = std::string_view(rest.data(), rest.size() + 2);
     --count;
   }
@@ -151,9 +155,12 @@ bool ParseCountLine(std::string_view body, bool& rows, std::int64_t& count) {
   std::string_view rest = body.substr(2);
   if (!TakeSigned(rest, count)) return false;
   if (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-  if (rest == " Rows Affected") rows = true;
-  else if (rest == " Columns") rows = false;
-  else return false;
+  if (rest == " Rows Affected")
+    rows = true;
+  else if (rest == " Columns")
+    rows = false;
+  else
+    return false;
   return true;
 }
 
@@ -161,10 +168,9 @@ namespace {
 
 // The host type names a bind or select buffer line opens with.
 bool IsTypeName(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"CHAR", "VCHAR", "FLOAT", "DECIMAL", "LONG", "INT",
-                                                "DATE", "TIME", "DATETIME", "????", "TINYINT",
-                                                "LONGSTRING", "BLOB", "BIT", "MONEY", "UINT", "ULONG",
-                                                "FLOAT4"};
+  static constexpr std::string_view kNames[] = {
+      "CHAR", "VCHAR",   "FLOAT",      "DECIMAL", "LONG", "INT",   "DATE", "TIME",  "DATETIME",
+      "????", "TINYINT", "LONGSTRING", "BLOB",    "BIT",  "MONEY", "UINT", "ULONG", "FLOAT4"};
   for (std::string_view known : kNames) {
     if (known == name) return true;
   }
@@ -227,8 +233,8 @@ bool IsPlainDetailLine(std::string_view body) {
 }
 
 bool IsConnectParameterLine(std::string_view body) {
-  static constexpr std::string_view kKeys[] = {"USERID=", "DATABASE=", "LOGID=", "LOCK=",
-                                               "DBPARM=", "SERVER=",   "DATA="};
+  static constexpr std::string_view kKeys[] = {
+      "USERID=", "DATABASE=", "LOGID=", "LOCK=", "DBPARM=", "SERVER=", "DATA="};
   for (std::string_view key : kKeys) {
     if (StartsWith(body, key)) return true;
   }
@@ -252,7 +258,8 @@ bool IsBannerText(std::string_view line) {
 }
 
 bool IsUnsupportedDbmsLine(std::string_view line) {
-  return StartsWith(line, "DBMS ") && EndsWith(line, " is not supported in your current installation.");
+  return StartsWith(line, "DBMS ") &&
+         EndsWith(line, " is not supported in your current installation.");
 }
 
 }  // namespace qxtrace

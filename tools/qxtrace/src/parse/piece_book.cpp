@@ -20,8 +20,8 @@ PieceBook::PieceBook(const PieceStart& start) {
   inHeadRange = true;
 }
 
-void PieceBook::StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line, bool bannerSeen,
-                           Model& model) {
+void PieceBook::StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line,
+                           bool bannerSeen, Model& model) {
   groupOwner = &c;
   if (c.inPiece.guessing && c.inPiece.headReady) EndHead(c, model);
   if (!c.inPiece.guessing) {

@@ -14,7 +14,7 @@ namespace qxtrace {
 
 struct PieceBook {
   PieceHeads heads;
-  bool beforeFirstGroup = true;  // the piece's lines before its first prefixed line
+  bool beforeFirstGroup = true;           // the piece's lines before its first prefixed line
   ConnectionParse* groupOwner = nullptr;  // of the group being read: none after a banner
   bool inHeadRange = false;
 
@@ -25,7 +25,8 @@ struct PieceBook {
   // A group of connection `c` starts at the line at `offset`, numbered
   // `line`, after a banner or not: `c` owns it. A guessed connection whose
   // head is ready ends its head there, and continues as one of `model`.
-  void StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line, bool bannerSeen, Model& model);
+  void StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line, bool bannerSeen,
+                  Model& model);
   // The head range being read, if any, ends before the line at `offset`,
   // numbered `line`; `endsGroup` when a group of the piece starts there.
   void EndRange(std::uint64_t offset, std::uint64_t line, bool endsGroup);

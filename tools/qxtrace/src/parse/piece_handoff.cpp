@@ -70,7 +70,8 @@ bool PieceHandoff::GuessesHold(const TraceParser& piece) const {
   return true;
 }
 
-void PieceHandoff::MergePiece(TraceParser& piece, const Model& pieceModel, std::vector<std::uint32_t>& ids,
+void PieceHandoff::MergePiece(TraceParser& piece, const Model& pieceModel,
+                              std::vector<std::uint32_t>& ids,
                               std::vector<std::uint32_t>& statements) {
   ConnectionParses& connections = merged_.Connections();
   // What the merged parser knows of each connection the piece carried.
@@ -98,7 +99,8 @@ void PieceHandoff::MergePiece(TraceParser& piece, const Model& pieceModel, std::
   // model and the carried parts joined.
   for (auto& entry : piece.Connections()) {
     ConnectionParse& w = entry.second;
-    if (w.inPiece.guessing) continue;  // only its head was in the piece: the merged parser read it all
+    if (w.inPiece.guessing)
+      continue;  // only its head was in the piece: the merged parser read it all
     ConnectionParse& known = connections.at(entry.first);
     ConnectionParse adopted = std::move(w);
     adopted.connection = ids[adopted.connection];
@@ -110,7 +112,8 @@ void PieceHandoff::MergePiece(TraceParser& piece, const Model& pieceModel, std::
       adopted.binds = std::move(known.binds);
       adopted.bindsLine = known.bindsLine;
       if (adopted.statementOpen) {
-        JoinBinds(adopted.binds, adopted.bindsLine, adopted.inPiece.carriedBindsLine, adopted.inPiece.carriedBinds);
+        JoinBinds(adopted.binds, adopted.bindsLine, adopted.inPiece.carriedBindsLine,
+                  adopted.inPiece.carriedBinds);
       }
     }
     if (adopted.inPiece.requestCarried) adopted.request.inStatement = known.request.inStatement;

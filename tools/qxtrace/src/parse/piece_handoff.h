@@ -57,7 +57,8 @@ class PieceHandoff {
   // Adds the bind values a piece saw for a carried run to those seen
   // before, as one reader would have: the values of the run's first bind
   // request.
-  static void JoinBinds(KeptText& binds, std::uint64_t& bindsLine, std::uint64_t carriedLine, const KeptText& carried);
+  static void JoinBinds(KeptText& binds, std::uint64_t& bindsLine, std::uint64_t carriedLine,
+                        const KeptText& carried);
 
   TraceParser& merged_;
   Model& model_;

@@ -174,7 +174,8 @@ void TraceParser::FeedOrdinary(const Line& line) {
   std::uint64_t address = 0;
   std::string_view body;
   // Most lines repeat the prefix of the line before: compare it whole.
-  if (prefixLength_ > 0 && text.size() >= prefixLength_ && SamePrefix(text.data(), prefix_, prefixLength_)) {
+  if (prefixLength_ > 0 && text.size() >= prefixLength_ &&
+      SamePrefix(text.data(), prefix_, prefixLength_)) {
     FeedPrefixed(line, prefixAddress_, text.substr(prefixLength_));
   } else if (SplitPrefix(text, address, body)) {
     prefixLength_ = text.size() - body.size();
@@ -258,11 +259,12 @@ void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::str
   FeedBody(c, body, pieces_, count, line.number);
 }
 
-void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const SuffixPiece* pieces, int count,
-                           std::uint64_t number) {
+void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const SuffixPiece* pieces,
+                           int count, std::uint64_t number) {
   between_.continuesConnection = &c;
   if (c.request.open && !c.request.timed && !c.untitledLast &&
-      ((HasTimingOrLength(pieces, count) && IsReopenedLine(c, body)) || IsReopenedLengthLine(c, body))) {
+      ((HasTimingOrLength(pieces, count) && IsReopenedLine(c, body)) ||
+       IsReopenedLengthLine(c, body))) {
     // The rest of the open request, on a line of its own.
     if (c.awaiting != Awaiting::kText) c.awaiting = Awaiting::kNothing;
     ApplyPieces(&c, pieces, count, true, number);
@@ -273,7 +275,8 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
     EndConnection(c);
     StartConnection(c, number);
   }
-  if (c.awaiting == Awaiting::kText || (c.awaiting == Awaiting::kMaybeText && !IsRequestLine(body))) {
+  if (c.awaiting == Awaiting::kText ||
+      (c.awaiting == Awaiting::kMaybeText && !IsRequestLine(body))) {
     StartText(c, body);
     ApplyPieces(&c, pieces, count, false, number);
     between_.continues = count > 0 ? Continues::kNothing : Continues::kStatementText;
@@ -298,15 +301,20 @@ void TraceParser::FeedBody(ConnectionParse& c, std::string_view body, const Suff
   TitleId title = kNoTitle;
   std::string_view arguments;
   if (MatchRepeatedTitle(body, title, arguments) || MatchTitleLine(body, title, arguments)) {
-    if (title != ConnectTitle() && title != DialogConnectTitle()) RememberTitle(body, title, arguments);
+    if (title != ConnectTitle() && title != DialogConnectTitle())
+      RememberTitle(body, title, arguments);
     OpenTitled(c, title, arguments, count > 0, number);
     ApplyPieces(&c, pieces, count, false, number);
-    if (count > 0) between_.continues = Continues::kNothing;
-    else if (TitleAt(title).flags & kProcedureCall) between_.continues = Continues::kProcedureParameters;
-    else between_.continues = Continues::kOtherText;
+    if (count > 0)
+      between_.continues = Continues::kNothing;
+    else if (TitleAt(title).flags & kProcedureCall)
+      between_.continues = Continues::kProcedureParameters;
+    else
+      between_.continues = Continues::kOtherText;
     return;
   }
-  if (c.awaiting == Awaiting::kConnectDetails && !IsConnectParameterLine(body)) c.awaiting = Awaiting::kNothing;
+  if (c.awaiting == Awaiting::kConnectDetails && !IsConnectParameterLine(body))
+    c.awaiting = Awaiting::kNothing;
   if (FeedDetail(c, body, number)) {
     ApplyPieces(&c, pieces, count, false, number);
     if (count > 0) between_.continues = Continues::kNothing;
@@ -334,8 +342,8 @@ void TraceParser::FeedEmptyBody(ConnectionParse& c, bool hasPieces, std::uint64_
   }
   c.awaiting = Awaiting::kNothing;
   // A fetch's row line without columns.
-  if (!hasPieces && c.request.open && !c.untitledLast && (TitleAt(c.request.title).flags & kFetch) &&
-      !c.request.errorLine) {
+  if (!hasPieces && c.request.open && !c.untitledLast &&
+      (TitleAt(c.request.title).flags & kFetch) && !c.request.errorLine) {
     return;
   }
   CloseRequest(c);
@@ -364,7 +372,8 @@ bool TraceParser::FeedDetail(ConnectionParse& c, std::string_view body, std::uin
   if (ParseBindLine(body, bind)) {
     const OpenRequest& r = c.request;
     const bool sameRequest = r.open && !r.timed && !c.untitledLast &&
-                             (r.title == BindValuesTitle() || ((TitleAt(r.title).flags & kInlineBinds) && r.inStatement));
+                             (r.title == BindValuesTitle() ||
+                              ((TitleAt(r.title).flags & kInlineBinds) && r.inStatement));
     if (!sameRequest) {
       // Bind values have no title line: their lines open the request.
       CloseRequest(c);
@@ -412,8 +421,8 @@ void TraceParser::FeedError(ConnectionParse& c, const ErrorLine& error, std::uin
 
 // ---- Pieces at the end of a line
 
-void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int count, bool reopened,
-                              std::uint64_t number) {
+void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int count,
+                              bool reopened, std::uint64_t number) {
   for (int i = 0; i < count; ++i) {
     const SuffixPiece& piece = pieces[i];
     if (piece.kind == SuffixPiece::kLength) continue;
@@ -440,12 +449,14 @@ void TraceParser::ApplyPieces(ConnectionParse* c, const SuffixPiece* pieces, int
       c->request.timed = true;
       c->request.micros = piece.timing.micros;
     } else {
-      if (Model* sink = c != nullptr ? SinkOf(*c) : GroupSink()) sink->OnUnattributedTiming(piece.timing.micros);
+      if (Model* sink = c != nullptr ? SinkOf(*c) : GroupSink())
+        sink->OnUnattributedTiming(piece.timing.micros);
     }
   }
 }
 
-bool TraceParser::MatchRepeatedTitle(std::string_view body, TitleId& title, std::string_view& arguments) const {
+bool TraceParser::MatchRepeatedTitle(std::string_view body, TitleId& title,
+                                     std::string_view& arguments) const {
   // "FETCH NEXT:" and its like, as the latest title line began.
   if (titleLength_ == 0 || body.size() < titleLength_ || body[0] != titleText_[0] ||
       std::memcmp(body.data(), titleText_, titleLength_) != 0) {
@@ -469,20 +480,23 @@ void TraceParser::RememberTitle(std::string_view body, TitleId title, std::strin
 
 bool TraceParser::IsReopenedLine(const ConnectionParse& c, std::string_view body) const {
   const OpenRequest& r = c.request;
-  if (r.title == MessageTitle()) return body.empty() || body.substr(0, kArgumentsLimit) == r.arguments;
+  if (r.title == MessageTitle())
+    return body.empty() || body.substr(0, kArgumentsLimit) == r.arguments;
   if (c.awaiting == Awaiting::kText) return false;
   TitleId title = kNoTitle;
   std::string_view arguments;
   if (!MatchTitleLine(body, title, arguments) || title != r.title) return false;
   // The title alone, or with the text its first line had (a long one cut).
-  return arguments.empty() || (arguments.size() <= r.arguments.size() &&
-                               std::memcmp(arguments.data(), r.arguments.data(), arguments.size()) == 0);
+  return arguments.empty() ||
+         (arguments.size() <= r.arguments.size() &&
+          std::memcmp(arguments.data(), r.arguments.data(), arguments.size()) == 0);
 }
 
 bool TraceParser::IsReopenedLengthLine(const ConnectionParse& c, std::string_view body) const {
   // " LENGTH=" of a blob read traced without timing: "BLOB READ: LENGTH=10".
   static const TitleId blobRead = FindTitle("BLOB READ");
-  if (c.request.title != blobRead || body.size() <= 18 || std::memcmp(body.data(), "BLOB READ: LENGTH=", 18) != 0) {
+  if (c.request.title != blobRead || body.size() <= 18 ||
+      std::memcmp(body.data(), "BLOB READ: LENGTH=", 18) != 0) {
     return false;
   }
   std::size_t at = 18;
@@ -533,7 +547,8 @@ ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t 
 }
 
 void TraceParser::StartConnection(ConnectionParse& c, std::uint64_t number) {
-  c.connection = c.inPiece.guessing ? kNoConnection : model_.OnConnectionStarted(c.address, file_, number);
+  c.connection =
+      c.inPiece.guessing ? kNoConnection : model_.OnConnectionStarted(c.address, file_, number);
   c.inPiece.runCarried = false;
   c.inPiece.requestCarried = false;
   c.inPiece.carriedBindsLine = 0;
@@ -555,8 +570,8 @@ void TraceParser::EndConnection(ConnectionParse& c) {
   if (between_.continuesConnection == &c) between_.continues = Continues::kNothing;
 }
 
-void TraceParser::OpenTitled(ConnectionParse& c, TitleId title, std::string_view arguments, bool piecesOnLine,
-                             std::uint64_t number) {
+void TraceParser::OpenTitled(ConnectionParse& c, TitleId title, std::string_view arguments,
+                             bool piecesOnLine, std::uint64_t number) {
   const std::uint16_t flags = TitleAt(title).flags;
   if ((flags & kConnect) && !c.fresh) {
     // A connect on a used request block: a new connection.
@@ -670,7 +685,8 @@ void TraceParser::FinishText() {
   between_.textConnection = nullptr;
   c.textOpen = false;
   if (between_.continues == Continues::kStatementText) between_.continues = Continues::kOtherText;
-  if (Model* sink = SinkOf(c)) sink->OnStatementOpened(c.connection, c.text, file_, c.statementLine);
+  if (Model* sink = SinkOf(c))
+    sink->OnStatementOpened(c.connection, c.text, file_, c.statementLine);
   // Fingerprinted: the example needs no more than its start, and a long
   // text's room goes back rather than staying with its connection.
   if (c.text.size() > kKeptTextBytes) c.text.resize(kKeptTextBytes);
@@ -683,7 +699,8 @@ void TraceParser::CloseStatement(ConnectionParse& c) {
   c.statementOpen = false;
   if (c.inPiece.runCarried) {
     c.inPiece.runCarried = false;
-    model_.OnCarriedStatementClosed(c.connection, c.inPiece.carriedBindsLine, c.inPiece.carriedBinds);
+    model_.OnCarriedStatementClosed(c.connection, c.inPiece.carriedBindsLine,
+                                    c.inPiece.carriedBinds);
     c.inPiece.carriedBinds.Clear();
     c.inPiece.carriedBindsLine = 0;
     return;
@@ -728,9 +745,10 @@ void TraceParser::Finish() {
   std::vector<ConnectionParse*> open;
   for (auto& entry : connections_) open.push_back(&entry.second);
   const std::vector<ConnectionStats>& started = model_.Connections();
-  std::sort(open.begin(), open.end(), [&started](const ConnectionParse* a, const ConnectionParse* b) {
-    return started[a->connection].line < started[b->connection].line;
-  });
+  std::sort(open.begin(), open.end(),
+            [&started](const ConnectionParse* a, const ConnectionParse* b) {
+              return started[a->connection].line < started[b->connection].line;
+            });
   for (ConnectionParse* c : open) EndConnection(*c);
   between_.continues = Continues::kNothing;
 }

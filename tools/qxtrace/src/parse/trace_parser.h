@@ -104,10 +104,13 @@ class TraceParser {
   Model* SinkOf(const ConnectionParse& c) { return c.inPiece.guessing ? nullptr : &model_; }
   // Where the events of the line's group go that have no connection.
   Model* GroupSink() {
-    return piece_ != nullptr && piece_->groupOwner != nullptr ? SinkOf(*piece_->groupOwner) : &model_;
+    return piece_ != nullptr && piece_->groupOwner != nullptr ? SinkOf(*piece_->groupOwner)
+                                                              : &model_;
   }
   // A group of `c` starts at the line being read (a piece's parser only).
-  void StartGroup(ConnectionParse& c) { piece_->StartGroup(c, lineOffset_, closedLine_, between_.bannerSeen, model_); }
+  void StartGroup(ConnectionParse& c) {
+    piece_->StartGroup(c, lineOffset_, closedLine_, between_.bannerSeen, model_);
+  }
 
   Model& model_;
   std::uint32_t file_;

@@ -17,7 +17,9 @@ Cell Figure(std::int64_t value, bool duration) {
 std::int64_t Before(const DiffView& view, const DiffFigure& figure) {
   return SignedFigure(figure.value(view.beforeSide));
 }
-std::int64_t After(const DiffView& view, const DiffFigure& figure) { return SignedFigure(figure.value(view.afterSide)); }
+std::int64_t After(const DiffView& view, const DiffFigure& figure) {
+  return SignedFigure(figure.value(view.afterSide));
+}
 
 }  // namespace
 
@@ -38,15 +40,20 @@ const std::vector<Column<DiffFigure, DiffView>>& DiffSummaryColumns() {
   using R = DiffFigure;
   using V = DiffView;
   static const std::vector<Column<R, V>> columns = {
-      {"", kLeft, kInTables, nullptr, 0, [](const V&, const R& f, std::size_t) { return Cell::Name(f.label); }},
+      {"", kLeft, kInTables, nullptr, 0,
+       [](const V&, const R& f, std::size_t) { return Cell::Name(f.label); }},
       {"Before", kRight, kInTables, nullptr, 0,
        [](const V& v, const R& f, std::size_t) { return Figure(Before(v, f), f.duration); }},
       {"After", kRight, kInTables, nullptr, 0,
        [](const V& v, const R& f, std::size_t) { return Figure(After(v, f), f.duration); }},
       {"Change", kRight, kInTables, nullptr, 0,
-       [](const V& v, const R& f, std::size_t) { return Cell::Change(After(v, f) - Before(v, f), f.duration, f.judged); }},
+       [](const V& v, const R& f, std::size_t) {
+         return Cell::Change(After(v, f) - Before(v, f), f.duration, f.judged);
+       }},
       {"%", kRight, kInTables, nullptr, 0,
-       [](const V& v, const R& f, std::size_t) { return Cell::ChangeShare(Before(v, f), After(v, f) - Before(v, f)); }},
+       [](const V& v, const R& f, std::size_t) {
+         return Cell::ChangeShare(Before(v, f), After(v, f) - Before(v, f));
+       }},
   };
   return columns;
 }
@@ -56,17 +63,24 @@ const std::vector<Column<StatementChange, DiffRanking>>& ChangeColumns() {
   using V = DiffRanking;
   // A longer time is worse; more calls or rows are neither.
   static const std::vector<Column<R, V>> columns = {
-      {"Rank", kRight, kInTables, nullptr, 0, [](const V&, const R&, std::size_t rank) { return Cell::Count(rank); }},
+      {"Rank", kRight, kInTables, nullptr, 0,
+       [](const V&, const R&, std::size_t rank) { return Cell::Count(rank); }},
       {"Before", kRight, kInTables, nullptr, 0,
-       [](const V& v, const R& c, std::size_t) { return Figure(c.beforeValue, IsDuration(v.measure)); }},
+       [](const V& v, const R& c, std::size_t) {
+         return Figure(c.beforeValue, IsDuration(v.measure));
+       }},
       {"After", kRight, kInTables, nullptr, 0,
-       [](const V& v, const R& c, std::size_t) { return Figure(c.afterValue, IsDuration(v.measure)); }},
+       [](const V& v, const R& c, std::size_t) {
+         return Figure(c.afterValue, IsDuration(v.measure));
+       }},
       {"Change", kRight, kInTables, nullptr, 0,
        [](const V& v, const R& c, std::size_t) {
          return Cell::Change(c.change, IsDuration(v.measure), IsDuration(v.measure));
        }},
       {"%", kRight, kInTables, nullptr, 0,
-       [](const V&, const R& c, std::size_t) { return Cell::ChangeShare(c.beforeValue, c.change); }},
+       [](const V&, const R& c, std::size_t) {
+         return Cell::ChangeShare(c.beforeValue, c.change);
+       }},
       {"Statement", kLeft, kInTables, nullptr, 0,
        [](const V&, const R& c, std::size_t) { return Cell::Text(c.after->fingerprint); }},
   };
@@ -77,13 +91,18 @@ const std::vector<Column<const StatementView*, DiffView>>& OnlyColumns() {
   using R = const StatementView*;
   using V = DiffView;
   static const std::vector<Column<R, V>> columns = {
-      {"Rank", kRight, kInTables, nullptr, 0, [](const V&, const R&, std::size_t rank) { return Cell::Count(rank); }},
+      {"Rank", kRight, kInTables, nullptr, 0,
+       [](const V&, const R&, std::size_t rank) { return Cell::Count(rank); }},
       {"Response time", kRight, kInTables, nullptr, 0,
        [](const V&, const R& s, std::size_t) { return Cell::Millis(s->figures.totalMicros); }},
-      {"Calls", kRight, kInTables, nullptr, 0, [](const V&, const R& s, std::size_t) { return Cell::Count(s->figures.count); }},
-      {"R/Call", kRight, kInTables, nullptr, 0, [](const V&, const R& s, std::size_t) { return Cell::Millis(s->meanMicros); }},
-      {"Rows", kRight, kInTables, nullptr, 0, [](const V&, const R& s, std::size_t) { return Cell::Count(s->figures.rows); }},
-      {"Statement", kLeft, kInTables, nullptr, 0, [](const V&, const R& s, std::size_t) { return Cell::Text(s->fingerprint); }},
+      {"Calls", kRight, kInTables, nullptr, 0,
+       [](const V&, const R& s, std::size_t) { return Cell::Count(s->figures.count); }},
+      {"R/Call", kRight, kInTables, nullptr, 0,
+       [](const V&, const R& s, std::size_t) { return Cell::Millis(s->meanMicros); }},
+      {"Rows", kRight, kInTables, nullptr, 0,
+       [](const V&, const R& s, std::size_t) { return Cell::Count(s->figures.rows); }},
+      {"Statement", kLeft, kInTables, nullptr, 0,
+       [](const V&, const R& s, std::size_t) { return Cell::Text(s->fingerprint); }},
   };
   return columns;
 }

@@ -21,7 +21,8 @@ constexpr std::size_t kChartBars = 20;
 constexpr double kValueCharacter = 7.2;
 constexpr double kLabelGap = 6;
 
-void SectionStart(std::string& out, const char* id, const std::string& title, const std::string& note) {
+void SectionStart(std::string& out, const char* id, const std::string& title,
+                  const std::string& note) {
   out += fmt::format("<section id=\"{}\">\n<h2>", id);
   AppendEscaped(out, title);
   out += "</h2>\n<p class=\"note\">";
@@ -44,20 +45,24 @@ std::string ChangeChart(const DiffRanking& ranking) {
   Svg svg("chart-changes", width, row * static_cast<double>(count) + 4,
           "The change in each statement's total time: right took longer, left took less");
   std::uint64_t largest = 0;
-  for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, Magnitude(ranking.changes[i].change));
+  for (std::size_t i = 0; i < count; ++i)
+    largest = std::max(largest, Magnitude(ranking.changes[i].change));
   svg.Line(middle, 0, middle, row * static_cast<double>(count) + 4, "baseline");
   for (std::size_t i = 0; i < count; ++i) {
     const StatementChange& c = ranking.changes[i];
     const double y = row * static_cast<double>(i) + 2;
-    const double size = largest == 0 ? 0 : (plot / 2) * static_cast<double>(Magnitude(c.change)) / static_cast<double>(largest);
+    const double size = largest == 0 ? 0
+                                     : (plot / 2) * static_cast<double>(Magnitude(c.change)) /
+                                           static_cast<double>(largest);
     // As many characters as the name's column holds, as in the page's other chart.
-    const std::string text = ShortenedText(c.after->fingerprint.empty() ? "(empty text)" : c.after->fingerprint, 46,
-                                           "\xE2\x80\xA6");
+    const std::string text = ShortenedText(
+        c.after->fingerprint.empty() ? "(empty text)" : c.after->fingerprint, 46, "\xE2\x80\xA6");
     svg.Text(0, y + 16, "start", "rank", fmt::format("{}", i + 1));
     svg.Text(28, y + 16, "start", "code", text);
-    svg.Rect(c.change > 0 ? middle : middle - size, y + 4, size, row - 8, c.change > 0 ? "bar error" : "bar time",
-             fmt::format("data-v=\"{}\"", c.change),
-             fmt::format("{}\n{} ms to {} ms", c.after->fingerprint, FormatMillis(static_cast<std::uint64_t>(c.beforeValue)),
+    svg.Rect(c.change > 0 ? middle : middle - size, y + 4, size, row - 8,
+             c.change > 0 ? "bar error" : "bar time", fmt::format("data-v=\"{}\"", c.change),
+             fmt::format("{}\n{} ms to {} ms", c.after->fingerprint,
+                         FormatMillis(static_cast<std::uint64_t>(c.beforeValue)),
                          FormatMillis(static_cast<std::uint64_t>(c.afterValue))));
     const std::string value = FormatSignedMillis(c.change) + " ms";
     const double room = static_cast<double>(value.size()) * kValueCharacter + 2 * kLabelGap;
@@ -78,31 +83,37 @@ void RenderSummary(const DiffView& view, std::string& out) {
   AppendEscaped(out, a.input);
   out += " \xE2\x86\x92 ";
   AppendEscaped(out, b.input);
-  out += fmt::format("</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
-                     "{} in both, {} new, {} gone.</p>\n</header>\n",
-                     GroupedDigits(FormatMillis(a.totalMicros)), GroupedDigits(FormatMillis(b.totalMicros)),
-                     ChangeShare(SignedFigure(a.totalMicros), change), CountOf(view.matched, "statement", "statements"),
-                     GroupedDigits(fmt::format("{}", view.addedCount)), GroupedDigits(fmt::format("{}", view.vanishedCount)));
-  out += "<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
-         "<a href=\"#change-total_ms\">Total time</a><a href=\"#change-mean_ms\">Mean time</a>"
-         "<a href=\"#change-count\">Calls</a><a href=\"#change-rows\">Rows</a><a href=\"#new\">New</a>"
-         "<a href=\"#vanished\">Vanished</a></nav>\n";
+  out += fmt::format(
+      "</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
+      "{} in both, {} new, {} gone.</p>\n</header>\n",
+      GroupedDigits(FormatMillis(a.totalMicros)), GroupedDigits(FormatMillis(b.totalMicros)),
+      ChangeShare(SignedFigure(a.totalMicros), change),
+      CountOf(view.matched, "statement", "statements"),
+      GroupedDigits(fmt::format("{}", view.addedCount)),
+      GroupedDigits(fmt::format("{}", view.vanishedCount)));
+  out +=
+      "<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
+      "<a href=\"#change-total_ms\">Total time</a><a href=\"#change-mean_ms\">Mean time</a>"
+      "<a href=\"#change-count\">Calls</a><a href=\"#change-rows\">Rows</a><a href=\"#new\">New</a>"
+      "<a href=\"#vanished\">Vanished</a></nav>\n";
   SectionStart(out, "summary", "Summary", "Each input's whole; a change is after minus before.");
-  out += HtmlTableOf("summary-table", "Summary", view, DiffFigures(), DiffSummaryColumns()).Render();
+  out +=
+      HtmlTableOf("summary-table", "Summary", view, DiffFigures(), DiffSummaryColumns()).Render();
   out += "</section>\n";
 }
 
 void RenderRanking(const DiffRanking& ranking, std::string& out) {
   const bool duration = IsDuration(ranking.measure);
-  const char* title = ranking.measure == DiffMeasure::kTotal  ? "Change in total time"
-                      : ranking.measure == DiffMeasure::kMean ? "Change in mean time (R/Call)"
+  const char* title = ranking.measure == DiffMeasure::kTotal   ? "Change in total time"
+                      : ranking.measure == DiffMeasure::kMean  ? "Change in mean time (R/Call)"
                       : ranking.measure == DiffMeasure::kCount ? "Change in calls"
                                                                : "Change in rows";
   const std::string id = std::string("change-") + MeasureKey(ranking.measure);
   const char* plural = ranking.changed == 1 ? "" : "s";
   const std::string shown = ranking.changes.size() == ranking.changed
                                 ? fmt::format("{} statement{}", ranking.changed, plural)
-                                : fmt::format("The top {} of {} statement{}", ranking.changes.size(), ranking.changed, plural);
+                                : fmt::format("The top {} of {} statement{}",
+                                              ranking.changes.size(), ranking.changed, plural);
   SectionStart(out, id.c_str(), title,
                shown + " of both inputs whose figure changed, the largest change first" +
                    (duration ? "; times in ms." : "."));
@@ -111,8 +122,10 @@ void RenderRanking(const DiffRanking& ranking, std::string& out) {
     return;
   }
   if (ranking.measure == DiffMeasure::kTotal) {
-    out += "<figure>\n<figcaption>The change in each statement's total time: to the right it took longer, to the "
-           "left less</figcaption>\n";
+    out +=
+        "<figure>\n<figcaption>The change in each statement's total time: to the right it took "
+        "longer, to the "
+        "left less</figcaption>\n";
     out += ChangeChart(ranking);
     out += "</figure>\n";
   }
@@ -121,11 +134,13 @@ void RenderRanking(const DiffRanking& ranking, std::string& out) {
 }
 
 void RenderOnly(const DiffView& view, const char* id, const char* title, const char* note,
-                const std::vector<const StatementView*>& statements, std::size_t count, std::string& out) {
+                const std::vector<const StatementView*>& statements, std::size_t count,
+                std::string& out) {
   const char* plural = count == 1 ? "" : "s";
   const std::string shown =
-      statements.size() == count ? fmt::format("{} statement{}", count, plural)
-                                 : fmt::format("The top {} of {} statement{}", statements.size(), count, plural);
+      statements.size() == count
+          ? fmt::format("{} statement{}", count, plural)
+          : fmt::format("The top {} of {} statement{}", statements.size(), count, plural);
   SectionStart(out, id, title, shown + " " + note + ", by total time; times in ms.");
   if (statements.empty()) {
     out += "<p class=\"none\">none</p>\n</section>\n";
@@ -149,14 +164,18 @@ void RenderOnly(const DiffView& view, const char* id, const char* title, const c
 }  // namespace
 
 std::string RenderDiffHtml(const DiffView& view) {
-  std::string out = PageStart("qxtrace diff: " + view.beforeSide.input + " \xE2\x86\x92 " + view.afterSide.input);
+  std::string out =
+      PageStart("qxtrace diff: " + view.beforeSide.input + " \xE2\x86\x92 " + view.afterSide.input);
   RenderSummary(view, out);
   for (const DiffRanking& ranking : view.rankings) RenderRanking(ranking, out);
-  RenderOnly(view, "new", "New statements", "only in the later input", view.added, view.addedCount, out);
-  RenderOnly(view, "vanished", "Vanished statements", "only in the earlier input", view.vanished, view.vanishedCount,
+  RenderOnly(view, "new", "New statements", "only in the later input", view.added, view.addedCount,
              out);
-  out += "<footer>Made by qxtrace diff. Statements are matched by their fingerprint, the text with its literals "
-         "taken out.</footer>\n";
+  RenderOnly(view, "vanished", "Vanished statements", "only in the earlier input", view.vanished,
+             view.vanishedCount, out);
+  out +=
+      "<footer>Made by qxtrace diff. Statements are matched by their fingerprint, the text with "
+      "its literals "
+      "taken out.</footer>\n";
   out += PageEnd();
   return out;
 }

@@ -42,11 +42,12 @@ std::string RenderDiffJson(const DiffView& view) {
     for (const StatementChange& c : ranking.changes) {
       std::int64_t tenths = 0;
       const bool hasShare = ChangeTenths(c.beforeValue, c.change, tenths);
-      list.push_back({{"fingerprint", c.after->fingerprint},
-                      {"before", Figures(view.before, *c.before)},
-                      {"after", Figures(view.after, *c.after)},
-                      {"change", IsDuration(ranking.measure) ? Json(Millis(c.change)) : Json(c.change)},
-                      {"change_pct", hasShare ? Json(static_cast<double>(tenths) / 10.0) : Json(nullptr)}});
+      list.push_back(
+          {{"fingerprint", c.after->fingerprint},
+           {"before", Figures(view.before, *c.before)},
+           {"after", Figures(view.after, *c.after)},
+           {"change", IsDuration(ranking.measure) ? Json(Millis(c.change)) : Json(c.change)},
+           {"change_pct", hasShare ? Json(static_cast<double>(tenths) / 10.0) : Json(nullptr)}});
     }
     changes[MeasureKey(ranking.measure)] = std::move(list);
   }

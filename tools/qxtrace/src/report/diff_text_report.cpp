@@ -22,20 +22,22 @@ void RenderSummary(const DiffView& view, std::string& out) {
   out += fmt::format("Before  {}\nAfter   {}\n", SafeText(a.input), SafeText(b.input));
   Heading(out, "Summary");
   RenderTextTable(view, DiffFigures(), DiffSummaryColumns(), out);
-  out += fmt::format("  Statements in both: {}; only before: {}; only after: {}\n", view.matched, view.vanishedCount,
-                     view.addedCount);
+  out += fmt::format("  Statements in both: {}; only before: {}; only after: {}\n", view.matched,
+                     view.vanishedCount, view.addedCount);
 }
 
 void RenderRanking(const DiffRanking& ranking, std::string& out) {
   const bool duration = IsDuration(ranking.measure);
-  const char* what = ranking.measure == DiffMeasure::kTotal  ? "total time"
-                     : ranking.measure == DiffMeasure::kMean ? "mean time per call"
+  const char* what = ranking.measure == DiffMeasure::kTotal   ? "total time"
+                     : ranking.measure == DiffMeasure::kMean  ? "mean time per call"
                      : ranking.measure == DiffMeasure::kCount ? "calls"
                                                               : "rows";
-  const std::string shown = ranking.changes.size() == ranking.changed
-                                ? fmt::format("{}", ranking.changed)
-                                : fmt::format("top {} of {}", ranking.changes.size(), ranking.changed);
-  Heading(out, fmt::format("Change in {} (statements in both: {} changed{})", what, shown, duration ? "; times in ms" : ""));
+  const std::string shown =
+      ranking.changes.size() == ranking.changed
+          ? fmt::format("{}", ranking.changed)
+          : fmt::format("top {} of {}", ranking.changes.size(), ranking.changed);
+  Heading(out, fmt::format("Change in {} (statements in both: {} changed{})", what, shown,
+                           duration ? "; times in ms" : ""));
   if (ranking.changes.empty()) {
     out += "  none\n";
     return;
@@ -43,10 +45,12 @@ void RenderRanking(const DiffRanking& ranking, std::string& out) {
   RenderTextTable(ranking, ranking.changes, ChangeColumns(), out);
 }
 
-void RenderOnly(const DiffView& view, const char* title, const std::vector<const StatementView*>& statements,
-                std::size_t count, std::string& out) {
-  const std::string shown =
-      statements.size() == count ? fmt::format("{}", count) : fmt::format("top {} of {}", statements.size(), count);
+void RenderOnly(const DiffView& view, const char* title,
+                const std::vector<const StatementView*>& statements, std::size_t count,
+                std::string& out) {
+  const std::string shown = statements.size() == count
+                                ? fmt::format("{}", count)
+                                : fmt::format("top {} of {}", statements.size(), count);
   Heading(out, fmt::format("{} ({}; times in ms)", title, shown));
   if (statements.empty()) {
     out += "  none\n";

@@ -26,9 +26,9 @@ DiffSideView SideOf(const ReportView& view, const std::string& input) {
 // the order of the report's own list, which they come in. Statements are
 // the same by their fingerprints' bytes: two that decode to the same
 // characters (bytes invalid in the code page) are two.
-std::vector<const StatementView*> OnlyIn(const ReportView& view,
-                                         const std::unordered_map<std::string, const StatementView*>& other,
-                                         std::size_t top, std::size_t& count) {
+std::vector<const StatementView*> OnlyIn(
+    const ReportView& view, const std::unordered_map<std::string, const StatementView*>& other,
+    std::size_t top, std::size_t& count) {
   std::vector<const StatementView*> only;
   count = 0;
   for (const StatementView& statement : view.statements) {
@@ -43,22 +43,32 @@ std::vector<const StatementView*> OnlyIn(const ReportView& view,
 
 std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
   switch (measure) {
-    case DiffMeasure::kTotal: return SignedFigure(statement.figures.totalMicros);
-    case DiffMeasure::kMean: return SignedFigure(statement.meanMicros);
-    case DiffMeasure::kCount: return SignedFigure(statement.figures.count);
-    case DiffMeasure::kRows: return SignedFigure(statement.figures.rows);
+    case DiffMeasure::kTotal:
+      return SignedFigure(statement.figures.totalMicros);
+    case DiffMeasure::kMean:
+      return SignedFigure(statement.meanMicros);
+    case DiffMeasure::kCount:
+      return SignedFigure(statement.figures.count);
+    case DiffMeasure::kRows:
+      return SignedFigure(statement.figures.rows);
   }
   return 0;
 }
 
-bool IsDuration(DiffMeasure measure) { return measure == DiffMeasure::kTotal || measure == DiffMeasure::kMean; }
+bool IsDuration(DiffMeasure measure) {
+  return measure == DiffMeasure::kTotal || measure == DiffMeasure::kMean;
+}
 
 const char* MeasureKey(DiffMeasure measure) {
   switch (measure) {
-    case DiffMeasure::kTotal: return "total_ms";
-    case DiffMeasure::kMean: return "mean_ms";
-    case DiffMeasure::kCount: return "count";
-    case DiffMeasure::kRows: return "rows";
+    case DiffMeasure::kTotal:
+      return "total_ms";
+    case DiffMeasure::kMean:
+      return "mean_ms";
+    case DiffMeasure::kCount:
+      return "count";
+    case DiffMeasure::kRows:
+      return "rows";
   }
   return "";
 }
@@ -98,12 +108,15 @@ void BuildDiffView(ReportView before, ReportView after, const std::string& befor
       if (change.change != 0) ranking.changes.push_back(change);
     }
     // The largest change first, a slowdown before a speed-up of the same size.
-    std::sort(ranking.changes.begin(), ranking.changes.end(), [](const StatementChange& a, const StatementChange& b) {
-      if (Magnitude(a.change) != Magnitude(b.change)) return Magnitude(a.change) > Magnitude(b.change);
-      if (a.change != b.change) return a.change > b.change;
-      if (a.after->fingerprint != b.after->fingerprint) return a.after->fingerprint < b.after->fingerprint;
-      return a.after->identity < b.after->identity;
-    });
+    std::sort(ranking.changes.begin(), ranking.changes.end(),
+              [](const StatementChange& a, const StatementChange& b) {
+                if (Magnitude(a.change) != Magnitude(b.change))
+                  return Magnitude(a.change) > Magnitude(b.change);
+                if (a.change != b.change) return a.change > b.change;
+                if (a.after->fingerprint != b.after->fingerprint)
+                  return a.after->fingerprint < b.after->fingerprint;
+                return a.after->identity < b.after->identity;
+              });
     ranking.changed = ranking.changes.size();
     if (ranking.changes.size() > top) ranking.changes.resize(top);
     view.rankings.push_back(std::move(ranking));

@@ -35,8 +35,8 @@ struct StatementChange {
 
 // The figures a ranking compares: durations in microseconds.
 enum class DiffMeasure { kTotal, kMean, kCount, kRows };
-constexpr DiffMeasure kDiffMeasures[] = {DiffMeasure::kTotal, DiffMeasure::kMean, DiffMeasure::kCount,
-                                         DiffMeasure::kRows};
+constexpr DiffMeasure kDiffMeasures[] = {DiffMeasure::kTotal, DiffMeasure::kMean,
+                                         DiffMeasure::kCount, DiffMeasure::kRows};
 
 struct DiffRanking {
   DiffMeasure measure = DiffMeasure::kTotal;
@@ -49,9 +49,9 @@ struct DiffView {
   ReportView after;
   DiffSideView beforeSide;
   DiffSideView afterSide;
-  std::size_t matched = 0;  // statements in both inputs
-  std::vector<DiffRanking> rankings;  // one for each of kDiffMeasures, in that order
-  std::vector<const StatementView*> added;    // only after: the top N by total time
+  std::size_t matched = 0;                  // statements in both inputs
+  std::vector<DiffRanking> rankings;        // one for each of kDiffMeasures, in that order
+  std::vector<const StatementView*> added;  // only after: the top N by total time
   std::size_t addedCount = 0;
   std::vector<const StatementView*> vanished;  // only before: the top N by total time
   std::size_t vanishedCount = 0;

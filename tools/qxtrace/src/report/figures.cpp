@@ -43,7 +43,8 @@ std::uint64_t RoundedMean(std::uint64_t total, std::uint64_t count) {
 }
 
 std::int64_t SignedFigure(std::uint64_t value) {
-  constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  constexpr std::uint64_t kMax =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   return static_cast<std::int64_t>(value > kMax ? kMax : value);
 }
 
@@ -54,7 +55,8 @@ std::string ShareOf(std::uint64_t part, std::uint64_t whole) {
 }
 
 std::uint64_t Magnitude(std::int64_t value) {
-  return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+  return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1
+                   : static_cast<std::uint64_t>(value);
 }
 
 bool ChangeTenths(std::int64_t before, std::int64_t change, std::int64_t& tenths) {
@@ -74,7 +76,11 @@ std::string ChangeShare(std::int64_t before, std::int64_t change) {
 
 std::string FormatSignedMillis(std::int64_t micros) {
   const std::uint64_t size = Magnitude(micros);
-  return fmt::format("{}{}.{:03}", micros > 0 ? "+" : micros < 0 ? "-" : "", size / 1000, size % 1000);
+  return fmt::format("{}{}.{:03}",
+                     micros > 0   ? "+"
+                     : micros < 0 ? "-"
+                                  : "",
+                     size / 1000, size % 1000);
 }
 
 std::string ShortenedText(const std::string& text, std::size_t limit, const char* ellipsis) {

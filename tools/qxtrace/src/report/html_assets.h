@@ -7,7 +7,7 @@
 namespace qxtrace {
 
 extern const char kPageStyle[];
-extern const char kPageStyleHash[];   // "sha256-..." of kPageStyle
+extern const char kPageStyleHash[];  // "sha256-..." of kPageStyle
 extern const char kPageScript[];
 extern const char kPageScriptHash[];  // "sha256-..." of kPageScript
 

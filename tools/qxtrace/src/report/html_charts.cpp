@@ -12,8 +12,8 @@ namespace qxtrace {
 
 namespace {
 
-constexpr double kWidth = 1120;   // every chart's width, in user units
-constexpr double kMargin = 200;   // the labels left of the plot in the charts by position
+constexpr double kWidth = 1120;  // every chart's width, in user units
+constexpr double kMargin = 200;  // the labels left of the plot in the charts by position
 constexpr std::size_t kTopStatementBars = 20;
 
 // The grid of an axis from zero: a step of 1, 2 or 5 times a power of ten
@@ -44,8 +44,11 @@ void PositionAxis(Svg& svg, const TimelineView& timeline, double plotWidth, doub
     const double bytes = std::min(span * quarter / 4, static_cast<double>(timeline.endByte));
     const double x = kMargin + (span == 0 ? 0 : plotWidth * bytes / span);
     svg.Line(x, y - 4, x, y, "tick");
-    svg.Text(x, y + 14, quarter == 0 ? "start" : quarter == 4 ? "end" : "middle", "axis",
-             FormatBytes(static_cast<std::uint64_t>(bytes)));
+    svg.Text(x, y + 14,
+             quarter == 0   ? "start"
+             : quarter == 4 ? "end"
+                            : "middle",
+             "axis", FormatBytes(static_cast<std::uint64_t>(bytes)));
   }
 }
 
@@ -60,8 +63,9 @@ std::string FormatBytes(std::uint64_t bytes) {
     value /= 1024;
     ++unit;
   }
-  return SvgNumber(value >= 100 ? static_cast<double>(static_cast<std::uint64_t>(value + 0.5)) : value) + " " +
-         units[unit];
+  return SvgNumber(value >= 100 ? static_cast<double>(static_cast<std::uint64_t>(value + 0.5))
+                                : value) +
+         " " + units[unit];
 }
 
 std::string FormatBound(std::uint64_t micros) {
@@ -79,22 +83,29 @@ std::string TopStatementsChart(const ReportView& view) {
   Svg svg("chart-statements", kWidth, row * static_cast<double>(count) + 4,
           "Total time of the top statements, one bar each");
   std::uint64_t largest = 0;
-  for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, view.statements[i].figures.totalMicros);
+  for (std::size_t i = 0; i < count; ++i)
+    largest = std::max(largest, view.statements[i].figures.totalMicros);
   for (std::size_t i = 0; i < count; ++i) {
     const StatementView& s = view.statements[i];
     const double y = row * static_cast<double>(i) + 2;
-    const double width = largest == 0 ? 0 : plot * static_cast<double>(s.figures.totalMicros) / static_cast<double>(largest);
+    const double width = largest == 0 ? 0
+                                      : plot * static_cast<double>(s.figures.totalMicros) /
+                                            static_cast<double>(largest);
     svg.Text(0, y + 16, "start", "rank", fmt::format("{}", i + 1));
-    svg.Text(28, y + 16, "start", "code", ShortenedText(s.fingerprint.empty() ? "(empty text)" : s.fingerprint, 46, "\xE2\x80\xA6"));
+    svg.Text(
+        28, y + 16, "start", "code",
+        ShortenedText(s.fingerprint.empty() ? "(empty text)" : s.fingerprint, 46, "\xE2\x80\xA6"));
     svg.Rect(label, y + 4, plot, row - 8, "track");
-    svg.Rect(label, y + 4, width, row - 8, "bar",
-             fmt::format("data-v=\"{}\" data-rank=\"{}\"", s.figures.totalMicros, i + 1),
-             fmt::format("{}\n{} ms in {} and {}: {} ms a run, {} ms an execution", s.fingerprint,
-                         FormatMillis(s.figures.totalMicros), CountOf(s.figures.count, "run", "runs"),
-                         CountOf(s.figures.executions, "execution", "executions"), FormatMillis(s.meanMicros),
-                         FormatMillis(s.meanExecutionMicros)));
+    svg.Rect(
+        label, y + 4, width, row - 8, "bar",
+        fmt::format("data-v=\"{}\" data-rank=\"{}\"", s.figures.totalMicros, i + 1),
+        fmt::format("{}\n{} ms in {} and {}: {} ms a run, {} ms an execution", s.fingerprint,
+                    FormatMillis(s.figures.totalMicros), CountOf(s.figures.count, "run", "runs"),
+                    CountOf(s.figures.executions, "execution", "executions"),
+                    FormatMillis(s.meanMicros), FormatMillis(s.meanExecutionMicros)));
     svg.Text(label + plot + 10, y + 16, "start", "value",
-             fmt::format("{} ms \xC2\xB7 {}", FormatMillis(s.figures.totalMicros), ShareOf(s.figures.totalMicros, view.summary.totalMicros)));
+             fmt::format("{} ms \xC2\xB7 {}", FormatMillis(s.figures.totalMicros),
+                         ShareOf(s.figures.totalMicros, view.summary.totalMicros)));
   }
   return svg.Finish();
 }
@@ -105,7 +116,8 @@ std::string LatencyChart(const ReportView& view) {
   const double plotHeight = 190;
   const double height = top + plotHeight + 40;
   const double plot = kWidth - left;
-  Svg svg("chart-latency", kWidth, height, "Timed requests by response time, in log-scaled buckets");
+  Svg svg("chart-latency", kWidth, height,
+          "Timed requests by response time, in log-scaled buckets");
   std::uint64_t largest = 0;
   for (const LatencyView& bucket : view.histogram) largest = std::max(largest, bucket.count);
   double axisTop = 1;
@@ -116,7 +128,8 @@ std::string LatencyChart(const ReportView& view) {
     svg.Line(left, y, kWidth, y, value == 0 ? "baseline" : "grid");
     svg.Text(left - 8, y + 4, "end", "axis", AxisValue(value, false));
   }
-  const double column = view.histogram.empty() ? plot : plot / static_cast<double>(view.histogram.size());
+  const double column =
+      view.histogram.empty() ? plot : plot / static_cast<double>(view.histogram.size());
   for (std::size_t i = 0; i < view.histogram.size(); ++i) {
     const LatencyView& bucket = view.histogram[i];
     const double x = left + column * static_cast<double>(i);
@@ -128,9 +141,11 @@ std::string LatencyChart(const ReportView& view) {
                          i == 0 ? std::string("0") : FormatBound(static_cast<std::uint64_t>(lower)),
                          FormatBound(bucket.upperMicros)));
     if (bucket.count > 0) {
-      svg.Text(x + column / 2, top + plotHeight - barHeight - 5, "middle", "value", fmt::format("{}", bucket.count));
+      svg.Text(x + column / 2, top + plotHeight - barHeight - 5, "middle", "value",
+               fmt::format("{}", bucket.count));
     }
-    svg.Text(x + column / 2, top + plotHeight + 16, "middle", "axis", FormatBound(bucket.upperMicros));
+    svg.Text(x + column / 2, top + plotHeight + 16, "middle", "axis",
+             FormatBound(bucket.upperMicros));
   }
   svg.Text(left, height - 4, "start", "axis", "response time, at most (log-scaled buckets)");
   return svg.Finish();
@@ -153,8 +168,10 @@ std::string CourseChart(const TimelineView& timeline) {
   const double gap = 22;
   const double height = (panelHeight + gap) * static_cast<double>(panels.size()) + 24;
   const double plot = kWidth - kMargin;
-  Svg svg("chart-course", kWidth, height, "Requests and driver time along the input, by position in even slices");
-  const double column = timeline.slices.empty() ? plot : plot / static_cast<double>(timeline.slices.size());
+  Svg svg("chart-course", kWidth, height,
+          "Requests and driver time along the input, by position in even slices");
+  const double column =
+      timeline.slices.empty() ? plot : plot / static_cast<double>(timeline.slices.size());
   double y = 6;
   for (const Panel& panel : panels) {
     std::uint64_t largest = 0;
@@ -163,7 +180,8 @@ std::string CourseChart(const TimelineView& timeline) {
     double step = 1;
     NiceAxis(static_cast<double>(largest), axisTop, step);
     svg.Text(0, y + 14, "start", "label", panel.name);
-    svg.Text(0, y + 32, "start", "axis", fmt::format("0 to {} a slice", AxisValue(axisTop, panel.millis)));
+    svg.Text(0, y + 32, "start", "axis",
+             fmt::format("0 to {} a slice", AxisValue(axisTop, panel.millis)));
     svg.Rect(kMargin, y, plot, panelHeight, "track");
     for (std::size_t i = 0; i < timeline.slices.size(); ++i) {
       const SliceView& slice = timeline.slices[i];
@@ -175,8 +193,8 @@ std::string CourseChart(const TimelineView& timeline) {
                column > 3 ? column - 1 : column, barHeight, panel.cssClass,
                fmt::format("data-v=\"{}\" data-slice=\"{}\"", value, i),
                fmt::format("{} to {}: {}, {} ms, {}", FormatBytes(from), FormatBytes(to),
-                           CountOf(slice.requests, "request", "requests"), FormatMillis(slice.micros),
-                           CountOf(slice.errors, "error", "errors")));
+                           CountOf(slice.requests, "request", "requests"),
+                           FormatMillis(slice.micros), CountOf(slice.errors, "error", "errors")));
     }
     svg.Line(kMargin, y + panelHeight, kWidth, y + panelHeight, "baseline");
     y += panelHeight + gap;
@@ -194,24 +212,29 @@ std::string LanesChart(const TimelineView& timeline) {
   for (const LaneView& l : timeline.lanes) {
     for (std::uint64_t count : l.counts) largest = std::max(largest, count);
   }
-  const double column = timeline.slices.empty() ? plot : plot / static_cast<double>(timeline.slices.size());
+  const double column =
+      timeline.slices.empty() ? plot : plot / static_cast<double>(timeline.slices.size());
   for (std::size_t row = 0; row < timeline.lanes.size(); ++row) {
     const LaneView& l = timeline.lanes[row];
     const double y = lane * static_cast<double>(row) + 2;
-    svg.Group(fmt::format("class=\"lane-row\" data-address=\"{}\" data-requests=\"{}\"", Escaped(l.address), l.requests));
+    svg.Group(fmt::format("class=\"lane-row\" data-address=\"{}\" data-requests=\"{}\"",
+                          Escaped(l.address), l.requests));
     svg.Text(0, y + 13, "start", "code", l.address);
     svg.Text(82, y + 13, "start", "axis", ShortenedText(l.dbms, 16, "\xE2\x80\xA6"));
     svg.Rect(kMargin, y + 2, plot, lane - 4, "track");
     for (std::size_t i = 0; i < l.counts.size(); ++i) {
       if (l.counts[i] == 0) continue;
       // The darker, the more requests in the slice; never fainter than can be seen.
-      const double strength = 0.2 + 0.8 * static_cast<double>(l.counts[i]) / static_cast<double>(largest);
+      const double strength =
+          0.2 + 0.8 * static_cast<double>(l.counts[i]) / static_cast<double>(largest);
       svg.Rect(kMargin + column * static_cast<double>(i), y + 2, column, lane - 4, "lane",
-               fmt::format("data-v=\"{}\" data-slice=\"{}\" fill-opacity=\"{}\"", l.counts[i], i, SvgNumber(strength)),
-               fmt::format("{}: {} in {} to {}", l.address, CountOf(l.counts[i], "request", "requests"),
-                           FormatBytes(static_cast<std::uint64_t>(i) * timeline.sliceBytes),
-                           FormatBytes(std::min((static_cast<std::uint64_t>(i) + 1) * timeline.sliceBytes,
-                                                timeline.endByte))));
+               fmt::format("data-v=\"{}\" data-slice=\"{}\" fill-opacity=\"{}\"", l.counts[i], i,
+                           SvgNumber(strength)),
+               fmt::format(
+                   "{}: {} in {} to {}", l.address, CountOf(l.counts[i], "request", "requests"),
+                   FormatBytes(static_cast<std::uint64_t>(i) * timeline.sliceBytes),
+                   FormatBytes(std::min((static_cast<std::uint64_t>(i) + 1) * timeline.sliceBytes,
+                                        timeline.endByte))));
     }
     svg.EndGroup();
   }
@@ -220,7 +243,8 @@ std::string LanesChart(const TimelineView& timeline) {
 }
 
 std::string ShareBar(std::uint64_t part, std::uint64_t whole) {
-  const double width = whole == 0 ? 0 : 60.0 * static_cast<double>(part) / static_cast<double>(whole);
+  const double width =
+      whole == 0 ? 0 : 60.0 * static_cast<double>(part) / static_cast<double>(whole);
   return fmt::format(
       "<svg class=\"share\" width=\"60\" height=\"8\" viewBox=\"0 0 60 8\" aria-hidden=\"true\">"
       "<rect x=\"0\" y=\"0\" width=\"60\" height=\"8\" class=\"track\"/>"

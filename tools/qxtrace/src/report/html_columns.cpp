@@ -17,14 +17,15 @@ HtmlCell HtmlCellOf(const Cell& cell) {
     case Cell::kMillis:
       return MillisCell(cell.number);
     case Cell::kShare: {
-      HtmlCell share = HtmlContentCell(ShareOf(cell.number, cell.whole) + ShareBar(cell.number, cell.whole));
+      HtmlCell share =
+          HtmlContentCell(ShareOf(cell.number, cell.whole) + ShareBar(cell.number, cell.whole));
       share.numeric = true;
       share.value = fmt::format("{}", cell.number);
       return share;
     }
     case Cell::kPlace: {
-      const std::string where =
-          cell.text.empty() ? fmt::format("{}", cell.number) : fmt::format("{}:{}", cell.text, cell.number);
+      const std::string where = cell.text.empty() ? fmt::format("{}", cell.number)
+                                                  : fmt::format("{}:{}", cell.text, cell.number);
       HtmlCell place = HtmlContentCell(Escaped(where));
       place.value = fmt::format("{}", cell.number);
       return place;
@@ -50,7 +51,8 @@ HtmlCell HtmlCellOf(const Cell& cell) {
       HtmlCell share = HtmlContentCell(PlainText(cell));
       share.numeric = true;
       std::int64_t tenths = 0;
-      if (ChangeTenths(cell.SignedWhole(), cell.Signed(), tenths)) share.value = fmt::format("{}", tenths);
+      if (ChangeTenths(cell.SignedWhole(), cell.Signed(), tenths))
+        share.value = fmt::format("{}", tenths);
       return share;
     }
     case Cell::kBar:

@@ -37,11 +37,12 @@ std::vector<HtmlCell> HtmlCells(const View& view, const Row& row, std::size_t ra
 
 // Returns the table `id` of a section's rows.
 template <typename Row, typename View>
-HtmlTable HtmlTableOf(const std::string& id, const std::string& caption, const View& view, const std::vector<Row>& rows,
-                      const std::vector<Column<Row, View>>& columns) {
+HtmlTable HtmlTableOf(const std::string& id, const std::string& caption, const View& view,
+                      const std::vector<Row>& rows, const std::vector<Column<Row, View>>& columns) {
   HtmlTable table(id, caption);
   AddHtmlColumns(table, columns);
-  for (std::size_t i = 0; i < rows.size(); ++i) table.AddRow(HtmlCells(view, rows[i], i + 1, columns));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    table.AddRow(HtmlCells(view, rows[i], i + 1, columns));
   return table;
 }
 

@@ -22,10 +22,12 @@ std::string Where(const std::string& file, std::uint64_t line) {
 
 std::string Of(std::size_t shown, std::size_t all, const char* thing, const char* things) {
   return shown == all ? CountOf(all, thing, things)
-                      : fmt::format("The top {} of {}", GroupedDigits(fmt::format("{}", shown)), CountOf(all, thing, things));
+                      : fmt::format("The top {} of {}", GroupedDigits(fmt::format("{}", shown)),
+                                    CountOf(all, thing, things));
 }
 
-void SectionStart(std::string& out, const char* id, const std::string& title, const std::string& note) {
+void SectionStart(std::string& out, const char* id, const std::string& title,
+                  const std::string& note) {
   out += fmt::format("<section id=\"{}\">\n<h2>", id);
   AppendEscaped(out, title);
   out += "</h2>\n";
@@ -48,9 +50,9 @@ const char kNone[] = "<p class=\"none\">none</p>\n";
 
 // A section that is its note and its table, named as the section.
 template <typename Row>
-void RenderTableSection(const char* id, const char* title, const std::string& note, const ReportView& view,
-                        const std::vector<Row>& rows, const std::vector<Column<Row, ReportView>>& columns,
-                        std::string& out) {
+void RenderTableSection(const char* id, const char* title, const std::string& note,
+                        const ReportView& view, const std::vector<Row>& rows,
+                        const std::vector<Column<Row, ReportView>>& columns, std::string& out) {
   SectionStart(out, id, title, note);
   if (rows.empty()) {
     out += kNone;
@@ -73,21 +75,25 @@ void RenderHeader(const ReportView& view, const PageContext& context, std::strin
       "<p class=\"lede\"><b>{}</b> {} on <b>{}</b> {} took <b>{} ms</b> of driver time; "
       "<b>{}</b> {}.</p>\n",
       GroupedDigits(fmt::format("{}", s.requests)), s.requests == 1 ? "request" : "requests",
-      GroupedDigits(fmt::format("{}", s.connections)), s.connections == 1 ? "connection" : "connections",
-      GroupedDigits(FormatMillis(s.totalMicros)), GroupedDigits(fmt::format("{}", s.errors)),
-      s.errors == 1 ? "error" : "errors");
+      GroupedDigits(fmt::format("{}", s.connections)),
+      s.connections == 1 ? "connection" : "connections", GroupedDigits(FormatMillis(s.totalMicros)),
+      GroupedDigits(fmt::format("{}", s.errors)), s.errors == 1 ? "error" : "errors");
   if (context.files.size() > 1) {
     out += "<ul class=\"inputs\">";
-    for (const std::string& file : context.files) out += "<li><code>" + Escaped(file) + "</code></li>";
+    for (const std::string& file : context.files)
+      out += "<li><code>" + Escaped(file) + "</code></li>";
     out += "</ul>\n";
   }
   if (!context.filters.empty()) {
-    out += "<p class=\"filters\">Only the selected requests: <code>" + Escaped(context.filters) + "</code></p>\n";
+    out += "<p class=\"filters\">Only the selected requests: <code>" + Escaped(context.filters) +
+           "</code></p>\n";
   }
-  out += "</header>\n<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
-         "<a href=\"#statements\">Statements</a><a href=\"#commands\">Commands</a><a href=\"#errors\">Errors</a>"
-         "<a href=\"#connections\">Connections</a><a href=\"#slowest\">Slowest requests</a>"
-         "<a href=\"#distribution\">Distribution</a></nav>\n";
+  out +=
+      "</header>\n<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
+      "<a href=\"#statements\">Statements</a><a href=\"#commands\">Commands</a><a "
+      "href=\"#errors\">Errors</a>"
+      "<a href=\"#connections\">Connections</a><a href=\"#slowest\">Slowest requests</a>"
+      "<a href=\"#distribution\">Distribution</a></nav>\n";
 }
 
 void RenderSummary(const ReportView& view, const TimelineView& timeline, std::string& out) {
@@ -95,14 +101,17 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
   // The requests' figures first, those of the input after them.
   std::vector<const SummaryFigure*> tiles;
   for (const SummaryFigure& figure : SummaryFigures()) tiles.push_back(&figure);
-  std::sort(tiles.begin(), tiles.end(),
-            [](const SummaryFigure* a, const SummaryFigure* b) { return a->tilePlace < b->tilePlace; });
+  std::sort(tiles.begin(), tiles.end(), [](const SummaryFigure* a, const SummaryFigure* b) {
+    return a->tilePlace < b->tilePlace;
+  });
   out += "<dl class=\"tiles\">\n";
   for (const SummaryFigure* tile : tiles) {
     const Cell cell = tile->cell(view);
-    const char* kind = tile->warns && cell.number > 0 ? " class=\"warn\"" : tile->quiet ? " class=\"quiet\"" : "";
-    out += fmt::format("<div data-key=\"{}\"{}><dt>{}</dt><dd data-v=\"{}\">{}</dd></div>\n", tile->key, kind,
-                       tile->label, cell.number, GroupedDigits(PlainText(cell)));
+    const char* kind = tile->warns && cell.number > 0 ? " class=\"warn\""
+                       : tile->quiet                  ? " class=\"quiet\""
+                                                      : "";
+    out += fmt::format("<div data-key=\"{}\"{}><dt>{}</dt><dd data-v=\"{}\">{}</dd></div>\n",
+                       tile->key, kind, tile->label, cell.number, GroupedDigits(PlainText(cell)));
   }
   out += "</dl>\n";
   if (!timeline.slices.empty()) {
@@ -112,16 +121,18 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
         "and each request counts where its line starts.</p>\n",
         FormatBytes(timeline.endByte), CountOf(timeline.slices.size(), "even slice", "even slices"),
         FormatBytes(timeline.sliceBytes));
-    Figure(out, "Requests, driver time and errors in each slice, from the input's start to its end", CourseChart(timeline));
+    Figure(out, "Requests, driver time and errors in each slice, from the input's start to its end",
+           CourseChart(timeline));
   }
   out += "</section>\n";
 }
 
 void RenderStatements(const ReportView& view, std::string& out) {
-  SectionStart(out, "statements", "Profile: statements by response time",
-               Of(view.statements.size(), view.statementCount, "statement", "statements") +
-                   " by total time; times in ms. A statement is its text with the literals taken out; "
-                   "a run lasts from its text to the next one of its connection.");
+  SectionStart(
+      out, "statements", "Profile: statements by response time",
+      Of(view.statements.size(), view.statementCount, "statement", "statements") +
+          " by total time; times in ms. A statement is its text with the literals taken out; "
+          "a run lasts from its text to the next one of its connection.");
   if (view.statements.empty()) {
     out += kNone;
     out += "</section>\n";
@@ -132,11 +143,14 @@ void RenderStatements(const ReportView& view, std::string& out) {
   AddHtmlColumns(table, StatementColumns());
   for (std::size_t i = 0; i < view.statements.size(); ++i) {
     const StatementView& s = view.statements[i];
-    std::string text = FoldedCode(s.fingerprint, fmt::format("<span class=\"rank\">{}.</span> ", i + 1));
+    std::string text =
+        FoldedCode(s.fingerprint, fmt::format("<span class=\"rank\">{}.</span> ", i + 1));
     // A <pre> drops a line break that follows its start tag: one of its own
     // goes there, so a text that starts with one keeps it.
-    text += fmt::format("<details class=\"example\"><summary>Example \xC2\xB7 line {} \xC2\xB7 {} ms</summary><pre>\n",
-                        Escaped(Where(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
+    text += fmt::format(
+        "<details class=\"example\"><summary>Example \xC2\xB7 line {} \xC2\xB7 {} "
+        "ms</summary><pre>\n",
+        Escaped(Where(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
     AppendEscaped(text, s.example);
     text += "</pre></details>";
     table.AddRow(HtmlCells(view, s, i + 1, StatementColumns()), text);
@@ -147,17 +161,22 @@ void RenderStatements(const ReportView& view, std::string& out) {
 
 void RenderConnections(const ReportView& view, const TimelineView& timeline, std::string& out) {
   SectionStart(out, "connections", "Connections by response time",
-               Of(view.connections.size(), view.connectionCount, "connection", "connections") + "; times in ms.");
+               Of(view.connections.size(), view.connectionCount, "connection", "connections") +
+                   "; times in ms.");
   if (view.connections.empty()) {
     out += kNone;
     out += "</section>\n";
     return;
   }
   if (!timeline.lanes.empty()) {
-    Figure(out, "Each connection's requests along the input, in the order they started (the darker, the more)",
+    Figure(out,
+           "Each connection's requests along the input, in the order they started (the darker, the "
+           "more)",
            LanesChart(timeline));
   }
-  out += HtmlTableOf("connections-table", "Connections", view, view.connections, ConnectionColumns()).Render();
+  out +=
+      HtmlTableOf("connections-table", "Connections", view, view.connections, ConnectionColumns())
+          .Render();
   out += "</section>\n";
 }
 
@@ -169,7 +188,9 @@ void RenderDistribution(const ReportView& view, std::string& out) {
   } else {
     Figure(out, "Timed requests by response time", LatencyChart(view));
     out += "<details class=\"example\"><summary>The buckets as a table</summary>\n";
-    out += HtmlTableOf("histogram-table", "Response time distribution", view, view.histogram, HistogramColumns()).Render();
+    out += HtmlTableOf("histogram-table", "Response time distribution", view, view.histogram,
+                       HistogramColumns())
+               .Render();
     out += "</details>\n";
   }
   out += "</section>\n";
@@ -184,9 +205,10 @@ std::string PageStart(const std::string& title) {
   out += kPageStyleHash;
   out += "'; script-src '";
   out += kPageScriptHash;
-  out += "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
+  out +=
+      "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
   AppendEscaped(out, title);
   out += "</title>\n<style>";
   out += kPageStyle;
@@ -201,7 +223,8 @@ std::string PageEnd() {
   return out;
 }
 
-std::string RenderHtml(const ReportView& view, const TimelineView& timeline, const PageContext& context) {
+std::string RenderHtml(const ReportView& view, const TimelineView& timeline,
+                       const PageContext& context) {
   std::string title = "qxtrace: ";
   for (std::size_t i = 0; i < context.files.size(); ++i) {
     if (i > 0) title += ", ";
@@ -211,19 +234,22 @@ std::string RenderHtml(const ReportView& view, const TimelineView& timeline, con
   RenderHeader(view, context, out);
   RenderSummary(view, timeline, out);
   RenderStatements(view, out);
-  RenderTableSection("commands", "Commands", "Every request by its title; times in ms.", view, view.commands,
-                     CommandColumns(), out);
+  RenderTableSection("commands", "Commands", "Every request by its title; times in ms.", view,
+                     view.commands, CommandColumns(), out);
   RenderTableSection("errors", "Errors",
-                     "By return code, DBMS code and text (its blanks collapsed); return code 100, the end of the rows, "
+                     "By return code, DBMS code and text (its blanks collapsed); return code 100, "
+                     "the end of the rows, "
                      "is not one.",
                      view, view.errors, ErrorColumns(), out);
   RenderConnections(view, timeline, out);
   RenderTableSection("slowest", "Slowest individual requests",
-                     CountOf(view.slowest.size(), "request", "requests") + "; times in ms.", view, view.slowest,
-                     SlowestColumns(), out);
+                     CountOf(view.slowest.size(), "request", "requests") + "; times in ms.", view,
+                     view.slowest, SlowestColumns(), out);
   RenderDistribution(view, out);
-  out += "<footer>Made by qxtrace. Times are the driver's, as the trace gives them; percentiles come from "
-         "log-scaled buckets, within 1% of the exact value.</footer>\n";
+  out +=
+      "<footer>Made by qxtrace. Times are the driver's, as the trace gives them; percentiles come "
+      "from "
+      "log-scaled buckets, within 1% of the exact value.</footer>\n";
   out += PageEnd();
   return out;
 }

@@ -18,7 +18,8 @@ struct PageContext {
 };
 
 // Returns the page.
-std::string RenderHtml(const ReportView& view, const TimelineView& timeline, const PageContext& context);
+std::string RenderHtml(const ReportView& view, const TimelineView& timeline,
+                       const PageContext& context);
 
 // Returns the start of a page titled `title` (escaped here), its style and
 // policy included, up to the opening of its content; PageEnd() closes it.

@@ -23,7 +23,8 @@ std::size_t Characters(const std::string& text) {
 std::string Start(const std::string& text, std::size_t limit) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit) return text.substr(0, i);
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit)
+      return text.substr(0, i);
   }
   return text;
 }
@@ -91,7 +92,8 @@ HtmlCell HtmlContentCell(std::string html, std::string cssClass) {
   return cell;
 }
 
-HtmlTable::HtmlTable(std::string id, std::string caption) : id_(std::move(id)), caption_(std::move(caption)) {}
+HtmlTable::HtmlTable(std::string id, std::string caption)
+    : id_(std::move(id)), caption_(std::move(caption)) {}
 
 void HtmlTable::AddColumn(std::string heading, bool numeric) {
   headings_.push_back(std::move(heading));
@@ -111,8 +113,9 @@ void HtmlTable::AddRow(std::vector<HtmlCell> cells, std::string detail) {
 
 std::string HtmlTable::Render() const {
   const bool grouped = !details_.empty();
-  std::string out = fmt::format("<div class=\"table{}\"><table id=\"{}\" data-sortable{} aria-label=\"{}\">\n<thead><tr>",
-                                grouped ? " wide" : "", Escaped(id_), grouped ? " data-grouped" : "", Escaped(caption_));
+  std::string out = fmt::format(
+      "<div class=\"table{}\"><table id=\"{}\" data-sortable{} aria-label=\"{}\">\n<thead><tr>",
+      grouped ? " wide" : "", Escaped(id_), grouped ? " data-grouped" : "", Escaped(caption_));
   for (std::size_t i = 0; i < headings_.size(); ++i) {
     out += numeric_[i] ? "<th class=\"n\" scope=\"col\">" : "<th scope=\"col\">";
     AppendEscaped(out, headings_[i]);

@@ -13,7 +13,8 @@ namespace {
 
 // A text as a JSON string; a stray invalid UTF-8 sequence is replaced.
 std::string JsonString(const std::string& text) {
-  return EscapeUnsafeInJson(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return EscapeUnsafeInJson(
+      nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -24,18 +25,19 @@ const std::string& JsonLineFormat::StatementMembers(const Model& model, std::uin
   std::string& members = statements_[statement];
   if (members.empty()) {
     const StatementStats& stats = model.Statements()[statement];
-    members = fmt::format("\"fingerprint\":{},\"fingerprint_hash\":\"{:016x}\"",
-                          JsonString(ShownText(decoder_, stats.fingerprint)), stats.fingerprintHash);
+    members =
+        fmt::format("\"fingerprint\":{},\"fingerprint_hash\":\"{:016x}\"",
+                    JsonString(ShownText(decoder_, stats.fingerprint)), stats.fingerprintHash);
   }
   return members;
 }
 
-bool JsonLineFormat::Append(const Model& model, const RequestFacts& request, std::uint32_t statement,
-                            std::string& out) {
+bool JsonLineFormat::Append(const Model& model, const RequestFacts& request,
+                            std::uint32_t statement, std::string& out) {
   auto into = std::back_inserter(out);
   const std::uint64_t address = model.Connections()[request.connection].address;
-  fmt::format_to(into, "{{\"file\":{},\"line\":{},\"connection\":\"{:x}\",\"title\":\"{}\",\"ms\":", files_[request.file],
-                 request.line, address, TitleAt(request.title).name);
+  fmt::format_to(into, "{{\"file\":{},\"line\":{},\"connection\":\"{:x}\",\"title\":\"{}\",\"ms\":",
+                 files_[request.file], request.line, address, TitleAt(request.title).name);
   if (request.timed) {
     fmt::format_to(into, "{}.{:03},", request.micros / 1000, request.micros % 1000);
   } else {

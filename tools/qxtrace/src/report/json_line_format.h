@@ -34,10 +34,12 @@ constexpr char kMark = '\x01';
 class JsonLineFormat {
  public:
   // `files` are the inputs' names as JSON strings.
-  JsonLineFormat(const std::vector<std::string>& files, CodePage page) : files_(files), decoder_(page) {}
+  JsonLineFormat(const std::vector<std::string>& files, CodePage page)
+      : files_(files), decoder_(page) {}
   // Appends the line of `request` of `model`, with its line end. Returns
   // true when it holds a mark for a carried run's statement.
-  bool Append(const Model& model, const RequestFacts& request, std::uint32_t statement, std::string& out);
+  bool Append(const Model& model, const RequestFacts& request, std::uint32_t statement,
+              std::string& out);
   // Returns the "fingerprint" and "fingerprint_hash" members of statement
   // `statement` of `model` (null for kNoStatement).
   const std::string& StatementMembers(const Model& model, std::uint32_t statement);

@@ -17,8 +17,9 @@ namespace {
 // What a spool that cannot be written says: its folder is to blame, not
 // the output file.
 std::string SpoolComplaint(const std::string& folder, const std::string& reason) {
-  return "the folder for temporary files " + folder + ", where the lines of pieces read on several threads wait: " +
-         reason + " (TMPDIR, or TMP on Windows, names another; -j 1 needs none)";
+  return "the folder for temporary files " + folder +
+         ", where the lines of pieces read on several threads wait: " + reason +
+         " (TMPDIR, or TMP on Windows, names another; -j 1 needs none)";
 }
 
 constexpr std::size_t kFlush = std::size_t(1) << 20;
@@ -30,7 +31,7 @@ bool SpoolFolder(std::filesystem::path& folder, std::string& error) {
   std::error_code failure;
   folder = std::filesystem::temp_directory_path(failure);
   if (!failure) return true;
-  // The folder it looked for, named as the library looks for it.
+    // The folder it looked for, named as the library looks for it.
 #ifdef _WIN32
   const char* names[] = {"TMP", "TEMP", "USERPROFILE"};
 #else
@@ -51,7 +52,8 @@ bool SpoolFolder(std::filesystem::path& folder, std::string& error) {
 // A name for a spool in that folder.
 std::string SpoolPath(const std::filesystem::path& folder, std::size_t count) {
   static const unsigned run = std::random_device{}();
-  return (folder / ("qxtrace-" + std::to_string(run) + "-" + std::to_string(count) + ".part")).string();
+  return (folder / ("qxtrace-" + std::to_string(run) + "-" + std::to_string(count) + ".part"))
+      .string();
 }
 
 // What a spool holds before each line: its key, whether it holds a mark,
@@ -69,7 +71,8 @@ struct SpoolHeader {
 // The lines of one piece, in a file of their own until they are written.
 class JsonLinesWriter::Spool : public RequestSink {
  public:
-  Spool(const std::filesystem::path& folder, std::size_t count, const std::vector<std::string>& files, CodePage page)
+  Spool(const std::filesystem::path& folder, std::size_t count,
+        const std::vector<std::string>& files, CodePage page)
       : path_(SpoolPath(folder, count)), format_(files, page) {
     file_ = std::fopen(path_.c_str(), "w+b");
     if (file_ == nullptr) error_ = SpoolComplaint(folder.string(), std::strerror(errno));
@@ -80,11 +83,13 @@ class JsonLinesWriter::Spool : public RequestSink {
     std::remove(path_.c_str());
   }
 
-  void OnRequest(const Model& model, const RequestFacts& request, std::uint32_t statement) override {
+  void OnRequest(const Model& model, const RequestFacts& request,
+                 std::uint32_t statement) override {
     line_.clear();
     const bool marked = format_.Append(model, request, statement, line_);
     const LineKey key = KeyOf(request);
-    SpoolHeader header{key.line, key.order, static_cast<std::uint32_t>(line_.size()), key.step, marked ? std::uint8_t(1) : std::uint8_t(0)};
+    SpoolHeader header{key.line, key.order, static_cast<std::uint32_t>(line_.size()), key.step,
+                       marked ? std::uint8_t(1) : std::uint8_t(0)};
     out_.append(reinterpret_cast<const char*>(&header), sizeof header);
     out_ += line_;
     if (out_.size() >= kSpoolFlush) Flush();
@@ -93,7 +98,8 @@ class JsonLinesWriter::Spool : public RequestSink {
   // Writes what is buffered; returns false with `error` after a failure.
   bool Flush() {
     if (file_ != nullptr && !out_.empty() && error_.empty() &&
-        (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size() || std::fflush(file_) != 0)) {
+        (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size() ||
+         std::fflush(file_) != 0)) {
       error_ = SpoolComplaint(folder_, std::strerror(errno));
     }
     out_.clear();
@@ -101,7 +107,9 @@ class JsonLinesWriter::Spool : public RequestSink {
   }
   std::FILE* File() { return file_; }
   const std::string& Error() const { return error_; }
-  std::string Unreadable() const { return SpoolComplaint(folder_, "a piece's lines could not be read back"); }
+  std::string Unreadable() const {
+    return SpoolComplaint(folder_, "a piece's lines could not be read back");
+  }
 
  private:
   std::string path_;
@@ -116,8 +124,8 @@ class JsonLinesWriter::Spool : public RequestSink {
 JsonLinesWriter::JsonLinesWriter(const std::vector<std::string>& files, CodePage page)
     : page_(page), format_(files_, page) {
   for (const std::string& name : files) {
-    files_.push_back(
-        EscapeUnsafeInJson(nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    files_.push_back(EscapeUnsafeInJson(
+        nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
   }
 }
 
@@ -152,7 +160,8 @@ void JsonLinesWriter::Fail(std::string error) {
 void JsonLinesWriter::Write(const char* bytes, std::size_t size) {
   out_.append(bytes, size);
   if (out_.size() < kFlush) return;
-  if (!failed_ && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) Fail(std::strerror(errno));
+  if (!failed_ && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size())
+    Fail(std::strerror(errno));
   out_.clear();
 }
 
@@ -168,7 +177,8 @@ bool JsonLinesWriter::Close(std::string& error) {
   return !failed_;
 }
 
-void JsonLinesWriter::OnRequest(const Model& model, const RequestFacts& request, std::uint32_t statement) {
+void JsonLinesWriter::OnRequest(const Model& model, const RequestFacts& request,
+                                std::uint32_t statement) {
   line_.clear();
   format_.Append(model, request, statement, line_);
   if (inHandoff_) {
@@ -188,8 +198,8 @@ RequestSink* JsonLinesWriter::SinkFor(std::size_t index) {
 
 void JsonLinesWriter::BeforeHandoff(std::size_t) { inHandoff_ = true; }
 
-void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged, const std::vector<std::uint32_t>& statements,
-                                   bool readAgain) {
+void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged,
+                                   const std::vector<std::uint32_t>& statements, bool readAgain) {
   inHandoff_ = false;
   std::unique_ptr<Spool> spool;
   {
@@ -200,7 +210,8 @@ void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged, const
       spools_.erase(found);
     }
   }
-  std::stable_sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.key < b.key; });
+  std::stable_sort(held_.begin(), held_.end(),
+                   [](const Held& a, const Held& b) { return a.key < b.key; });
   std::size_t next = 0;
   // The piece's own lines, unless the merged parser read the piece again
   // and completed every request itself.
@@ -213,7 +224,8 @@ void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged, const
       text.resize(header.length);
       if (header.length > 0 && std::fread(&text[0], 1, header.length, in) != header.length) break;
       const LineKey key{header.line, header.step, header.order};
-      for (; next < held_.size() && held_[next].key < key; ++next) Write(held_[next].text.data(), held_[next].text.size());
+      for (; next < held_.size() && held_[next].key < key; ++next)
+        Write(held_[next].text.data(), held_[next].text.size());
       if (!header.marked) {
         Write(text.data(), text.size());
         continue;
@@ -222,7 +234,8 @@ void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged, const
       const std::size_t mark = text.find(kMark);
       std::uint32_t connection = 0;
       std::memcpy(&connection, text.data() + mark + 1, 4);
-      const std::uint32_t statement = connection < statements.size() ? statements[connection] : kNoStatement;
+      const std::uint32_t statement =
+          connection < statements.size() ? statements[connection] : kNoStatement;
       const std::string& members = format_.StatementMembers(merged, statement);
       Write(text.data(), mark);
       Write(members.data(), members.size());

@@ -20,14 +20,16 @@ Json JsonOf(const Cell& cell);
 
 // Adds the members of a row, of the columns JsonMembers returned.
 template <typename Row, typename View>
-void AddJsonMembers(const std::vector<const Column<Row, View>*>& members, const View& view, const Row& row,
-                    std::size_t rank, Json& into) {
-  for (const Column<Row, View>* column : members) into[column->jsonKey] = JsonOf(column->cell(view, row, rank));
+void AddJsonMembers(const std::vector<const Column<Row, View>*>& members, const View& view,
+                    const Row& row, std::size_t rank, Json& into) {
+  for (const Column<Row, View>* column : members)
+    into[column->jsonKey] = JsonOf(column->cell(view, row, rank));
 }
 
 // Returns the objects of a table's rows.
 template <typename Row, typename View>
-Json JsonRows(const View& view, const std::vector<Row>& rows, const std::vector<Column<Row, View>>& columns) {
+Json JsonRows(const View& view, const std::vector<Row>& rows,
+              const std::vector<Column<Row, View>>& columns) {
   const std::vector<const Column<Row, View>*> members = JsonMembers(columns);
   Json list = Json::array();
   for (std::size_t i = 0; i < rows.size(); ++i) {

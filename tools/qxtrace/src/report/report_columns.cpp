@@ -43,11 +43,14 @@ const std::vector<SummaryFigure>& SummaryFigures() {
 const std::vector<Column<StatementView, View>>& StatementColumns() {
   using R = StatementView;
   static const std::vector<Column<R, View>> columns = {
-      {"Rank", kRight, kInTables, nullptr, 0, [](const View&, const R&, std::size_t rank) { return Rank(rank); }},
+      {"Rank", kRight, kInTables, nullptr, 0,
+       [](const View&, const R&, std::size_t rank) { return Rank(rank); }},
       {"Response time", kRight, kInTables, "total_ms", 2,
        [](const View&, const R& s, std::size_t) { return Cell::Millis(s.figures.totalMicros); }},
       {"%", kRight, kInTables, nullptr, 0,
-       [](const View& v, const R& s, std::size_t) { return Cell::Share(s.figures.totalMicros, v.summary.totalMicros); }},
+       [](const View& v, const R& s, std::size_t) {
+         return Cell::Share(s.figures.totalMicros, v.summary.totalMicros);
+       }},
       {"Runs", kRight, kInTables, "count", 1,
        [](const View&, const R& s, std::size_t) { return Cell::Count(s.figures.count); }},
       {"Execs", kRight, kInTables, "executions", 11,
@@ -56,12 +59,16 @@ const std::vector<Column<StatementView, View>>& StatementColumns() {
        [](const View&, const R& s, std::size_t) { return Cell::Millis(s.meanMicros); }},
       {"R/Exec", kRight, kInTables, nullptr, 0,
        [](const View&, const R& s, std::size_t) { return Cell::Millis(s.meanExecutionMicros); }},
-      {"p50", kRight, kInTables, "p50_ms", 4, [](const View&, const R& s, std::size_t) { return Cell::Millis(s.p50Micros); }},
-      {"p95", kRight, kInTables, "p95_ms", 5, [](const View&, const R& s, std::size_t) { return Cell::Millis(s.p95Micros); }},
-      {"p99", kRight, kInTables, "p99_ms", 6, [](const View&, const R& s, std::size_t) { return Cell::Millis(s.p99Micros); }},
+      {"p50", kRight, kInTables, "p50_ms", 4,
+       [](const View&, const R& s, std::size_t) { return Cell::Millis(s.p50Micros); }},
+      {"p95", kRight, kInTables, "p95_ms", 5,
+       [](const View&, const R& s, std::size_t) { return Cell::Millis(s.p95Micros); }},
+      {"p99", kRight, kInTables, "p99_ms", 6,
+       [](const View&, const R& s, std::size_t) { return Cell::Millis(s.p99Micros); }},
       {"Max", kRight, kInTables, "max_ms", 7,
        [](const View&, const R& s, std::size_t) { return Cell::Millis(s.figures.maxMicros); }},
-      {"Rows", kRight, kInTables, "rows", 8, [](const View&, const R& s, std::size_t) { return Cell::Count(s.figures.rows); }},
+      {"Rows", kRight, kInTables, "rows", 8,
+       [](const View&, const R& s, std::size_t) { return Cell::Count(s.figures.rows); }},
       {"Affected", kRight, kInTables, "affected", 9,
        [](const View&, const R& s, std::size_t) { return Cell::SignedCount(s.figures.affected); }},
       {"Errors", kRight, kInTables, "errors", 10,
@@ -73,12 +80,16 @@ const std::vector<Column<StatementView, View>>& StatementColumns() {
 const std::vector<Column<CommandView, View>>& CommandColumns() {
   using R = CommandView;
   static const std::vector<Column<R, View>> columns = {
-      {"Title", kLeft, kInTables, "title", 1, [](const View&, const R& c, std::size_t) { return Cell::Name(c.title); }},
-      {"Calls", kRight, kInTables, "count", 2, [](const View&, const R& c, std::size_t) { return Cell::Count(c.count); }},
+      {"Title", kLeft, kInTables, "title", 1,
+       [](const View&, const R& c, std::size_t) { return Cell::Name(c.title); }},
+      {"Calls", kRight, kInTables, "count", 2,
+       [](const View&, const R& c, std::size_t) { return Cell::Count(c.count); }},
       {"Response time", kRight, kInTables, "total_ms", 3,
        [](const View&, const R& c, std::size_t) { return Cell::Millis(c.totalMicros); }},
       {"%", kRight, kInTables, nullptr, 0,
-       [](const View& v, const R& c, std::size_t) { return Cell::Share(c.totalMicros, v.summary.totalMicros); }},
+       [](const View& v, const R& c, std::size_t) {
+         return Cell::Share(c.totalMicros, v.summary.totalMicros);
+       }},
       {"Max", kRight, kInTables, "max_ms", 4,
        [](const View&, const R& c, std::size_t) { return Cell::Millis(c.maxMicros); }},
   };
@@ -88,11 +99,16 @@ const std::vector<Column<CommandView, View>>& CommandColumns() {
 const std::vector<Column<ErrorView, View>>& ErrorColumns() {
   using R = ErrorView;
   static const std::vector<Column<R, View>> columns = {
-      {"Count", kRight, kInTables, "count", 4, [](const View&, const R& e, std::size_t) { return Cell::Count(e.count); }},
-      {"Code", kRight, kInTables, "code", 1, [](const View&, const R& e, std::size_t) { return Cell::SignedCount(e.code); }},
+      {"Count", kRight, kInTables, "count", 4,
+       [](const View&, const R& e, std::size_t) { return Cell::Count(e.count); }},
+      {"Code", kRight, kInTables, "code", 1,
+       [](const View&, const R& e, std::size_t) { return Cell::SignedCount(e.code); }},
       {"DBMS code", kRight, kInTables, "dbms_code", 2,
-       [](const View&, const R& e, std::size_t) { return e.hasDbmsCode ? Cell::SignedCount(e.dbmsCode) : Cell::None(); }},
-      {"Text", kLeft, kInTables, "text", 3, [](const View&, const R& e, std::size_t) { return Cell::Text(e.text); }},
+       [](const View&, const R& e, std::size_t) {
+         return e.hasDbmsCode ? Cell::SignedCount(e.dbmsCode) : Cell::None();
+       }},
+      {"Text", kLeft, kInTables, "text", 3,
+       [](const View&, const R& e, std::size_t) { return Cell::Text(e.text); }},
   };
   return columns;
 }
@@ -102,7 +118,8 @@ const std::vector<Column<ConnectionView, View>>& ConnectionColumns() {
   static const std::vector<Column<R, View>> columns = {
       {"Address", kLeft, kInTables, "address", 1,
        [](const View&, const R& c, std::size_t) { return Cell::Address(c.address); }},
-      {"DBMS", kLeft, kInTables, "dbms", 2, [](const View&, const R& c, std::size_t) { return Cell::Name(c.dbms); }},
+      {"DBMS", kLeft, kInTables, "dbms", 2,
+       [](const View&, const R& c, std::size_t) { return Cell::Name(c.dbms); }},
       {"Requests", kRight, kInTables, "requests", 3,
        [](const View&, const R& c, std::size_t) { return Cell::Count(c.requests); }},
       {"Response time", kRight, kInTables, "total_ms", 4,
@@ -116,14 +133,20 @@ const std::vector<Column<ConnectionView, View>>& ConnectionColumns() {
 const std::vector<Column<SlowRequestView, View>>& SlowestColumns() {
   using R = SlowRequestView;
   static const std::vector<Column<R, View>> columns = {
-      {"Rank", kRight, kInTables, nullptr, 0, [](const View&, const R&, std::size_t rank) { return Rank(rank); }},
-      {"Time", kRight, kInTables, "ms", 4, [](const View&, const R& r, std::size_t) { return Cell::Millis(r.micros); }},
-      {"Line", kRight, kInTables, "line", 1, [](const View&, const R& r, std::size_t) { return Cell::Place(r.file, r.line); }},
+      {"Rank", kRight, kInTables, nullptr, 0,
+       [](const View&, const R&, std::size_t rank) { return Rank(rank); }},
+      {"Time", kRight, kInTables, "ms", 4,
+       [](const View&, const R& r, std::size_t) { return Cell::Millis(r.micros); }},
+      {"Line", kRight, kInTables, "line", 1,
+       [](const View&, const R& r, std::size_t) { return Cell::Place(r.file, r.line); }},
       {"Address", kLeft, kInTables, "address", 2,
        [](const View&, const R& r, std::size_t) { return Cell::Address(r.address); }},
-      {"Title", kLeft, kInTables, "title", 3, [](const View&, const R& r, std::size_t) { return Cell::Name(r.title); }},
+      {"Title", kLeft, kInTables, "title", 3,
+       [](const View&, const R& r, std::size_t) { return Cell::Name(r.title); }},
       {"Statement", kLeft, kInTables, "statement", 5,
-       [](const View&, const R& r, std::size_t) { return r.hasStatement ? Cell::ShortText(r.statement) : Cell::None(); }},
+       [](const View&, const R& r, std::size_t) {
+         return r.hasStatement ? Cell::ShortText(r.statement) : Cell::None();
+       }},
   };
   return columns;
 }
@@ -133,10 +156,14 @@ const std::vector<Column<LatencyView, View>>& HistogramColumns() {
   static const std::vector<Column<R, View>> columns = {
       {"Up to ms", kRight, kInTables, "le_ms", 1,
        [](const View&, const R& b, std::size_t) { return Cell::Millis(b.upperMicros); }},
-      {"Count", kRight, kInTables, "count", 2, [](const View&, const R& b, std::size_t) { return Cell::Count(b.count); }},
-      {"", kLeft, kInText, nullptr, 0, [](const View& v, const R& b, std::size_t) { return Cell::Bar(b.count, v.largestBucket); }},
+      {"Count", kRight, kInTables, "count", 2,
+       [](const View&, const R& b, std::size_t) { return Cell::Count(b.count); }},
+      {"", kLeft, kInText, nullptr, 0,
+       [](const View& v, const R& b, std::size_t) { return Cell::Bar(b.count, v.largestBucket); }},
       {"%", kRight, kInPage, nullptr, 0,
-       [](const View& v, const R& b, std::size_t) { return Cell::Share(b.count, v.timedRequests); }},
+       [](const View& v, const R& b, std::size_t) {
+         return Cell::Share(b.count, v.timedRequests);
+       }},
   };
   return columns;
 }

@@ -24,10 +24,12 @@ std::string ShownText(TextDecoder& decoder, const KeptText& kept) {
   return shown;
 }
 
-std::string FormatMillis(std::uint64_t micros) { return fmt::format("{}.{:03}", micros / 1000, micros % 1000); }
+std::string FormatMillis(std::uint64_t micros) {
+  return fmt::format("{}.{:03}", micros / 1000, micros % 1000);
+}
 
-ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
-                           TextDecoder& decoder) {
+ReportView BuildReportView(const Model& model, const std::vector<std::string>& files,
+                           std::size_t top, TextDecoder& decoder) {
   ReportView view;
   view.summary.input = model.Input();
   view.summary.requests = model.Requests();
@@ -39,7 +41,8 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   // millions of statements needs no list of them all (memory may have run
   // out already, with the lookups given back as the only room).
   const auto ranksBefore = [](const StatementStats* a, const StatementStats* b) {
-    if (a->figures.totalMicros != b->figures.totalMicros) return a->figures.totalMicros > b->figures.totalMicros;
+    if (a->figures.totalMicros != b->figures.totalMicros)
+      return a->figures.totalMicros > b->figures.totalMicros;
     if (a->figures.count != b->figures.count) return a->figures.count > b->figures.count;
     return a->fingerprint < b->fingerprint;
   };
@@ -89,11 +92,12 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.maxMicros = commands[id].maxMicros;
     view.commands.push_back(std::move(row));
   }
-  std::sort(view.commands.begin(), view.commands.end(), [](const CommandView& a, const CommandView& b) {
-    if (a.totalMicros != b.totalMicros) return a.totalMicros > b.totalMicros;
-    if (a.count != b.count) return a.count > b.count;
-    return a.title < b.title;
-  });
+  std::sort(view.commands.begin(), view.commands.end(),
+            [](const CommandView& a, const CommandView& b) {
+              if (a.totalMicros != b.totalMicros) return a.totalMicros > b.totalMicros;
+              if (a.count != b.count) return a.count > b.count;
+              return a.title < b.title;
+            });
 
   // Errors: most frequent first, then by code, DBMS code and text.
   for (const ErrorGroup& group : model.ErrorGroups()) {
@@ -119,12 +123,13 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   for (const ConnectionStats& connection : model.Connections()) {
     if (connection.requests > 0) connections.push_back(&connection);
   }
-  std::sort(connections.begin(), connections.end(), [](const ConnectionStats* a, const ConnectionStats* b) {
-    if (a->totalMicros != b->totalMicros) return a->totalMicros > b->totalMicros;
-    if (a->requests != b->requests) return a->requests > b->requests;
-    if (a->file != b->file) return a->file < b->file;
-    return a->line < b->line;
-  });
+  std::sort(connections.begin(), connections.end(),
+            [](const ConnectionStats* a, const ConnectionStats* b) {
+              if (a->totalMicros != b->totalMicros) return a->totalMicros > b->totalMicros;
+              if (a->requests != b->requests) return a->requests > b->requests;
+              if (a->file != b->file) return a->file < b->file;
+              return a->line < b->line;
+            });
   view.summary.connections = connections.size();
   view.connectionCount = connections.size();
   for (std::size_t i = 0; i < connections.size() && i < top; ++i) {
@@ -143,7 +148,9 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     SlowRequestView row;
     row.file = FileName(files, slow.file);
     row.line = slow.line;
-    row.address = slow.connection == kNoConnection ? std::string() : AddressText(model.Connections()[slow.connection].address);
+    row.address = slow.connection == kNoConnection
+                      ? std::string()
+                      : AddressText(model.Connections()[slow.connection].address);
     row.title = std::string(TitleAt(slow.title).name);
     row.micros = slow.micros;
     if (slow.statement != kNoStatement) {

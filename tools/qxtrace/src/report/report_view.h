@@ -24,7 +24,8 @@ struct SummaryView {
 
 struct StatementView {
   std::string fingerprint;
-  std::string identity;  // equal for two statements exactly when their fingerprints' bytes are (IdentityOf)
+  std::string
+      identity;  // equal for two statements exactly when their fingerprints' bytes are (IdentityOf)
   std::string example;
   std::string exampleFile;  // empty for a single input
   std::uint64_t exampleLine = 0;
@@ -53,9 +54,9 @@ struct ErrorView {
 
 struct ConnectionView {
   std::uint32_t id = 0;  // the model's
-  std::string address;  // as the trace writes it
+  std::string address;   // as the trace writes it
   std::string dbms;
-  std::string file;     // empty for a single input
+  std::string file;  // empty for a single input
   std::uint64_t line = 0;
   std::uint64_t requests = 0;
   std::uint64_t totalMicros = 0;
@@ -93,8 +94,8 @@ struct ReportView {
 // Ranks the model. `files` names the inputs, `top` is how many statements,
 // connections and slowest requests to keep; texts are converted from the
 // trace's code page by `decoder`.
-ReportView BuildReportView(const Model& model, const std::vector<std::string>& files, std::size_t top,
-                           TextDecoder& decoder);
+ReportView BuildReportView(const Model& model, const std::vector<std::string>& files,
+                           std::size_t top, TextDecoder& decoder);
 
 // Returns a kept text in UTF-8; one that was cut ends in a note of its
 // length: "SELECT A, B… (1048576 bytes in all)".

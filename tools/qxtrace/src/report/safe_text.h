@@ -25,7 +25,8 @@ enum class LineBreaks {
 
 // Appends `text` to `out` as valid UTF-8 in which each unsafe code point
 // and each ill-formed UTF-8 subsequence is U+FFFD.
-void AppendSafeText(std::string_view text, std::string& out, LineBreaks breaks = LineBreaks::kReplace);
+void AppendSafeText(std::string_view text, std::string& out,
+                    LineBreaks breaks = LineBreaks::kReplace);
 // Returns `text` as AppendSafeText makes it.
 std::string SafeText(std::string_view text, LineBreaks breaks = LineBreaks::kReplace);
 

@@ -21,7 +21,8 @@ class Svg {
   void Rect(double x, double y, double width, double height, std::string_view cssClass,
             std::string_view attributes = {}, std::string_view tooltip = {});
   // A text; `anchor` is "start", "middle" or "end".
-  void Text(double x, double y, std::string_view anchor, std::string_view cssClass, std::string_view text);
+  void Text(double x, double y, std::string_view anchor, std::string_view cssClass,
+            std::string_view text);
   void Line(double x1, double y1, double x2, double y2, std::string_view cssClass);
   // Opens a group of shapes with these attributes (escaped by the caller);
   // EndGroup closes it.

@@ -19,11 +19,13 @@ std::string PlainText(const Cell& cell) {
       return ShareOf(cell.number, cell.whole);
     case Cell::kBar: {
       // 1 to 40 marks for a count that is not 0.
-      const std::uint64_t marks = cell.number == 0 ? 0 : (cell.number * 40 + cell.whole - 1) / cell.whole;
+      const std::uint64_t marks =
+          cell.number == 0 ? 0 : (cell.number * 40 + cell.whole - 1) / cell.whole;
       return std::string(static_cast<std::size_t>(marks), '#');
     }
     case Cell::kPlace:
-      return cell.text.empty() ? fmt::format("{}", cell.number) : fmt::format("{}:{}", SafeText(cell.text), cell.number);
+      return cell.text.empty() ? fmt::format("{}", cell.number)
+                               : fmt::format("{}:{}", SafeText(cell.text), cell.number);
     case Cell::kName:
     case Cell::kAddress:
       return std::string(cell.text);
@@ -32,7 +34,8 @@ std::string PlainText(const Cell& cell) {
     case Cell::kShortText:
       return ShortenedText(std::string(cell.text), 60, "...");
     case Cell::kChange:
-      return cell.Signed() > 0 ? fmt::format("+{}", cell.Signed()) : fmt::format("{}", cell.Signed());
+      return cell.Signed() > 0 ? fmt::format("+{}", cell.Signed())
+                               : fmt::format("{}", cell.Signed());
     case Cell::kChangeMillis:
       return FormatSignedMillis(cell.Signed());
     case Cell::kChangeShare:

@@ -15,15 +15,15 @@ namespace qxtrace {
 
 struct Cell {
   enum Kind : std::uint8_t {
-    kCount,      // `number`: "12345", on the page "12 345"
-    kMillis,     // `number` microseconds as milliseconds: "12.345"
-    kShare,      // `number` of `whole` in percent, "25.0%", on the page with a bar
-    kBar,        // `number` of `whole` (the largest) as up to 40 marks
-    kPlace,      // line `number` of file `text`: "12", "b.trace:12"; in the JSON the line
-    kName,       // a short text: a title, a DBMS
-    kAddress,    // a connection's address, code on the page
-    kText,       // a statement's or an error's text, whole; folds on the page
-    kShortText,  // such a text, its start only in the text report
+    kCount,         // `number`: "12345", on the page "12 345"
+    kMillis,        // `number` microseconds as milliseconds: "12.345"
+    kShare,         // `number` of `whole` in percent, "25.0%", on the page with a bar
+    kBar,           // `number` of `whole` (the largest) as up to 40 marks
+    kPlace,         // line `number` of file `text`: "12", "b.trace:12"; in the JSON the line
+    kName,          // a short text: a title, a DBMS
+    kAddress,       // a connection's address, code on the page
+    kText,          // a statement's or an error's text, whole; folds on the page
+    kShortText,     // such a text, its start only in the text report
     kChange,        // a count's change `number` (signed): "+3", "-2", "0"
     kChangeMillis,  // a duration's change in microseconds: "+1.250"
     kChangeShare,   // change `number` of `whole` (both signed) in percent: "+24.9%"
@@ -60,7 +60,8 @@ struct Cell {
     return cell;
   }
   static Cell ChangeShare(std::int64_t before, std::int64_t change) {
-    Cell cell = Of(kChangeShare, static_cast<std::uint64_t>(change), static_cast<std::uint64_t>(before));
+    Cell cell =
+        Of(kChangeShare, static_cast<std::uint64_t>(change), static_cast<std::uint64_t>(before));
     cell.isSigned = true;
     return cell;
   }
@@ -71,7 +72,8 @@ struct Cell {
   }
 
  private:
-  static Cell Of(Kind kind, std::uint64_t number, std::uint64_t whole = 0, std::string_view text = {}) {
+  static Cell Of(Kind kind, std::uint64_t number, std::uint64_t whole = 0,
+                 std::string_view text = {}) {
     Cell cell;
     cell.kind = kind;
     cell.number = number;
@@ -82,15 +84,20 @@ struct Cell {
 };
 
 // The tables a column stands in.
-enum Shown : std::uint8_t { kInJsonOnly = 0, kInText = 1, kInPage = 2, kInTables = kInText | kInPage };
+enum Shown : std::uint8_t {
+  kInJsonOnly = 0,
+  kInText = 1,
+  kInPage = 2,
+  kInTables = kInText | kInPage
+};
 
 // A column of a table of `Row`s, in a report of `View`.
 template <typename Row, typename View>
 struct Column {
   const char* heading;
-  bool right;            // aligned right: a figure, which the page sorts as one
-  std::uint8_t shown;    // Shown
-  const char* jsonKey;   // its member in the JSON report, or null
+  bool right;           // aligned right: a figure, which the page sorts as one
+  std::uint8_t shown;   // Shown
+  const char* jsonKey;  // its member in the JSON report, or null
   // Its place among the JSON's members, which keep the order they came in:
   // a new member goes last.
   int jsonPlace;
@@ -104,9 +111,10 @@ std::vector<const Column<Row, View>*> JsonMembers(const std::vector<Column<Row, 
   for (const Column<Row, View>& column : columns) {
     if (column.jsonKey != nullptr) members.push_back(&column);
   }
-  std::stable_sort(members.begin(), members.end(), [](const Column<Row, View>* a, const Column<Row, View>* b) {
-    return a->jsonPlace < b->jsonPlace;
-  });
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Column<Row, View>* a, const Column<Row, View>* b) {
+                     return a->jsonPlace < b->jsonPlace;
+                   });
   return members;
 }
 

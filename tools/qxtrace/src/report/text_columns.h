@@ -15,11 +15,12 @@ namespace qxtrace {
 // Appends the table of `rows`, of the columns the text report shows,
 // indented by two blanks.
 template <typename Row, typename View>
-void RenderTextTable(const View& view, const std::vector<Row>& rows, const std::vector<Column<Row, View>>& columns,
-                     std::string& out) {
+void RenderTextTable(const View& view, const std::vector<Row>& rows,
+                     const std::vector<Column<Row, View>>& columns, std::string& out) {
   TextTable table;
   for (const Column<Row, View>& column : columns) {
-    if (column.shown & kInText) table.AddColumn(column.heading, column.right ? TextTable::kRight : TextTable::kLeft);
+    if (column.shown & kInText)
+      table.AddColumn(column.heading, column.right ? TextTable::kRight : TextTable::kLeft);
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::vector<std::string> cells;

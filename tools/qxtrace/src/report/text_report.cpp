@@ -83,7 +83,8 @@ void RenderStatements(const ReportView& view, std::string& out) {
     const StatementView& s = view.statements[i];
     out += fmt::format("\n  {}. ", i + 1);
     out += Block(s.fingerprint.empty() ? std::string("(empty text)") : s.fingerprint, 0);
-    out += fmt::format("     Example, line {}, {} ms:\n", PlainText(Cell::Place(s.exampleFile, s.exampleLine)),
+    out += fmt::format("     Example, line {}, {} ms:\n",
+                       PlainText(Cell::Place(s.exampleFile, s.exampleLine)),
                        FormatMillis(s.figures.maxMicros));
     out += Block(s.example, 7);
   }
@@ -96,13 +97,15 @@ std::string RenderText(const ReportView& view) {
   RenderSummary(view, out);
   RenderStatements(view, out);
   RenderSection("Commands (times in ms)", view, view.commands, CommandColumns(), out);
-  RenderSection("Errors (return code 100, the end of the rows, is not one)", view, view.errors, ErrorColumns(), out);
+  RenderSection("Errors (return code 100, the end of the rows, is not one)", view, view.errors,
+                ErrorColumns(), out);
   RenderSection(fmt::format("Connections by response time ({}; times in ms)",
                             Of(view.connections.size(), view.connectionCount)),
                 view, view.connections, ConnectionColumns(), out);
-  RenderSection(fmt::format("Slowest individual requests ({}; times in ms)", view.slowest.size()), view, view.slowest,
-                SlowestColumns(), out);
-  RenderSection("Response time distribution (timed requests)", view, view.histogram, HistogramColumns(), out);
+  RenderSection(fmt::format("Slowest individual requests ({}; times in ms)", view.slowest.size()),
+                view, view.slowest, SlowestColumns(), out);
+  RenderSection("Response time distribution (timed requests)", view, view.histogram,
+                HistogramColumns(), out);
   return out;
 }
 

@@ -18,7 +18,8 @@ constexpr std::uint64_t kNarrowestSlice = 1024;
 TimelineView BuildTimelineView(const Model& model, const ReportView& view) {
   const Timeline& timeline = model.Course();
   std::size_t joined = 1;
-  while (timeline.SliceBytes() * joined < kNarrowestSlice && joined < Timeline::kSlices) joined *= 2;
+  while (timeline.SliceBytes() * joined < kNarrowestSlice && joined < Timeline::kSlices)
+    joined *= 2;
   TimelineView result;
   result.sliceBytes = timeline.SliceBytes() * joined;
   result.endByte = timeline.End();
@@ -53,7 +54,8 @@ TimelineView BuildTimelineView(const Model& model, const ReportView& view) {
     lane.requests = connection->requests;
     for (std::size_t first = 0; first < count; first += joined) {
       std::uint64_t requests = 0;
-      for (std::size_t i = first; i < first + joined && i < count; ++i) requests += timeline.LaneCount(connection->id, i);
+      for (std::size_t i = first; i < first + joined && i < count; ++i)
+        requests += timeline.LaneCount(connection->id, i);
       lane.counts.push_back(requests);
     }
     result.lanes.push_back(std::move(lane));

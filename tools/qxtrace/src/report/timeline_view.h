@@ -22,8 +22,8 @@ struct SliceView {
 struct LaneView {
   std::string address;
   std::string dbms;
-  std::uint64_t requests = 0;          // all of the connection's selected requests
-  std::vector<std::uint64_t> counts;   // its requests in each slice
+  std::uint64_t requests = 0;         // all of the connection's selected requests
+  std::vector<std::uint64_t> counts;  // its requests in each slice
 };
 
 struct TimelineView {

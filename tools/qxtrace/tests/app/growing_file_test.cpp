@@ -12,7 +12,8 @@ namespace qxtrace {
 namespace {
 
 TEST(GrowingFile, IsReadUpToTheSizeItHadWhenOpened) {
-  const std::string trace = ReadFileBytes(std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace");
+  const std::string trace =
+      ReadFileBytes(std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace");
   std::string more;
   for (int i = 0; i < 2000; ++i) more += "\r\n(3012ab40): COMMIT: (5.000 MilliSeconds)";
   const std::string path = TestTempPath("growing.trace");
@@ -29,7 +30,8 @@ TEST(GrowingFile, IsReadUpToTheSizeItHadWhenOpened) {
       if (cut) hooks.cuts = {trace.size() / 2, trace.size() - 10};
       const RunResult result = RunInProcess({path, "--json", "-j", threads}, &hooks);
       EXPECT_EQ(result.code, 0) << result.err;
-      EXPECT_EQ(FirstDifference(expected.out, result.out), "") << "-j " << threads << (cut ? ", cut" : "");
+      EXPECT_EQ(FirstDifference(expected.out, result.out), "")
+          << "-j " << threads << (cut ? ", cut" : "");
       EXPECT_EQ(ReadFileBytes(path).size(), trace.size() + more.size());
     }
   }

@@ -32,29 +32,70 @@ TEST(Messages, EachSaysWhatIsWrongWithWhat) {
   // Bytes of no trace: most of their lines are unparsed.
   std::mt19937 random(9);
   std::string binary;
-  for (int i = 0; i < 20000; ++i) binary += static_cast<char>(random() % 7 == 0 ? '\n' : 'A' + random() % 50);
+  for (int i = 0; i < 20000; ++i)
+    binary += static_cast<char>(random() % 7 == 0 ? '\n' : 'A' + random() % 50);
   const std::string notTrace = TestTempPath("program");
   WriteFileBytes(notTrace, binary);
   const std::string missing = kGolden + "/no-such.trace";
   const std::vector<Case> cases = {
-      {"a folder as input", {folder, "-j", "1"}, 1, "qxtrace: " + folder + ": is a folder, not a file\n", false},
-      {"a folder among inputs", {folder, kTrace, "-j", "4"}, 1, "qxtrace: " + folder + ": is a folder, not a file\n", true},
-      {"only a missing input", {missing}, 1, "qxtrace: " + missing + ": No such file or directory\n", false},
-      {"a missing input among others", {missing, kTrace}, 1, "qxtrace: " + missing + ": No such file or directory\n", true},
-      {"not a trace", {notTrace, "-j", "1"}, 1,
-       "qxtrace: " + notTrace + ": most of it is not trace lines (2505 of its 2902 lines are unparsed)\n", true},
-      {"not a trace, in pieces", {notTrace, "-j", "4"}, 1,
-       "qxtrace: " + notTrace + ": most of it is not trace lines (2505 of its 2902 lines are unparsed)\n", true},
+      {"a folder as input",
+       {folder, "-j", "1"},
+       1,
+       "qxtrace: " + folder + ": is a folder, not a file\n",
+       false},
+      {"a folder among inputs",
+       {folder, kTrace, "-j", "4"},
+       1,
+       "qxtrace: " + folder + ": is a folder, not a file\n",
+       true},
+      {"only a missing input",
+       {missing},
+       1,
+       "qxtrace: " + missing + ": No such file or directory\n",
+       false},
+      {"a missing input among others",
+       {missing, kTrace},
+       1,
+       "qxtrace: " + missing + ": No such file or directory\n",
+       true},
+      {"not a trace",
+       {notTrace, "-j", "1"},
+       1,
+       "qxtrace: " + notTrace +
+           ": most of it is not trace lines (2505 of its 2902 lines are unparsed)\n",
+       true},
+      {"not a trace, in pieces",
+       {notTrace, "-j", "4"},
+       1,
+       "qxtrace: " + notTrace +
+           ": most of it is not trace lines (2505 of its 2902 lines are unparsed)\n",
+       true},
       {"a damaged trace is still a trace", {kGolden + "/damaged.trace"}, 0, "", true},
-      {"a page into a missing folder", {"--html", kGolden + "/no-such-folder/page.html", kTrace}, 1,
-       "qxtrace: --html " + kGolden + "/no-such-folder/page.html: No such file or directory\n", false},
-      {"a page into a folder", {"--html", folder, kTrace}, 1, "qxtrace: --html " + folder + ": Is a directory\n", false},
-      {"a diff's page into a missing folder", {"diff", "--html", kGolden + "/no-such-folder/diff.html", kTrace, kTrace},
-       1, "qxtrace: --html " + kGolden + "/no-such-folder/diff.html: No such file or directory\n", false},
-      {"a connection of no input", {"--connection", "0x3012AB41", kTrace, "-j", "3"}, 0,
-       "qxtrace: --connection 0x3012AB41: no connection of the input has this address\n", true},
-      {"a connection of the input", {"--connection", "0x3012AB40", "--connection", "12", kTrace}, 0,
-       "qxtrace: --connection 12: no connection of the input has this address\n", true},
+      {"a page into a missing folder",
+       {"--html", kGolden + "/no-such-folder/page.html", kTrace},
+       1,
+       "qxtrace: --html " + kGolden + "/no-such-folder/page.html: No such file or directory\n",
+       false},
+      {"a page into a folder",
+       {"--html", folder, kTrace},
+       1,
+       "qxtrace: --html " + folder + ": Is a directory\n",
+       false},
+      {"a diff's page into a missing folder",
+       {"diff", "--html", kGolden + "/no-such-folder/diff.html", kTrace, kTrace},
+       1,
+       "qxtrace: --html " + kGolden + "/no-such-folder/diff.html: No such file or directory\n",
+       false},
+      {"a connection of no input",
+       {"--connection", "0x3012AB41", kTrace, "-j", "3"},
+       0,
+       "qxtrace: --connection 0x3012AB41: no connection of the input has this address\n",
+       true},
+      {"a connection of the input",
+       {"--connection", "0x3012AB40", "--connection", "12", kTrace},
+       0,
+       "qxtrace: --connection 12: no connection of the input has this address\n",
+       true},
   };
   for (const Case& c : cases) {
     const RunResult result = RunInProcess(c.args);
@@ -82,7 +123,9 @@ TEST(Messages, MinMsTakesOnlyANumberOfMilliseconds) {
   for (const char* value : {"nan", "inf", "-inf", "-1", "1e400", "two"}) {
     const RunResult result = RunInProcess({"--min-ms", value, kTrace});
     EXPECT_GT(result.code, 100) << value;
-    EXPECT_NE(result.err.find(std::string("--min-ms: ") + value + " is not a number of milliseconds"), std::string::npos)
+    EXPECT_NE(
+        result.err.find(std::string("--min-ms: ") + value + " is not a number of milliseconds"),
+        std::string::npos)
         << value << ": " << result.err;
     EXPECT_EQ(result.out, "") << value;
   }
@@ -98,7 +141,8 @@ TEST(Messages, JsonLinesSayWhatFailed) {
   for (const char* threads : {"1", "4"}) {
     const RunResult full = RunInProcess({"--jsonl", "/dev/full", trace, "-j", threads});
     EXPECT_EQ(full.code, 1) << threads;
-    EXPECT_EQ(full.err, "qxtrace: --jsonl /dev/full: No space left on device\n") << "-j " << threads;
+    EXPECT_EQ(full.err, "qxtrace: --jsonl /dev/full: No space left on device\n")
+        << "-j " << threads;
   }
   const std::string lines = TestTempPath("requests.jsonl");
   const char* before = std::getenv("TMPDIR");
@@ -106,11 +150,14 @@ TEST(Messages, JsonLinesSayWhatFailed) {
   setenv("TMPDIR", kTrace.c_str(), 1);  // a file, not a folder
   const RunResult pieces = RunInProcess({"--jsonl", lines, kTrace, "-j", "4"});
   const RunResult one = RunInProcess({"--jsonl", lines, kTrace, "-j", "1"});
-  if (before != nullptr) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
+  if (before != nullptr)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   EXPECT_EQ(pieces.code, 1);
   EXPECT_EQ(pieces.err, "qxtrace: --jsonl " + lines + ": the folder for temporary files " + kTrace +
-                            ", where the lines of pieces read on several threads wait: Not a directory (TMPDIR, or TMP "
+                            ", where the lines of pieces read on several threads wait: Not a "
+                            "directory (TMPDIR, or TMP "
                             "on Windows, names another; -j 1 needs none)\n");
   EXPECT_EQ(pieces.out, "");
   EXPECT_EQ(one.code, 0) << one.err;
@@ -120,10 +167,12 @@ TEST(Messages, JsonLinesSayWhatFailed) {
 TEST(Messages, StandardInputIsNamedSo) {
   const std::string program = QXTRACE_PROGRAM;
   const std::string err = TestTempPath("err");
-  const std::string command = "gzip -c '" + kTrace + "' | head -c 300 | '" + program + "' -j 1 > /dev/null 2> '" + err + "'";
+  const std::string command = "gzip -c '" + kTrace + "' | head -c 300 | '" + program +
+                              "' -j 1 > /dev/null 2> '" + err + "'";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadFileBytes(err),
-            "qxtrace: standard input: the compressed data is cut short (the report covers what was read before)\n");
+            "qxtrace: standard input: the compressed data is cut short (the report covers what was "
+            "read before)\n");
 }
 #endif
 

@@ -13,8 +13,10 @@ namespace qxtrace {
 namespace {
 
 TEST(ProgressLine, SaysBytesSpeedAndTimeLeft) {
-  EXPECT_EQ(ProgressLine::Text(512000000, 1132000000, 0.5), "qxtrace: 512 of 1132 MB (45%), 1024 MB/s, 0:01 left");
-  EXPECT_EQ(ProgressLine::Text(30000000, 6000000000, 1.0), "qxtrace: 30 of 6000 MB (0%), 30 MB/s, 3:19 left");
+  EXPECT_EQ(ProgressLine::Text(512000000, 1132000000, 0.5),
+            "qxtrace: 512 of 1132 MB (45%), 1024 MB/s, 0:01 left");
+  EXPECT_EQ(ProgressLine::Text(30000000, 6000000000, 1.0),
+            "qxtrace: 30 of 6000 MB (0%), 30 MB/s, 3:19 left");
   // A stream's size is not known beforehand.
   EXPECT_EQ(ProgressLine::Text(512000000, 0, 2.0), "qxtrace: 512 MB read, 256 MB/s");
 }
@@ -24,7 +26,8 @@ TEST(ProgressLine, SaysBytesSpeedAndTimeLeft) {
 // through standard input.
 std::string SlowRun(const std::string& options) {
   const std::string trace = LoadGoldenCases().front().Trace();
-  return "(cat '" + trace + "'; sleep 2; cat '" + trace + "') | '" + QXTRACE_PROGRAM + "' " + options + " > /dev/null";
+  return "(cat '" + trace + "'; sleep 2; cat '" + trace + "') | '" + QXTRACE_PROGRAM + "' " +
+         options + " > /dev/null";
 }
 
 TEST(ProgressLine, NothingOnAPipe) {
@@ -34,11 +37,13 @@ TEST(ProgressLine, NothingOnAPipe) {
 }
 
 TEST(ProgressLine, ATerminalGetsItUnlessQuiet) {
-  if (std::system("script --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  if (std::system("script --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no script(1) to make a terminal";
   const std::string out = TestTempPath("tty");
   for (const bool quiet : {false, true}) {
     // script runs the command on a terminal of its own and copies what it writes.
-    const std::string command = "script -qec \"" + SlowRun(quiet ? "--quiet" : "") + "\" /dev/null > '" + out + "'";
+    const std::string command =
+        "script -qec \"" + SlowRun(quiet ? "--quiet" : "") + "\" /dev/null > '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::string seen = ReadFileBytes(out);
     if (quiet) {

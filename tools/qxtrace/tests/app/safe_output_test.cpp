@@ -13,16 +13,22 @@ namespace {
 
 // A title set, the screen cleared (by ESC and by the 8-bit CSI), the text
 // turned right to left.
-const std::string kHostile = "\x1B]0;owned\x07\x1B[2J\xC2\x9B" "2J\xE2\x80\xAE\xE2\x81\xA6";
+const std::string kHostile =
+    "\x1B]0;owned\x07\x1B[2J\xC2\x9B"
+    "2J\xE2\x80\xAE\xE2\x81\xA6";
 
-const std::string kTrace =
-    "(3012ab40): CONNECT TO EVIL" + kHostile + ": (0.100 MilliSeconds)\r\n"
-    "(3012ab40): PREPARE:\r\n"
-    "(3012ab40): SELECT '" + kHostile + "' FROM T" + kHostile + "\xC2\x85 WHERE X = 1 (0.200 MilliSeconds)\r\n"
-    "(3012ab40): FETCH NEXT: (0.300 MilliSeconds)\r\n"
-    "(3012ab40): \r\n"
-    " Error -1 (rc 1002) : no table " + kHostile + "\r\n"
-    "(3012ab40): SHUTDOWN DATABASE INTERFACE: (0.010 MilliSeconds)\r\n";
+const std::string kTrace = "(3012ab40): CONNECT TO EVIL" + kHostile +
+                           ": (0.100 MilliSeconds)\r\n"
+                           "(3012ab40): PREPARE:\r\n"
+                           "(3012ab40): SELECT '" +
+                           kHostile + "' FROM T" + kHostile +
+                           "\xC2\x85 WHERE X = 1 (0.200 MilliSeconds)\r\n"
+                           "(3012ab40): FETCH NEXT: (0.300 MilliSeconds)\r\n"
+                           "(3012ab40): \r\n"
+                           " Error -1 (rc 1002) : no table " +
+                           kHostile +
+                           "\r\n"
+                           "(3012ab40): SHUTDOWN DATABASE INTERFACE: (0.010 MilliSeconds)\r\n";
 
 // Returns where `text` first holds what must not reach a reader (invalid
 // UTF-8, a control character other than LF, and TAB where `tabs`, a C1
@@ -32,12 +38,13 @@ std::string FirstUnsafe(const std::string& text, bool tabs) {
   for (std::size_t at = 0; at < text.size();) {
     const Utf8Character c = ReadUtf8(text, at);
     const char32_t u = c.codePoint;
-    const bool control = (u < 0x20 && u != '\n' && !(tabs && u == '\t')) || (u >= 0x7F && u <= 0x9F);
+    const bool control =
+        (u < 0x20 && u != '\n' && !(tabs && u == '\t')) || (u >= 0x7F && u <= 0x9F);
     const bool format = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x2028 && u <= 0x202E) ||
                         (u >= 0x2066 && u <= 0x2069);
     if (!c.valid || control || format) {
-      return "U+" + std::to_string(static_cast<unsigned>(u)) + " at byte " + std::to_string(at) + " of:\n" +
-             text.substr(at > 80 ? at - 80 : 0, 160);
+      return "U+" + std::to_string(static_cast<unsigned>(u)) + " at byte " + std::to_string(at) +
+             " of:\n" + text.substr(at > 80 ? at - 80 : 0, 160);
     }
     at += c.length;
   }
@@ -96,10 +103,12 @@ TEST_F(SafeOutput, ThePageShowsNoneAndKeepsItsOrder) {
 // JSON keeps the texts as they are, with what a terminal would run escaped.
 TEST_F(SafeOutput, JsonKeepsTheTextsEscaped) {
   const std::string lines = TestTempPath("lines.jsonl");
-  const RunResult report = RunInProcess({"--encoding", "utf-8", "--json", "--jsonl", lines, trace_});
+  const RunResult report =
+      RunInProcess({"--encoding", "utf-8", "--json", "--jsonl", lines, trace_});
   const RunResult diff = RunInProcess({"diff", "--encoding", "utf-8", "--json", trace_, trace_});
   const std::string jsonLines = ReadFileBytes(lines);
-  for (const std::string* json : {&report.out, &diff.out, &jsonLines}) EXPECT_EQ(FirstUnsafe(*json, false), "");
+  for (const std::string* json : {&report.out, &diff.out, &jsonLines})
+    EXPECT_EQ(FirstUnsafe(*json, false), "");
   const nlohmann::json parsed = nlohmann::json::parse(report.out);
   EXPECT_EQ(parsed["errors"][0]["text"], "no table " + kHostile);
   EXPECT_EQ(parsed["connections"][0]["dbms"], "EVIL" + kHostile);

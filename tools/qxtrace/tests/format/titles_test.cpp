@@ -15,7 +15,8 @@ TEST(KnownTitles, AreTheTitlesOfTraceLinesEachOnceAndNoMessage) {
     EXPECT_TRUE(IsKnownTitle(title)) << title;
     EXPECT_EQ(TitleAt(FindTitle(title)).name, title);
   }
-  for (const char* text : {"(message)", "fetch next", "FETCH NEXT:", " FETCH NEXT", "", "CONNECT TO"}) {
+  for (const char* text :
+       {"(message)", "fetch next", "FETCH NEXT:", " FETCH NEXT", "", "CONNECT TO"}) {
     EXPECT_FALSE(IsKnownTitle(text)) << text;
   }
   EXPECT_EQ(FindTitleIgnoringCase("fetch Next"), FindTitle("FETCH NEXT"));

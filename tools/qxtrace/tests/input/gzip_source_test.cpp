@@ -29,7 +29,9 @@ std::string Flip(std::string bytes, std::size_t at, int bit) {
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 
@@ -46,13 +48,15 @@ TEST(DamagedGzip, EveryEndButTheProperOneIsReported) {
       {"cut after its header", gzip.substr(0, 10), "the compressed data is cut short"},
       {"without its trailer", gzip.substr(0, n - 8), "the compressed data is cut short"},
       {"without its last byte", gzip.substr(0, n - 1), "the compressed data is cut short"},
-      {"a second member cut in half", gzip + gzip.substr(0, n / 2), "the compressed data is cut short"},
+      {"a second member cut in half", gzip + gzip.substr(0, n / 2),
+       "the compressed data is cut short"},
       {"a flipped CRC", Flip(gzip, n - 8, 3), "damaged compressed data: incorrect data check"},
       {"a flipped length", Flip(gzip, n - 2, 0), "damaged compressed data: incorrect length check"},
       {"the last block's end flipped", Flip(gzip, n - 10, 0), nullptr},
       {"a header that claims more fields", Flip(gzip, 3, 2), nullptr},
       {"bytes after it", gzip + "x", "bytes after the end of the compressed data"},
-      {"NUL bytes after it", gzip + std::string(100, '\0'), "bytes after the end of the compressed data"},
+      {"NUL bytes after it", gzip + std::string(100, '\0'),
+       "bytes after the end of the compressed data"},
   };
   for (const Case& c : cases) {
     const std::string path = TestTempPath("damaged.trace.gz");
@@ -62,7 +66,8 @@ TEST(DamagedGzip, EveryEndButTheProperOneIsReported) {
       EXPECT_EQ(result.code, 1) << c.what << ", -j " << threads;
       EXPECT_EQ(Count(result.err, path), 1u) << c.what << ": " << result.err;
       if (c.complaint != nullptr) {
-        EXPECT_EQ(result.err, "qxtrace: " + path + ": " + c.complaint + " (the report covers what was read before)\n")
+        EXPECT_EQ(result.err, "qxtrace: " + path + ": " + c.complaint +
+                                  " (the report covers what was read before)\n")
             << c.what;
       }
       // The report of what was read.

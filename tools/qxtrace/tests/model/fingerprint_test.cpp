@@ -20,13 +20,15 @@ TEST(Fingerprint, Cases) {
       {"SELECT T1.COL2, \"Name 9\" FROM T1", "SELECT T1.COL2, \"Name 9\" FROM T1"},
       {"WHERE X = :p1 AND Y = ? AND Z = @v2", "WHERE X = :p1 AND Y = ? AND Z = @v2"},
       // Signs belong to the literal only where no operand stands before.
-      {"WHERE A = -5 AND B IN (-1, +2) AND C = D - 5 AND E = F-1", "WHERE A = ? AND B IN (?) AND C = D - ? AND E = F-?"},
+      {"WHERE A = -5 AND B IN (-1, +2) AND C = D - 5 AND E = F-1",
+       "WHERE A = ? AND B IN (?) AND C = D - ? AND E = F-?"},
       // White space and comments.
       {"  SELECT\r\n\tA -- the first\r\n  FROM /* a comment */ T  ", "SELECT A FROM T"},
       {"SELECT A/*x*/FROM T", "SELECT A FROM T"},
       {"SELECT '-- not a comment', '/* nor this */' FROM T", "SELECT ?, ? FROM T"},
       // IN lists.
-      {"WHERE ID IN (1, 2, 3) AND X NOT IN ('a','b') AND Y in(7)", "WHERE ID IN (?) AND X NOT IN (?) AND Y in(?)"},
+      {"WHERE ID IN (1, 2, 3) AND X NOT IN ('a','b') AND Y in(7)",
+       "WHERE ID IN (?) AND X NOT IN (?) AND Y in(?)"},
       {"WHERE ID IN ((1, 2), (3, 4))", "WHERE ID IN ((?, ?), (?, ?))"},
       {"SELECT PIN (1, 2) FROM T", "SELECT PIN (?, ?) FROM T"},
       // Unterminated strings and comments run to the end.

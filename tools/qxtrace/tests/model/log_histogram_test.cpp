@@ -57,7 +57,8 @@ TEST(LogHistogram, MergedPartsEqualTheWhole) {
     (i % 3 == 0 ? first : second).Add(micros);
   }
   first.Merge(second);
-  for (unsigned percent = 1; percent <= 100; ++percent) EXPECT_EQ(first.Percentile(percent), whole.Percentile(percent));
+  for (unsigned percent = 1; percent <= 100; ++percent)
+    EXPECT_EQ(first.Percentile(percent), whole.Percentile(percent));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace {
 
 // Reads one file that starts at byte `offset` of the input; returns where
 // the next starts.
-std::uint64_t Read(Model& model, const std::string& path, std::uint32_t file, std::uint64_t offset) {
+std::uint64_t Read(Model& model, const std::string& path, std::uint32_t file,
+                   std::uint64_t offset) {
   MemorySource source(ReadFileBytes(path), 1 << 20);
   LineReader reader(source);
   reader.StartAt(offset);
@@ -32,7 +33,8 @@ std::uint64_t Read(Model& model, const std::string& path, std::uint32_t file, st
 
 TEST(ModelMerge, MergedInputsReportAsOne) {
   const std::string golden = QXTRACE_GOLDEN_DIR;
-  const std::vector<std::string> files = {golden + "/module_session.trace", golden + "/interleaved.trace",
+  const std::vector<std::string> files = {golden + "/module_session.trace",
+                                          golden + "/interleaved.trace",
                                           golden + "/module_session.trace"};
   Model whole(Selection(), 5);
   std::uint64_t offset = 0;
@@ -61,7 +63,8 @@ TEST(ModelMerge, MergedInputsReportAsOne) {
     EXPECT_EQ(t.SliceAt(i).requests, u.SliceAt(i).requests) << i;
     EXPECT_EQ(t.SliceAt(i).micros, u.SliceAt(i).micros) << i;
     requests += t.SliceAt(i).requests;
-    for (std::uint32_t c = 0; c < whole.Connections().size(); ++c) EXPECT_EQ(t.LaneCount(c, i), u.LaneCount(c, i));
+    for (std::uint32_t c = 0; c < whole.Connections().size(); ++c)
+      EXPECT_EQ(t.LaneCount(c, i), u.LaneCount(c, i));
   }
   EXPECT_EQ(requests, whole.Requests());
 }

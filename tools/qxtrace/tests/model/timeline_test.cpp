@@ -20,7 +20,8 @@ std::vector<Request> Requests(std::uint64_t end, std::size_t count, unsigned see
   std::mt19937_64 random(seed);
   std::vector<Request> requests;
   for (std::size_t i = 0; i < count; ++i) {
-    requests.push_back({static_cast<std::uint32_t>(random() % 7), random() % end, random() % 5000, random() % 9 == 0});
+    requests.push_back({static_cast<std::uint32_t>(random() % 7), random() % end, random() % 5000,
+                        random() % 9 == 0});
   }
   return requests;
 }
@@ -32,7 +33,8 @@ void ExpectSame(const Timeline& a, const Timeline& b) {
     EXPECT_EQ(a.SliceAt(i).requests, b.SliceAt(i).requests) << i;
     EXPECT_EQ(a.SliceAt(i).micros, b.SliceAt(i).micros) << i;
     EXPECT_EQ(a.SliceAt(i).errors, b.SliceAt(i).errors) << i;
-    for (std::uint32_t c = 0; c < 8; ++c) EXPECT_EQ(a.LaneCount(c, i), b.LaneCount(c, i)) << c << " " << i;
+    for (std::uint32_t c = 0; c < 8; ++c)
+      EXPECT_EQ(a.LaneCount(c, i), b.LaneCount(c, i)) << c << " " << i;
   }
 }
 
@@ -42,8 +44,8 @@ TEST(Timeline, SlicesAreTheNarrowestPowerOfTwoThatHoldsTheInput) {
     std::uint64_t width;
     std::size_t slices;
   };
-  const std::vector<Case> cases = {{1, 1, 1},       {128, 1, 128},   {129, 2, 65},
-                                   {256, 2, 128},   {257, 4, 65},    {1000000, 8192, 123}};
+  const std::vector<Case> cases = {{1, 1, 1},     {128, 1, 128}, {129, 2, 65},
+                                   {256, 2, 128}, {257, 4, 65},  {1000000, 8192, 123}};
   for (const Case& c : cases) {
     Timeline timeline;
     timeline.Reach(c.end / 2);  // grows in steps, as standard input does
@@ -56,7 +58,8 @@ TEST(Timeline, SlicesAreTheNarrowestPowerOfTwoThatHoldsTheInput) {
 
 TEST(Timeline, DoublingAddsNeighboursUp) {
   Timeline timeline;
-  for (std::uint64_t offset = 0; offset < 128; ++offset) timeline.Add(offset % 2, offset, offset, offset == 5);
+  for (std::uint64_t offset = 0; offset < 128; ++offset)
+    timeline.Add(offset % 2, offset, offset, offset == 5);
   timeline.Reach(512);  // four bytes a slice
   ASSERT_EQ(timeline.SliceBytes(), 4u);
   EXPECT_EQ(timeline.SliceAt(0).requests, 4u);
@@ -74,7 +77,8 @@ TEST(Timeline, PiecesMergeIntoTheWhole) {
   for (const Request& r : requests) whole.Add(r.connection, r.offset, r.micros, r.failed);
   whole.Reach(end);
 
-  const std::vector<std::vector<std::uint64_t>> cuts = {{0, 100, end}, {0, end / 3, 2 * end / 3, end}, {0, end - 1, end}};
+  const std::vector<std::vector<std::uint64_t>> cuts = {
+      {0, 100, end}, {0, end / 3, 2 * end / 3, end}, {0, end - 1, end}};
   const std::vector<std::uint32_t> sameIds = {0, 1, 2, 3, 4, 5, 6};
   for (const auto& cut : cuts) {
     std::vector<Timeline> pieces(cut.size() - 1);

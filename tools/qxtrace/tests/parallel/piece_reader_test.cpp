@@ -65,13 +65,16 @@ TEST_P(PiecesOfFixtures, EveryThreadCountGivesTheGoldenReport) {
       std::vector<std::string> args = With(GetParam().args, {"-j", std::to_string(threads)});
       if (json) args.push_back("--json");
       const RunResult result = RunInProcess(args);
-      ASSERT_EQ(FirstDifference(expected, result.out), "") << "-j " << threads << (json ? " --json" : "");
+      ASSERT_EQ(FirstDifference(expected, result.out), "")
+          << "-j " << threads << (json ? " --json" : "");
     }
   }
   // The JSON lines too, in the same order.
   const std::string lines = ReportAndLines(With(GetParam().args, {"-j", "1"}));
   for (int threads = 2; threads <= 16; ++threads) {
-    ASSERT_EQ(FirstDifference(lines, ReportAndLines(With(GetParam().args, {"-j", std::to_string(threads)}))), "")
+    ASSERT_EQ(FirstDifference(
+                  lines, ReportAndLines(With(GetParam().args, {"-j", std::to_string(threads)}))),
+              "")
         << "-j " << threads;
   }
 }
@@ -95,8 +98,9 @@ TEST_P(PiecesOfFixtures, CutsAtEveryLineGiveTheGoldenReport) {
         PieceCounts these;
         hooks.counts = &these;
         std::vector<std::string> args = With(GetParam().args, {"-j", "3"});
-        const std::string where = (i < starts.size() ? "cut at byte " + std::to_string(starts[i]) : "cut at every line") +
-                                  (again ? ", read again" : "");
+        const std::string where =
+            (i < starts.size() ? "cut at byte " + std::to_string(starts[i]) : "cut at every line") +
+            (again ? ", read again" : "");
         if (json) {
           args.push_back("--json");
           ASSERT_EQ(FirstDifference(expected, RunInProcess(args, &hooks).out), "") << where;
@@ -113,8 +117,10 @@ TEST_P(PiecesOfFixtures, CutsAtEveryLineGiveTheGoldenReport) {
     }
   }
   // The second piece's own parser read most of the pieces right.
-  EXPECT_LT(counts.readAgain * 4, counts.pieces) << counts.readAgain << " of " << counts.pieces << " read again";
-  EXPECT_GT(counts.joined * 2, counts.pieces) << counts.joined << " of " << counts.pieces << " joined";
+  EXPECT_LT(counts.readAgain * 4, counts.pieces)
+      << counts.readAgain << " of " << counts.pieces << " read again";
+  EXPECT_GT(counts.joined * 2, counts.pieces)
+      << counts.joined << " of " << counts.pieces << " joined";
 }
 
 // A stream is read on one thread and parsed on the others in chunks of
@@ -127,26 +133,35 @@ TEST_P(PiecesOfFixtures, ChunksOfAStreamGiveTheGoldenReport) {
     ReadingHooks hooks;
     hooks.chunkBytes = chunk;
     const RunResult result = RunInProcess(With(args, {"-j", "4", "--json"}), &hooks);
-    ASSERT_EQ(FirstDifference(ReadFileBytes(GetParam().Expected(true)), result.out), "") << "chunks of " << chunk;
-    ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "") << "chunks of " << chunk;
+    ASSERT_EQ(FirstDifference(ReadFileBytes(GetParam().Expected(true)), result.out), "")
+        << "chunks of " << chunk;
+    ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "")
+        << "chunks of " << chunk;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PiecesOfFixtures, testing::ValuesIn(LoadGoldenCases()),
-                         [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                           return info.param.name;
+                         });
 
 // Damaged input of every kind, cut anywhere, under the filters too.
 TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {
   std::mt19937 random(20240614);
-  const std::vector<std::vector<std::string>> filters = {
-      {}, {"--top", "2"}, {"--connection", "3012ab40"}, {"--command", "fetch next"}, {"--min-ms", "0.01"}};
+  const std::vector<std::vector<std::string>> filters = {{},
+                                                         {"--top", "2"},
+                                                         {"--connection", "3012ab40"},
+                                                         {"--command", "fetch next"},
+                                                         {"--min-ms", "0.01"}};
   std::size_t pieces = 0;
   std::size_t joined = 0;
   std::size_t readAgain = 0;
   for (int round = 0; round < 300; ++round) {
-    const std::string bytes = round % 2 == 0 ? Generate(random, 1 + random() % 300) : GenerateLines(random, 1 + random() % 80);
+    const std::string bytes = round % 2 == 0 ? Generate(random, 1 + random() % 300)
+                                             : GenerateLines(random, 1 + random() % 80);
     const std::string path = WriteTemporary("generated.trace", bytes);
-    const std::vector<std::string> args = With({path, "--json"}, filters[random() % filters.size()]);
+    const std::vector<std::string> args =
+        With({path, "--json"}, filters[random() % filters.size()]);
     const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
     ReadingHooks hooks;
     PieceCounts counts;
@@ -155,13 +170,15 @@ TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {
     for (unsigned cut = 1 + random() % 8; cut > 0 && bytes.size() > 1; --cut) {
       hooks.cuts.push_back(1 + random() % (bytes.size() - 1));
     }
-    ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "") << "round " << round;
+    ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "")
+        << "round " << round;
     pieces += counts.pieces;
     readAgain += counts.readAgain;
     joined += counts.joined;
   }
   // Enough of them had connections whose heads ended, read by the pieces' own parsers.
-  EXPECT_GT(joined * 20, pieces) << joined << " of " << pieces << " joined, " << readAgain << " read again";
+  EXPECT_GT(joined * 20, pieces) << joined << " of " << pieces << " joined, " << readAgain
+                                 << " read again";
 }
 
 // A well-formed busy trace: its pieces' own parsers read it right, and the
@@ -171,7 +188,8 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
   const std::string path = WriteTemporary("busy.trace", bytes);
   const std::string gzip = WriteGzip("busy.trace.gz", bytes);
   for (const bool json : {false, true}) {
-    const std::vector<std::string> args = json ? std::vector<std::string>{path, "--json"} : std::vector<std::string>{path};
+    const std::vector<std::string> args =
+        json ? std::vector<std::string>{path, "--json"} : std::vector<std::string>{path};
     const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
     ASSERT_NE(whole.find("UPDATE ACCOUNTS SET NOTE = ? WHERE ID = ?"), std::string::npos);
     std::mt19937 random(3);
@@ -183,7 +201,9 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
       if (round % 2 == 1) {
         for (int cut = 0; cut < 20; ++cut) hooks.cuts.push_back(random() % bytes.size());
       }
-      ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", std::to_string(threads)}), &hooks)), "")
+      ASSERT_EQ(FirstDifference(
+                    whole, ReportAndLines(With(args, {"-j", std::to_string(threads)}), &hooks)),
+                "")
           << "-j " << threads << " round " << round;
       EXPECT_EQ(counts.readAgain, 0u) << "of " << counts.pieces << " pieces, round " << round;
     }
@@ -192,7 +212,8 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
     ReadingHooks hooks;
     hooks.chunkBytes = 4096;
     const std::string wholeStream = ReportAndLines(With(streamed, {"-j", "1"}));
-    EXPECT_EQ(FirstDifference(wholeStream, ReportAndLines(With(streamed, {"-j", "6"}), &hooks)), "");
+    EXPECT_EQ(FirstDifference(wholeStream, ReportAndLines(With(streamed, {"-j", "6"}), &hooks)),
+              "");
   }
 }
 
@@ -207,9 +228,10 @@ namespace {
 // several, cut anywhere, from a plain file or a .gz file.
 TEST(EndInsideALine, ACutPrefixIsOneUnparsedLine) {
   const std::string a = "(d01640): ";
-  const std::string banner = "/*---------------------------------------------------*/\r\n"
-                             "/*                 QX Virtual Machine  9.0.3         */\r\n"
-                             "/*---------------------------------------------------*/";
+  const std::string banner =
+      "/*---------------------------------------------------*/\r\n"
+      "/*                 QX Virtual Machine  9.0.3         */\r\n"
+      "/*---------------------------------------------------*/";
   struct Case {
     const char* what;
     std::string before;  // the trace up to the last line end
@@ -220,7 +242,8 @@ TEST(EndInsideALine, ACutPrefixIsOneUnparsedLine) {
       {"after a timed request", a + "COMMIT: (0.042 MilliSeconds)", "(be", 1},
       {"after an untimed title", a + "CONNECT TO TRACE ODBC:", "(be", 1},
       {"inside a statement text", a + "PREPARE:\r\n" + a + "SELECT A\r\n  FROM T", "(be01640)", 1},
-      {"after an empty prefixed line", a + "FETCH NEXT: (0.042 MilliSeconds)\r\n" + a, "(be01640):", 1},
+      {"after an empty prefixed line", a + "FETCH NEXT: (0.042 MilliSeconds)\r\n" + a,
+       "(be01640):", 1},
       {"after a banner", banner, "(", 1},
       {"after a statement's first line", a + "PREPARE:\r\n" + a + "SELECT A", "(b", 1},
       // A whole line, ended: the text it continues takes it.
@@ -230,26 +253,30 @@ TEST(EndInsideALine, ACutPrefixIsOneUnparsedLine) {
   };
   for (const Case& c : cases) {
     const std::string head = "\r\n" + c.before + "\r\n";
-    const auto summary = [](const std::string& bytes, std::vector<std::string> args, const ReadingHooks* hooks) {
+    const auto summary = [](const std::string& bytes, std::vector<std::string> args,
+                            const ReadingHooks* hooks) {
       const std::string path = WriteTemporary("ends.trace", bytes);
       const std::string gzip = WriteGzip("ends.trace.gz", bytes);
       args.insert(args.begin(), {path, "--json"});
       nlohmann::json plain = nlohmann::json::parse(RunInProcess(args, hooks).out)["summary"];
       args.front() = gzip;
-      const nlohmann::json streamed = nlohmann::json::parse(RunInProcess(args, hooks).out)["summary"];
+      const nlohmann::json streamed =
+          nlohmann::json::parse(RunInProcess(args, hooks).out)["summary"];
       EXPECT_EQ(plain, streamed);
       return plain;
     };
     const nlohmann::json without = summary(head, {"-j", "1"}, nullptr);
     const std::string bytes = head + c.end;
     const nlohmann::json expected = summary(bytes, {"-j", "1"}, nullptr);
-    EXPECT_EQ(expected["unparsed_lines"], without["unparsed_lines"].get<int>() + c.unparsed) << c.what;
+    EXPECT_EQ(expected["unparsed_lines"], without["unparsed_lines"].get<int>() + c.unparsed)
+        << c.what;
     ReadingHooks hooks;
     hooks.cuts = LineStarts(bytes);
     hooks.chunkBytes = 1;
     for (const bool again : {false, true}) {
       hooks.readAgain = again;
-      EXPECT_EQ(summary(bytes, {"-j", "3"}, &hooks), expected) << c.what << (again ? ", read again" : "");
+      EXPECT_EQ(summary(bytes, {"-j", "3"}, &hooks), expected)
+          << c.what << (again ? ", read again" : "");
     }
     for (const std::uint64_t cut : LineStarts(bytes)) {
       ReadingHooks one;
@@ -270,7 +297,8 @@ namespace {
 // stretch, so that cutting and counting read each byte of the file once,
 // and the report is one reader's.
 TEST(PiecesOfALongTail, EachByteIsScannedOnce) {
-  const std::string trace = ReadFileBytes(std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace") + "\r\n";
+  const std::string trace =
+      ReadFileBytes(std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace") + "\r\n";
   for (const char fill : {'\0', 'x'}) {
     const std::string bytes = trace + std::string(std::size_t(6) << 20, fill);
     const std::string path = WriteTemporary("tail.trace", bytes);
@@ -280,8 +308,11 @@ TEST(PiecesOfALongTail, EachByteIsScannedOnce) {
       ReadingHooks hooks;
       hooks.counts = &counts;
       hooks.pieceBytes = std::uint64_t(64) << 10;  // about a hundred cuts in the tail
-      ASSERT_EQ(FirstDifference(whole, ReportAndLines({path, "--json", "-j", std::to_string(threads)}, &hooks)), "");
-      EXPECT_EQ(counts.scannedBytes, bytes.size()) << "-j " << threads << (fill == 0 ? ", NUL tail" : ", long line");
+      ASSERT_EQ(FirstDifference(
+                    whole, ReportAndLines({path, "--json", "-j", std::to_string(threads)}, &hooks)),
+                "");
+      EXPECT_EQ(counts.scannedBytes, bytes.size())
+          << "-j " << threads << (fill == 0 ? ", NUL tail" : ", long line");
     }
   }
 }
@@ -306,7 +337,8 @@ TEST(ThreadsRefused, TheReadingGoesOnWithFewer) {
       ReadingHooks hooks;
       hooks.chunkBytes = 64 << 10;
       hooks.startThread = [&started, allowed](std::function<void()> work) {
-        if (started == allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        if (started == allowed)
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         ++started;
         return std::thread(std::move(work));
       };

@@ -7,7 +7,7 @@ namespace {
 
 struct SuffixCase {
   const char* line;
-  const char* body;  // what stays
+  const char* body;    // what stays
   const char* pieces;  // T<micros>, L<label>, N for " LENGTH=", in written order
 };
 
@@ -20,7 +20,8 @@ TEST(TakeSuffixPieces, Cases) {
       {"COMMIT:(DBI_COMMIT) (0.042 MilliSeconds)", "COMMIT:", "LDBI_COMMIT T42"},
       {"X: (0.042 MilliSeconds) (0.126 MilliSeconds)", "X:", "T42 T126"},
       {"BLOB READ: COLUMN=C (0.042 MilliSeconds) LENGTH=-10", "BLOB READ: COLUMN=C", "T42 N"},
-      {"B:(DBI_SELBIND) (0.042 MilliSeconds)(DBI_X)(DBI_Y )()()", "B:", "LDBI_SELBIND T42 LDBI_X LDBI_Y  L L"},
+      {"B:(DBI_SELBIND) (0.042 MilliSeconds)(DBI_X)(DBI_Y )()()",
+       "B:", "LDBI_SELBIND T42 LDBI_X LDBI_Y  L L"},
       // What a statement text may end with stays with it.
       {"SELECT NOW()", "SELECT NOW()", ""},
       {"SELECT NOW()(DBI_PREPARE) (0.001 MilliSeconds)", "SELECT NOW()", "LDBI_PREPARE T1"},
@@ -41,7 +42,8 @@ TEST(TakeSuffixPieces, Cases) {
     std::string described;
     for (int i = 0; i < count; ++i) {
       if (i > 0) described += ' ';
-      if (pieces[i].kind == SuffixPiece::kTiming) described += "T" + std::to_string(pieces[i].timing.micros);
+      if (pieces[i].kind == SuffixPiece::kTiming)
+        described += "T" + std::to_string(pieces[i].timing.micros);
       if (pieces[i].kind == SuffixPiece::kLabel) described += "L" + std::string(pieces[i].label);
       if (pieces[i].kind == SuffixPiece::kLength) described += "N";
     }
@@ -60,7 +62,8 @@ TEST(ParseErrorLine, Cases) {
   };
   const Case cases[] = {
       {" Error 100 ", 100, false, 0, ""},
-      {" Error -1 (rc 1205) : deadlock: try again : later", -1, true, 1205, "deadlock: try again : later"},
+      {" Error -1 (rc 1205) : deadlock: try again : later", -1, true, 1205,
+       "deadlock: try again : later"},
       {" Error 3 (rc -54)", 3, true, -54, ""},
       {" Error 7  : no transaction", 7, false, 0, "no transaction"},
   };
@@ -98,11 +101,13 @@ TEST(DetailLines, Shapes) {
   EXPECT_EQ(bind.identifier, "P2");
   EXPECT_FALSE(ParseBindLine("NOTATYPE Length=4 ID=P2 ", bind));
 
-  for (const char* line : {",len=4,type=LONG,qxt=5", "name=ID,objid=7,len=4,type=LONG", "3 Bind Columns",
-                           "LONG Length=4", "YES, unique key found", " SYNTAX={oj}"}) {
+  for (const char* line :
+       {",len=4,type=LONG,qxt=5", "name=ID,objid=7,len=4,type=LONG", "3 Bind Columns",
+        "LONG Length=4", "YES, unique key found", " SYNTAX={oj}"}) {
     EXPECT_TRUE(IsPlainDetailLine(line)) << line;
   }
-  for (const char* line : {"name=x", "SELECT 1", "LONG Length=4 ID=P"}) EXPECT_FALSE(IsPlainDetailLine(line)) << line;
+  for (const char* line : {"name=x", "SELECT 1", "LONG Length=4 ID=P"})
+    EXPECT_FALSE(IsPlainDetailLine(line)) << line;
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ std::string Lines(const std::vector<std::string>& lines) {
 struct Parsed {
   explicit Parsed(std::size_t slowest = 100) : model(Selection(), slowest) {}
   Model model;
-  const CommandStats& Command(const char* title) const { return model.Commands()[FindTitle(title)]; }
+  const CommandStats& Command(const char* title) const {
+    return model.Commands()[FindTitle(title)];
+  }
   const StatementStats* Statement(const std::string& fingerprint) const {
     for (const StatementStats& s : model.Statements()) {
       if (s.fingerprint.text == fingerprint) return &s;
@@ -40,8 +42,8 @@ void Parse(Parsed& parsed, const std::vector<std::string>& lines) {
 
 TEST(TraceParser, ReopenedLineIsTheRestOfTheRequest) {
   Parsed p;
-  Parse(p, {kA + "COMMIT:", kB + "ROLLBACK: (0.126 MilliSeconds)", kA + "COMMIT: (0.042 MilliSeconds)",
-            kA + "COMMIT: (0.050 MilliSeconds)"});
+  Parse(p, {kA + "COMMIT:", kB + "ROLLBACK: (0.126 MilliSeconds)",
+            kA + "COMMIT: (0.042 MilliSeconds)", kA + "COMMIT: (0.050 MilliSeconds)"});
   EXPECT_EQ(p.Command("COMMIT").count, 2u);
   EXPECT_EQ(p.Command("COMMIT").totalMicros, 92u);
   EXPECT_EQ(p.Command("ROLLBACK").totalMicros, 126u);
@@ -50,9 +52,10 @@ TEST(TraceParser, ReopenedLineIsTheRestOfTheRequest) {
 
 TEST(TraceParser, ReopenedStatementAndConnect) {
   Parsed p;
-  Parse(p, {kA + "CONNECT TO TRACE ODBC:", kA + "USERID=u", kB + "COMMIT: (1.000 MilliSeconds)",
-            kA + "CONNECT TO TRACE ODBC: (2.000 MilliSeconds)", kA + "PREPARE:", kA + "SELECT 1",
-            kB + "COMMIT: (1.000 MilliSeconds)", kA + "PREPARE:(DBI_PREPARE) (3.000 MilliSeconds)"});
+  Parse(p,
+        {kA + "CONNECT TO TRACE ODBC:", kA + "USERID=u", kB + "COMMIT: (1.000 MilliSeconds)",
+         kA + "CONNECT TO TRACE ODBC: (2.000 MilliSeconds)", kA + "PREPARE:", kA + "SELECT 1",
+         kB + "COMMIT: (1.000 MilliSeconds)", kA + "PREPARE:(DBI_PREPARE) (3.000 MilliSeconds)"});
   EXPECT_EQ(p.model.Connections().size(), 2u);
   EXPECT_EQ(p.Command("CONNECT").count, 1u);
   EXPECT_EQ(p.Command("CONNECT").totalMicros, 2000u);
@@ -66,16 +69,33 @@ TEST(TraceParser, ReopenedStatementAndConnect) {
 TEST(TraceParser, EveryKindOfReopenedLine) {
   Parsed p;
   const std::string b = kB + "COMMIT: (1.000 MilliSeconds)";
-  Parse(p, {kA + "TABLE INFORMATION: TABLE=EMP OWNER=SYS", b, kA + "TABLE INFORMATION: (0.010 MilliSeconds)",
-            kA + " UNIQUE KEY CHECK: TABLE=EMP", b, kA + " UNIQUE KEY CHECK: (0.020 MilliSeconds)",
-            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W", b, kA + "BLOB READ: (0.030 MilliSeconds) LENGTH=1234",
-            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W", b, kA + "BLOB READ: LENGTH=5",
-            kA + "DIALOG CONNECT TO TRACE " + std::string(300, 'X') + ":", b,
+  Parse(p, {kA + "TABLE INFORMATION: TABLE=EMP OWNER=SYS",
+            b,
+            kA + "TABLE INFORMATION: (0.010 MilliSeconds)",
+            kA + " UNIQUE KEY CHECK: TABLE=EMP",
+            b,
+            kA + " UNIQUE KEY CHECK: (0.020 MilliSeconds)",
+            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W",
+            b,
+            kA + "BLOB READ: (0.030 MilliSeconds) LENGTH=1234",
+            kA + "BLOB READ: COLUMN=C TABLE=T CLAUSE=W",
+            b,
+            kA + "BLOB READ: LENGTH=5",
+            kA + "DIALOG CONNECT TO TRACE " + std::string(300, 'X') + ":",
+            b,
             kA + "DIALOG CONNECT TO TRACE " + std::string(120, 'X') + ": (0.040 MilliSeconds)",
-            kA + "VCHAR Length=1 ID=P *v*", b, kA + "BIND VALUES: (0.050 MilliSeconds)",
-            b, kA + "BIND VALUES:(DBI_BIND_FOR_INPUT_PARMS) (0.060 MilliSeconds)",
-            kA + "a message", b, kA + "(DBI_DEBUG_MESSAGE) (0.070 MilliSeconds)",
-            b, kA + "(DBI_SUPPORT_CLUSTERED_IDX )", kA + "", " Error -1 (rc 1009) : unknown"});
+            kA + "VCHAR Length=1 ID=P *v*",
+            b,
+            kA + "BIND VALUES: (0.050 MilliSeconds)",
+            b,
+            kA + "BIND VALUES:(DBI_BIND_FOR_INPUT_PARMS) (0.060 MilliSeconds)",
+            kA + "a message",
+            b,
+            kA + "(DBI_DEBUG_MESSAGE) (0.070 MilliSeconds)",
+            b,
+            kA + "(DBI_SUPPORT_CLUSTERED_IDX )",
+            kA + "",
+            " Error -1 (rc 1009) : unknown"});
   EXPECT_EQ(p.Command("TABLE INFORMATION").totalMicros, 10u);
   EXPECT_EQ(p.Command("UNIQUE KEY CHECK").totalMicros, 20u);
   EXPECT_EQ(p.Command("BLOB READ").count, 2u);
@@ -92,7 +112,8 @@ TEST(TraceParser, EveryKindOfReopenedLine) {
 
 TEST(TraceParser, TimingOnAnotherConnectionsLineIsNeverTheirs) {
   Parsed p;
-  Parse(p, {kA + "COMMIT:", kB + "FETCH NEXT: (0.200 MilliSeconds)", kB + "\tID=9 (0.300 MilliSeconds)"});
+  Parse(p, {kA + "COMMIT:", kB + "FETCH NEXT: (0.200 MilliSeconds)",
+            kB + "\tID=9 (0.300 MilliSeconds)"});
   EXPECT_EQ(p.Command("FETCH NEXT").totalMicros, 200u);
   EXPECT_EQ(p.Command("COMMIT").count, 1u);
   EXPECT_EQ(p.Command("COMMIT").totalMicros, 0u);
@@ -114,9 +135,11 @@ TEST(TraceParser, ExecuteWithAndWithoutTextWhenUntimed) {
 
 TEST(TraceParser, BindValuesOpenTheirOwnRequest) {
   Parsed p;
-  Parse(p, {kA + "PREPARE WITH BIND VARIABLES:", kA + "INSERT INTO T VALUES (?, ?) (1.000 MilliSeconds)",
-            kA + "VCHAR Length=1 ID=A *x*", kA + "LONG Length=4 ID=B  (2.000 MilliSeconds) (4.000 MilliSeconds)",
-            kA + "EXECUTE: (8.000 MilliSeconds)", kA + "VCHAR Length=1 ID=A *y* (16.000 MilliSeconds)"});
+  Parse(p, {kA + "PREPARE WITH BIND VARIABLES:",
+            kA + "INSERT INTO T VALUES (?, ?) (1.000 MilliSeconds)", kA + "VCHAR Length=1 ID=A *x*",
+            kA + "LONG Length=4 ID=B  (2.000 MilliSeconds) (4.000 MilliSeconds)",
+            kA + "EXECUTE: (8.000 MilliSeconds)",
+            kA + "VCHAR Length=1 ID=A *y* (16.000 MilliSeconds)"});
   EXPECT_EQ(p.Command("BIND VALUES").count, 2u);
   EXPECT_EQ(p.model.Input().unattributedMicros, 4000u);
   const StatementStats* insert = p.Statement("INSERT INTO T VALUES (?, ?)");
@@ -130,8 +153,10 @@ TEST(TraceParser, LabelsShowRequestsWithoutTitle) {
   Parsed p;
   // An untitled request's error is not the statement's; a silent but timed
   // request (bind values without lines) takes its own timing.
-  Parse(p, {kA + "PREPARE:", kA + "SELECT 1(DBI_PREPARE) (1.000 MilliSeconds)(DBI_SUPPORT_RPC)", kA + "",
-            " Error -1 (rc 1009) : unknown", kA + "FETCH NEXT:(DBI_FETCHNEXT) (1.000 MilliSeconds)(DBI_BIND_FOR_INPUT_PARMS) (2.000 MilliSeconds)"});
+  Parse(p, {kA + "PREPARE:", kA + "SELECT 1(DBI_PREPARE) (1.000 MilliSeconds)(DBI_SUPPORT_RPC)",
+            kA + "", " Error -1 (rc 1009) : unknown",
+            kA + "FETCH NEXT:(DBI_FETCHNEXT) (1.000 MilliSeconds)(DBI_BIND_FOR_INPUT_PARMS) (2.000 "
+                 "MilliSeconds)"});
   const StatementStats* select = p.Statement("SELECT ?");
   ASSERT_NE(select, nullptr);
   EXPECT_EQ(select->figures.errors, 0u);
@@ -151,20 +176,31 @@ TEST(TraceParser, ExecutionsOfARun) {
   };
   const std::string ms = " (1.000 MilliSeconds)";
   const std::vector<Case> cases = {
-      {"a query, no execute", {kA + "PREPARE:", kA + "SELECT 1" + ms, kA + "FETCH NEXT:" + ms}, 1, 1},
+      {"a query, no execute",
+       {kA + "PREPARE:", kA + "SELECT 1" + ms, kA + "FETCH NEXT:" + ms},
+       1,
+       1},
       {"prepared once, run three times with new values",
-       {kA + "PREPARE WITH BIND VARIABLES:", kA + "INSERT INTO T VALUES (?)", kA + "LONG Length=4 ID=P1 *1*" + ms,
-        kA + "EXECUTE:" + ms, kA + "LONG Length=4 ID=P1 *2*" + ms, kA + "EXECUTE:" + ms,
+       {kA + "PREPARE WITH BIND VARIABLES:", kA + "INSERT INTO T VALUES (?)",
+        kA + "LONG Length=4 ID=P1 *1*" + ms, kA + "EXECUTE:" + ms,
+        kA + "LONG Length=4 ID=P1 *2*" + ms, kA + "EXECUTE:" + ms,
         kA + "LONG Length=4 ID=P1 *3*" + ms, kA + "EXECUTE:" + ms},
-       1, 3},
+       1,
+       3},
       {"an execute that carries its text, twice",
-       {kA + "EXECUTE:", kA + "DELETE FROM T" + ms, kA + "EXECUTE:", kA + "DELETE FROM T" + ms}, 2, 2},
+       {kA + "EXECUTE:", kA + "DELETE FROM T" + ms, kA + "EXECUTE:", kA + "DELETE FROM T" + ms},
+       2,
+       2},
       {"two runs, one executed twice",
        {kA + "PREPARE:", kA + "UPDATE T SET A = 1" + ms, kA + "EXECUTE:" + ms, kA + "EXECUTE:" + ms,
         kA + "PREPARE:", kA + "UPDATE T SET A = 2" + ms},
-       2, 3},
+       2,
+       3},
       {"another connection's execute is not the run's",
-       {kA + "PREPARE:", kA + "UPDATE T SET A = 1" + ms, kB + "EXECUTE:" + ms, kA + "EXECUTE:" + ms}, 1, 1},
+       {kA + "PREPARE:", kA + "UPDATE T SET A = 1" + ms, kB + "EXECUTE:" + ms,
+        kA + "EXECUTE:" + ms},
+       1,
+       1},
   };
   for (const Case& c : cases) {
     Parsed p;
@@ -205,8 +241,9 @@ TEST(TraceParser, ConnectionsStartAtBannersAndConnects) {
   const std::string rule = "/*" + std::string(51, '-') + "*/";
   const std::string text = "/*" + std::string(51, ' ') + "*/";
   Parsed p;
-  Parse(p, {rule, text, rule, kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)", kA + "COMMIT: (1.000 MilliSeconds)",
-            kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)", rule, text, rule, kA + "COMMIT: (1.000 MilliSeconds)",
+  Parse(p, {rule, text, rule, kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)",
+            kA + "COMMIT: (1.000 MilliSeconds)", kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)",
+            rule, text, rule, kA + "COMMIT: (1.000 MilliSeconds)",
             // A rule line inside a statement text is text.
             kA + "PREPARE:", kA + "SELECT 1", rule, "FROM T (1.000 MilliSeconds)"});
   EXPECT_EQ(p.model.Connections().size(), 3u);

@@ -17,10 +17,12 @@ void ExpectSound(const std::vector<Column<Row, View>>& columns, const char* tabl
   std::set<std::string> keys;
   std::set<int> places;
   for (const Column<Row, View>& column : columns) {
-    EXPECT_TRUE(column.shown != kInJsonOnly || column.jsonKey != nullptr) << table << ": " << column.heading;
+    EXPECT_TRUE(column.shown != kInJsonOnly || column.jsonKey != nullptr)
+        << table << ": " << column.heading;
     if (column.jsonKey == nullptr) continue;
     EXPECT_TRUE(keys.insert(column.jsonKey).second) << table << ": " << column.jsonKey << " twice";
-    EXPECT_TRUE(places.insert(column.jsonPlace).second) << table << ": " << column.jsonKey << " shares its place";
+    EXPECT_TRUE(places.insert(column.jsonPlace).second)
+        << table << ": " << column.jsonKey << " shares its place";
   }
 }
 
@@ -48,7 +50,8 @@ TEST(ColumnTables, NameEachJsonMemberOnceInAPlaceOfItsOwnAndShowEveryColumn) {
     EXPECT_TRUE(tiles.insert(figure.tilePlace).second) << figure.key;
   }
   keys.clear();
-  for (const DiffFigure& figure : DiffFigures()) EXPECT_TRUE(keys.insert(figure.key).second) << figure.key;
+  for (const DiffFigure& figure : DiffFigures())
+    EXPECT_TRUE(keys.insert(figure.key).second) << figure.key;
   EXPECT_EQ(keys.count("input"), 0u);  // each side's object names its input first
 }
 

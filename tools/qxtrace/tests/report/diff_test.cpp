@@ -44,7 +44,8 @@ TEST_P(GoldenDiff, TextAndJsonAreTheExpectedBytes) {
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const RunResult result = RunInGolden(args);
     EXPECT_EQ(result.code, 0) << result.err;
-    const std::string expectedPath = kGolden + "/diff/" + GetParam().name + (json ? ".json" : ".txt");
+    const std::string expectedPath =
+        kGolden + "/diff/" + GetParam().name + (json ? ".json" : ".txt");
     if (regenerate) WriteFileBytes(expectedPath, result.out);
     const std::string difference = FirstDifference(ReadFileBytes(expectedPath), result.out);
     EXPECT_TRUE(difference.empty()) << expectedPath << ": " << difference;
@@ -56,7 +57,8 @@ TEST_P(GoldenDiff, TextAndJsonAreTheExpectedBytes) {
 // list; a trace against itself.
 INSTANTIATE_TEST_SUITE_P(
     Pairs, GoldenDiff,
-    testing::Values(DiffCase{"changes", {kBefore, kAfter}}, DiffCase{"top_one", {"--top", "1", kBefore, kAfter}},
+    testing::Values(DiffCase{"changes", {kBefore, kAfter}},
+                    DiffCase{"top_one", {"--top", "1", kBefore, kAfter}},
                     DiffCase{"same", {"module_session.trace", "module_session.trace"}}),
     [](const testing::TestParamInfo<DiffCase>& info) { return info.param.name; });
 
@@ -86,9 +88,10 @@ TEST(Diff, RefusesWhatItCannotCompare) {
 TEST(Diff, PairsStatementsByTheirBytes) {
   const auto trace = [](const std::string& name, int first, int second) {
     const std::string path = TestTempPath(name);
-    WriteFileBytes(path, "(d01640): PREPARE:\r\n(d01640): SELECT A\x81 FROM T (" + std::to_string(first) +
-                             ".000 MilliSeconds)\r\n(d01640): PREPARE:\r\n(d01640): SELECT A\x8d FROM T (" +
-                             std::to_string(second) + ".000 MilliSeconds)\r\n");
+    WriteFileBytes(
+        path, "(d01640): PREPARE:\r\n(d01640): SELECT A\x81 FROM T (" + std::to_string(first) +
+                  ".000 MilliSeconds)\r\n(d01640): PREPARE:\r\n(d01640): SELECT A\x8d FROM T (" +
+                  std::to_string(second) + ".000 MilliSeconds)\r\n");
     return path;
   };
   const std::string before = trace("before.trace", 1, 10);

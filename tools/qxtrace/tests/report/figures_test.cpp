@@ -20,24 +20,26 @@ TEST(Figures, MulDivRoundedIsExactOrSaturates) {
     std::uint64_t a, b, c, expected;
   };
   const Case cases[] = {
-      {5, 1, 2, 3},                                                 // half up
+      {5, 1, 2, 3},  // half up
       {7, 1, 2, 4},
       {1, 1, 3, 0},
-      {kMax, 1000, kMax, 1000},                                     // the product needs 74 bits
+      {kMax, 1000, kMax, 1000},  // the product needs 74 bits
       {kMax, kMax, kMax, kMax},
       {kMax - 1, kMax, kMax, kMax - 1},
       {std::uint64_t(1) << 63, 4, 8, std::uint64_t(1) << 62},
       {1000000000000000000u, 1000, 3000000000000000000u, 333},
       {2000000000000000000u, 1000, 3000000000000000000u, 667},
-      {kMax, 2, 1, kMax},                                           // the quotient does not fit
+      {kMax, 2, 1, kMax},  // the quotient does not fit
       {kMax, 1, 2, std::uint64_t(1) << 63},
   };
-  for (const Case& c : cases) EXPECT_EQ(MulDivRounded(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+  for (const Case& c : cases)
+    EXPECT_EQ(MulDivRounded(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 
 TEST(Figures, SharesMeansAndChangesAtTheLimits) {
   EXPECT_EQ(ShareOf(kMax, kMax), "100.0%");
-  EXPECT_EQ(ShareOf(19999999999999980u, 19999999999999980u), "100.0%");  // 20 of the longest timings
+  EXPECT_EQ(ShareOf(19999999999999980u, 19999999999999980u),
+            "100.0%");  // 20 of the longest timings
   EXPECT_EQ(ShareOf(kMax / 2, kMax), "50.0%");
   EXPECT_EQ(ShareOf(1, 3), "33.3%");
   EXPECT_EQ(ShareOf(7, 0), "-");
@@ -67,8 +69,12 @@ TEST(Figures, SumsSaturate) {
   struct Signed {
     std::int64_t sum, value, expected;
   };
-  const Signed cases[] = {{kMaxSigned - 1, 5, kMaxSigned}, {kMinSigned + 1, -5, kMinSigned}, {kMaxSigned, kMinSigned, -1},
-                          {kMinSigned, kMaxSigned, -1},    {-3, 5, 2},                        {kMinSigned, -1, kMinSigned}};
+  const Signed cases[] = {{kMaxSigned - 1, 5, kMaxSigned},
+                          {kMinSigned + 1, -5, kMinSigned},
+                          {kMaxSigned, kMinSigned, -1},
+                          {kMinSigned, kMaxSigned, -1},
+                          {-3, 5, 2},
+                          {kMinSigned, -1, kMinSigned}};
   for (const Signed& c : cases) {
     std::int64_t sum = c.sum;
     AddSaturating(sum, c.value);

@@ -26,7 +26,8 @@ TEST(HtmlOption, PageToAFileOrToStandardOutput) {
   EXPECT_EQ(toOutput.code, 0);
   EXPECT_EQ(toOutput.out, written);
 
-  const RunResult unwritable = RunInProcess({"--html", kGolden + "/no-such-folder/page.html", trace});
+  const RunResult unwritable =
+      RunInProcess({"--html", kGolden + "/no-such-folder/page.html", trace});
   EXPECT_EQ(unwritable.code, 1);
   EXPECT_NE(unwritable.err.find("no-such-folder/page.html"), std::string::npos);
   EXPECT_EQ(unwritable.out, "");

@@ -13,18 +13,56 @@ namespace qxtrace {
 namespace {
 
 const std::vector<std::string> kPieces = {
-    "(3012ab40): ", "(d01640): ", "(5): ", "(zz): ", "COMMIT:", "PREPARE:", "EXECUTE:", "FETCH NEXT:",
-    "CONNECT TO TRACE ODBC:", "DIALOG CONNECT TO x:", " UNIQUE KEY CHECK:", "BLOB READ: COLUMN= TABLE= CLAUSE=",
-    "PREPARE WITH BIND VARIABLES:", "SHUTDOWN DATABASE INTERFACE:", "EXECUTE REMOTE PROCEDURE: P", " TYPE LONG ",
-    "SELECT * FROM T WHERE A IN (1, 2) AND B = 'x''y' -- c", "/* open comment", "'unterminated", "\t", "\tID=1:2=3",
-    " (0.042 MilliSeconds)", " (12 MilliSeconds)", " (0.18446744073709551574 MilliSeconds)", " LENGTH=10",
-    "(DBI_COMMIT)", "()", "(DBI_BIND_FOR_INPUT_PARMS)", " Error -1 (rc 5) : x : y", " Error 100 ", "^ 3 Rows Affected ",
-    "^ 2 Columns ", "VCHAR Length=1 ID=P *v*", "LONG Length=4 ID=Q (NULL)", "3 Bind Columns", "USERID=u",
-    "/*---------------------------------------------------*/", "/*                 QX Virtual Machine  9.0.3         */",
-    "\r\n/*---------------------------------------------------*/\r\n/*                 QX Virtual Machine  9.0.3         */"
+    "(3012ab40): ",
+    "(d01640): ",
+    "(5): ",
+    "(zz): ",
+    "COMMIT:",
+    "PREPARE:",
+    "EXECUTE:",
+    "FETCH NEXT:",
+    "CONNECT TO TRACE ODBC:",
+    "DIALOG CONNECT TO x:",
+    " UNIQUE KEY CHECK:",
+    "BLOB READ: COLUMN= TABLE= CLAUSE=",
+    "PREPARE WITH BIND VARIABLES:",
+    "SHUTDOWN DATABASE INTERFACE:",
+    "EXECUTE REMOTE PROCEDURE: P",
+    " TYPE LONG ",
+    "SELECT * FROM T WHERE A IN (1, 2) AND B = 'x''y' -- c",
+    "/* open comment",
+    "'unterminated",
+    "\t",
+    "\tID=1:2=3",
+    " (0.042 MilliSeconds)",
+    " (12 MilliSeconds)",
+    " (0.18446744073709551574 MilliSeconds)",
+    " LENGTH=10",
+    "(DBI_COMMIT)",
+    "()",
+    "(DBI_BIND_FOR_INPUT_PARMS)",
+    " Error -1 (rc 5) : x : y",
+    " Error 100 ",
+    "^ 3 Rows Affected ",
+    "^ 2 Columns ",
+    "VCHAR Length=1 ID=P *v*",
+    "LONG Length=4 ID=Q (NULL)",
+    "3 Bind Columns",
+    "USERID=u",
+    "/*---------------------------------------------------*/",
+    "/*                 QX Virtual Machine  9.0.3         */",
+    "\r\n/*---------------------------------------------------*/\r\n/*                 QX Virtual "
+    "Machine  9.0.3         */"
     "\r\n/*---------------------------------------------------*/\r\n",
-    "DBMS X is not supported in your current installation.", std::string("\0\0", 2), "\x81\x82\xff", "\r", "\n",
-    "\r\n", "\r\n", "\r\n", "\r\n",
+    "DBMS X is not supported in your current installation.",
+    std::string("\0\0", 2),
+    "\x81\x82\xff",
+    "\r",
+    "\n",
+    "\r\n",
+    "\r\n",
+    "\r\n",
+    "\r\n",
 };
 
 }  // namespace
@@ -35,7 +73,8 @@ std::string Generate(std::mt19937& random, std::size_t pieces) {
   std::uniform_int_distribution<int> damage(0, 99);
   for (std::size_t i = 0; i < pieces; ++i) {
     bytes += kPieces[pick(random)];
-    if (damage(random) == 0 && !bytes.empty()) bytes[random() % bytes.size()] = static_cast<char>(random());
+    if (damage(random) == 0 && !bytes.empty())
+      bytes[random() % bytes.size()] = static_cast<char>(random());
     if (damage(random) == 1) bytes.append(20000 + random() % 50000, 'x');  // an overlong line
   }
   return bytes;
@@ -47,7 +86,8 @@ std::string GenerateLines(std::mt19937& random, std::size_t lines) {
   for (std::size_t i = 0; i < lines; ++i) {
     bytes += random() % 8 == 0 ? "\n" : "\r\n";
     if (random() % 10 < 7) bytes += kPrefixes[random() % 3];
-    for (unsigned piece = random() % 3; piece > 0; --piece) bytes += kPieces[random() % (kPieces.size() - 6)];
+    for (unsigned piece = random() % 3; piece > 0; --piece)
+      bytes += kPieces[random() % (kPieces.size() - 6)];
   }
   return bytes;
 }
@@ -78,8 +118,8 @@ void QueueWork(std::mt19937& random, BusyConnection& c, std::uint64_t& serial) {
   std::vector<std::string>& g = c.groups;
   const std::string rule = "/*---------------------------------------------------*/";
   if (!c.open) {
-    g.push_back(rule + "\r\n/*                 QX Virtual Machine  9.0.3         */\r\n" + rule + "\r\n" + p +
-                "CONNECT TO TRACE ODBC:");
+    g.push_back(rule + "\r\n/*                 QX Virtual Machine  9.0.3         */\r\n" + rule +
+                "\r\n" + p + "CONNECT TO TRACE ODBC:");
     g.push_back(p + "USERID=app" + Millis(random));
     c.open = true;
     c.prepared = false;
@@ -120,12 +160,15 @@ void QueueWork(std::mt19937& random, BusyConnection& c, std::uint64_t& serial) {
     c.prepared = false;
     g.push_back(p + "PREPARE:");
     g.push_back(p + "SELECT o.ID, o.TOTAL\r\n  FROM ORDERS o -- open ones\r\n WHERE o.REGION IN (" +
-                std::to_string(serial % 7) + ", 9) AND o.ID > " + std::to_string(serial) + Millis(random));
+                std::to_string(serial % 7) + ", 9) AND o.ID > " + std::to_string(serial) +
+                Millis(random));
     g.push_back(p + "DESCRIBE:" + Millis(random));
-    g.push_back(p + "name=ID,objid=101,dsntype=INTEGER,len=4,type=LONG,qxt=5,dbt=1,ct=1,prec=10,scale=0");
+    g.push_back(
+        p + "name=ID,objid=101,dsntype=INTEGER,len=4,type=LONG,qxt=5,dbt=1,ct=1,prec=10,scale=0");
     for (unsigned row = random() % 6; row > 0; --row) {
       g.push_back(p + "FETCH NEXT:" + Millis(random));
-      g.push_back(p + "\tID=" + std::to_string(serial + row) + "\tTOTAL=1" + std::to_string(row) + ".50");
+      g.push_back(p + "\tID=" + std::to_string(serial + row) + "\tTOTAL=1" + std::to_string(row) +
+                  ".50");
     }
     g.push_back(p + "FETCH NEXT:" + Millis(random));
     g.push_back(p + "\r\n Error 100 ");
@@ -133,7 +176,8 @@ void QueueWork(std::mt19937& random, BusyConnection& c, std::uint64_t& serial) {
     // A statement that fails.
     c.prepared = false;
     g.push_back(p + "PREPARE:");
-    g.push_back(p + "SELECT * FROM NOPE WHERE A = 'x''" + std::to_string(serial) + "'" + Millis(random));
+    g.push_back(p + "SELECT * FROM NOPE WHERE A = 'x''" + std::to_string(serial) + "'" +
+                Millis(random));
     g.push_back(p + "EXECUTE:" + Millis(random));
     g.push_back(p + "\r\n Error -1 (rc 942) : table or view does not exist : NOPE");
   } else if (kind < 9) {
@@ -185,13 +229,16 @@ void WriteLongTrace(int fd, std::size_t total) {
     while (chunk.size() < (1 << 20)) {
       const unsigned connection = random() % 10;
       const std::string prefix = "\r\n(" + std::to_string(0x3012ab40 + connection * 0x400) + "): ";
-      chunk += prefix + "PREPARE:" + prefix + "SELECT C" + std::to_string(random() % 100) + " FROM T WHERE ID = " +
-               std::to_string(++serial) + " AND NAME = 'n" + std::to_string(serial) + "' (0.042 MilliSeconds)";
+      chunk += prefix + "PREPARE:" + prefix + "SELECT C" + std::to_string(random() % 100) +
+               " FROM T WHERE ID = " + std::to_string(++serial) + " AND NAME = 'n" +
+               std::to_string(serial) + "' (0.042 MilliSeconds)";
       for (unsigned row = random() % 5; row > 0; --row) {
-        chunk += prefix + "FETCH NEXT: (0." + std::to_string(100 + random() % 900) + " MilliSeconds)" + prefix +
-                 "\tID=" + std::to_string(serial) + "\tNAME=n" + std::to_string(serial);
+        chunk += prefix + "FETCH NEXT: (0." + std::to_string(100 + random() % 900) +
+                 " MilliSeconds)" + prefix + "\tID=" + std::to_string(serial) + "\tNAME=n" +
+                 std::to_string(serial);
       }
-      if (random() % 50 == 0) chunk += prefix + "\r\n Error -1 (rc " + std::to_string(random() % 20) + ") : failed";
+      if (random() % 50 == 0)
+        chunk += prefix + "\r\n Error -1 (rc " + std::to_string(random() % 20) + ") : failed";
       if (random() % 100 == 0) chunk += "\r\ngarbage " + std::to_string(serial);
     }
     if (written == 0) chunk += "\r\n" + std::string(40u << 20, 'y');
@@ -222,21 +269,25 @@ void WriteLongTextsTrace(int fd) {
   const std::string filler(1 << 20, 'x');
   const std::string a = "\r\n(3012ab40): ";
   for (int group = 0; group < 100; ++group) {
-    const std::string error = a + "COMMIT: (0.010 MilliSeconds)" + a + "\r\n Error -1 (rc " + std::to_string(group) +
-                              ") : E" + std::to_string(group) + " " + filler;
+    const std::string error = a + "COMMIT: (0.010 MilliSeconds)" + a + "\r\n Error -1 (rc " +
+                              std::to_string(group) + ") : E" + std::to_string(group) + " " +
+                              filler;
     if (!WriteAll(fd, error + error)) return;
   }
   for (int statement = 0; statement < 50; ++statement) {
     // A text of many lines, as long texts are written.
     std::string text = a + "PREPARE:" + a + "SELECT C" + std::to_string(statement);
     for (int line = 0; line < 1024; ++line) text += "\r\n  , " + filler.substr(0, 1018);
-    if (!WriteAll(fd, text + " FROM T (0.020 MilliSeconds)" + a + "FETCH NEXT: (0.010 MilliSeconds)")) return;
+    if (!WriteAll(fd,
+                  text + " FROM T (0.020 MilliSeconds)" + a + "FETCH NEXT: (0.010 MilliSeconds)"))
+      return;
   }
   for (int connection = 0; connection < 50; ++connection) {
     const std::string c = "\r\n(" + std::to_string(0x4a1000 + connection) + "): ";
     std::string lines = c + "CONNECT TO " + filler + ":" + c + "USERID=u (0.100 MilliSeconds)" + c +
                         "PREPARE WITH BIND VARIABLES:" + c + "INSERT INTO T VALUES (?)";
-    for (int bind = 0; bind < 8192; ++bind) lines += c + "VCHAR Length=100 ID=P *" + filler.substr(0, 100) + "*";
+    for (int bind = 0; bind < 8192; ++bind)
+      lines += c + "VCHAR Length=100 ID=P *" + filler.substr(0, 100) + "*";
     lines += c + "EXECUTE: (0.050 MilliSeconds)" + c + "\r\n Error -1  : F " + filler;
     if (!WriteAll(fd, lines)) return;
   }

@@ -12,7 +12,9 @@ namespace {
 const std::string kGolden = QXTRACE_GOLDEN_DIR;
 }
 
-std::string GoldenCase::Expected(bool json) const { return kGolden + "/" + name + (json ? ".json" : ".txt"); }
+std::string GoldenCase::Expected(bool json) const {
+  return kGolden + "/" + name + (json ? ".json" : ".txt");
+}
 
 std::vector<GoldenCase> LoadGoldenCases() {
   std::vector<GoldenCase> cases;
@@ -30,7 +32,8 @@ std::vector<GoldenCase> LoadGoldenCases() {
     }
     cases.push_back(golden);
   }
-  std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
+  std::sort(cases.begin(), cases.end(),
+            [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
   return cases;
 }
 

@@ -15,7 +15,8 @@ RunResult RunInProcess(const std::vector<std::string>& args, const ReadingHooks*
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   Options options;
   RunResult result;
-  result.code = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, result.out, result.err);
+  result.code =
+      ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, result.out, result.err);
   if (result.code < 0) result.code = RunReport(options, result.out, result.err, hooks);
   return result;
 }
@@ -49,7 +50,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
   std::ostringstream text;
   text << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got "
        << actual.size() << ")\n--- expected from byte " << from << ":\n"
-       << expected.substr(from, 160) << "\n--- actual:\n" << actual.substr(from, 160) << "\n";
+       << expected.substr(from, 160) << "\n--- actual:\n"
+       << actual.substr(from, 160) << "\n";
   return text.str();
 }
 
