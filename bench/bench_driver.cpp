@@ -6,7 +6,8 @@
 
 #include <windows.h>
 
-#include "core/request_block.h"
+#include "host/request_block.h"
+#include "vocabulary/dbi_commands.h"
 
 typedef void (*DriverCallObserver)(void);
 

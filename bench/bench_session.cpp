@@ -3,7 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/request_block.h"
+#include "host/request_block.h"
+#include "vocabulary/dbi_commands.h"
 #include "host_control.h"
 
 namespace {
