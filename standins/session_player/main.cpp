@@ -161,13 +161,12 @@ void QueueAnswer(const StandIns& standIns, const SessionRequest& request) {
 }
 
 void Echo(int line, const unsigned char* block) {
-  int32_t command, returnCode, dbmsCode;
-  memcpy(&command, block + 0x0FF, 4);
-  memcpy(&returnCode, block + 0x103, 4);
-  memcpy(&dbmsCode, block + 0x1F7, 4);
-  char text[256];
-  memcpy(text, block, 255);
-  text[255] = 0;
+  int32_t command = GetInt(block, BlockField::Command);
+  int32_t returnCode = GetInt(block, BlockField::ReturnCode);
+  int32_t dbmsCode = GetInt(block, BlockField::DbmsReturnCode);
+  char text[BlockRoom::ErrorText + 1];
+  memcpy(text, block + BlockField::ErrorText, BlockRoom::ErrorText);
+  text[BlockRoom::ErrorText] = 0;
   const char* name = DbiNameOf(command);
   printf("line %d: %s%s%ld rc=%ld dbmsrc=%ld%s%s\n", line, name, name[0] ? " " : "",
          static_cast<long>(command), static_cast<long>(returnCode), static_cast<long>(dbmsCode),

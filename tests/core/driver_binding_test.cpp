@@ -29,9 +29,9 @@ class DriverBindingTest : public TraceTest {
   // Expects the report of a binding that failed: the request block says so,
   // the trace holds the banner and the message, and the context is gone.
   void ExpectReport(RequestBuilder& request, const std::string& message) {
-    EXPECT_EQ(999, request.ReadInt(0x103));
-    EXPECT_EQ(-1, request.ReadInt(0x1F7));
-    EXPECT_EQ(message, request.ReadHeldText(0x000));
+    EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
+    EXPECT_EQ(-1, request.ReadInt(BlockField::DbmsReturnCode));
+    EXPECT_EQ(message, request.ReadHeldText(BlockField::ErrorText));
     EXPECT_EQ(nullptr, ContextOf(request));
     EXPECT_EQ(0, SampleDriverRequestCount());
     EXPECT_EQ(0, OutstandingBlocks());
@@ -102,7 +102,7 @@ TEST_F(DriverBindingTest, RealDbmsNameIsWhatFollowsTheBlanksUpperCased) {
     RequestBuilder request;
     Connect(request, c.dbmsName);
     SCOPED_TRACE(std::string("DBMS name '") + c.dbmsName + "'");
-    EXPECT_EQ(c.blockAfter, request.ReadHeldText(0x117));
+    EXPECT_EQ(c.blockAfter, request.ReadHeldText(BlockField::DbmsName));
     if (c.realName == 0) {
       EXPECT_TRUE(NamesGivenToTheHost().empty());
       ExpectReport(request, UnsupportedMessage(""));
@@ -118,7 +118,7 @@ TEST_F(DriverBindingTest, RealDbmsNameIsWhatFollowsTheBlanksUpperCased) {
 
 TEST_F(DriverBindingTest, HostIsAskedWithItsHeapAndLookupValue) {
   RequestBuilder request(0x00C0FFEE);
-  request.Int(0x228, 0x12345678);
+  request.Int(BlockField::DriverLookupValue, 0x12345678);
   Connect(request);
   HostCall call;
   bool found = false;
@@ -197,7 +197,7 @@ TEST_F(DriverBindingTest, DriverWithoutEntryIsTracedButNotForwarded) {
   RequestBuilder request;
   EXPECT_EQ(0, Connect(request));
   EXPECT_NE(nullptr, ContextOf(request));
-  EXPECT_EQ(0, request.ReadInt(0x103));
+  EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
   EXPECT_EQ(0, SampleDriverRequestCount());
   Shutdown(request);
   EXPECT_NE(nullptr, ContextOf(request)) << "without a driver the context outlives the shutdown";
@@ -222,17 +222,17 @@ TEST_F(DriverBindingTest, DialogConnectNameComesFromItsRecordWhenItHasOne) {
     SetUp();
     QxvmStubMapDbms("LATE", "QXSAM90.dll");
     RequestBuilder request;
-    request.HeldText(0x117, "TRACE late");
-    unsigned char* record = request.Record(0x40);
-    if (c.chosen != 0) PutPointer(record, 0x04, request.Keep(c.chosen));
-    if (c.record) request.Pointer(0x1BF, record);
-    Send(request, 67);
+    request.HeldText(BlockField::DbmsName, "TRACE late");
+    unsigned char* record = request.Record(DialogField::Size);
+    if (c.chosen != 0) PutPointer(record, DialogField::DbmsName, request.Keep(c.chosen));
+    if (c.record) request.Pointer(BlockField::SecondArgument, record);
+    Send(request, DBI_DIALOG_CONNECT);
     EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
     if (c.chosen != 0 && c.chosen[0] != 0) {
-      EXPECT_STREQ("trace SAMPLE", static_cast<char*>(GetPointer(record, 0x04)));
-      EXPECT_EQ("TRACE late", request.ReadHeldText(0x117));
+      EXPECT_STREQ("trace SAMPLE", GetPointer<char>(record, DialogField::DbmsName));
+      EXPECT_EQ("TRACE late", request.ReadHeldText(BlockField::DbmsName));
     } else {
-      EXPECT_EQ("TRACE LATE", request.ReadHeldText(0x117));
+      EXPECT_EQ("TRACE LATE", request.ReadHeldText(BlockField::DbmsName));
     }
     Shutdown(request);
   }
@@ -240,30 +240,32 @@ TEST_F(DriverBindingTest, DialogConnectNameComesFromItsRecordWhenItHasOne) {
 
 TEST_F(DriverBindingTest, ReportOfALongDialogNameFitsTheErrorText) {
   RequestBuilder request;
-  request.HeldText(0x117, "TRACE SAMPLE");
+  request.HeldText(BlockField::DbmsName, "TRACE SAMPLE");
   std::string longName(300, 'N');
-  unsigned char* record = request.Record(0x40);
-  PutPointer(record, 0x04, request.Keep("TRACE " + longName));
-  request.Pointer(0x1BF, record);
-  Send(request, 67);
+  unsigned char* record = request.Record(DialogField::Size);
+  PutPointer(record, DialogField::DbmsName, request.Keep("TRACE " + longName));
+  request.Pointer(BlockField::SecondArgument, record);
+  Send(request, DBI_DIALOG_CONNECT);
   std::string message = UnsupportedMessage(longName).substr(0, 254);
-  EXPECT_EQ(message, request.ReadHeldText(0x000));
-  EXPECT_EQ(67, request.ReadInt(0x0FF)) << "the command code behind the error text is intact";
-  EXPECT_EQ(999, request.ReadInt(0x103));
+  EXPECT_EQ(message, request.ReadHeldText(BlockField::ErrorText));
+  EXPECT_EQ(67, request.ReadInt(BlockField::Command))
+      << "the command code behind the error text is intact";
+  EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
   EXPECT_TRUE(SameBytes("\r\n" + BannerBytes() + "\r\n" + message, Trace()));
 }
 
 TEST_F(DriverBindingTest, NameWithoutTerminatorInItsRoomIsNotFollowedIntoTheBlock) {
   RequestBuilder request;
   std::string full = "TRACE " + std::string(122, 's');  // all 128 bytes, no terminator
-  memcpy(request.Block() + 0x117, full.data(), full.size());
-  request.TextPointer(0x197, "logid");
-  void* logId = request.ReadPointer(0x197);
-  Send(request, 3);
+  memcpy(request.Block() + BlockField::DbmsName, full.data(), full.size());
+  request.TextPointer(BlockField::LogId, "logid");
+  void* logId = request.ReadPointer(BlockField::LogId);
+  Send(request, DBI_CONNECT);
   EXPECT_TRUE(NamesGivenToTheHost().empty());
-  EXPECT_EQ(0, memcmp(request.Block() + 0x117, full.data(), full.size())) << "not upper-cased";
-  EXPECT_EQ(logId, request.ReadPointer(0x197));
-  EXPECT_EQ(999, request.ReadInt(0x103));
+  EXPECT_EQ(0, memcmp(request.Block() + BlockField::DbmsName, full.data(), full.size()))
+      << "not upper-cased";
+  EXPECT_EQ(logId, request.ReadPointer(BlockField::LogId));
+  EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
 }
 
 TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {
@@ -271,7 +273,7 @@ TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {
   RequestBuilder request;
   Connect(request);
   EXPECT_NE(nullptr, ContextOf(request));
-  EXPECT_EQ(0, request.ReadInt(0x103));
+  EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
   EXPECT_EQ(1, SampleDriverRequestCount());
   Shutdown(request);
   EXPECT_EQ(nullptr, ContextOf(request));
@@ -295,7 +297,7 @@ TEST_F(DriverBindingTest, DoubleByteNamesKeepTheirCharacters) {
     RequestBuilder request;
     Connect(request, c.dbmsName);
     SCOPED_TRACE(Escaped(c.dbmsName));
-    EXPECT_EQ(c.blockAfter, request.ReadHeldText(0x117));
+    EXPECT_EQ(c.blockAfter, request.ReadHeldText(BlockField::DbmsName));
     if (c.realName == 0) {
       EXPECT_TRUE(NamesGivenToTheHost().empty());
     } else {

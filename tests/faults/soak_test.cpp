@@ -93,7 +93,7 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   int inFile = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     Connect(request);
-    Send(request, 1);
+    Send(request, DBI_COMMIT);
     Shutdown(request);
     if (ContextOf(request) != nullptr) ++contextsLeft;
     ++inFile;
@@ -155,11 +155,11 @@ TEST_F(SoakTest, ConnectionsWithoutADriverLeaveNothingBehind) {
   long long contextsLeft = 0;
   long long refusals = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
-    request.HeldText(0x000, "");
-    request.Int(0x103, 0);
+    request.HeldText(BlockField::ErrorText, "");
+    request.Int(BlockField::ReturnCode, 0);
     Connect(request, "TRACE NOSUCH");
     if (ContextOf(request) != nullptr) ++contextsLeft;
-    if (request.ReadInt(0x103) == 999) ++refusals;
+    if (request.ReadInt(BlockField::ReturnCode) == 999) ++refusals;
     if (cycle % kMeasureAfter == 0) {
       ModuleHooks::ClearBoxes();
       ModuleHooks::ClearProfile();

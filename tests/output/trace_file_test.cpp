@@ -165,12 +165,22 @@ TEST_F(TraceFileTest, NoticeIsShownUnlessTheFirstRequestIsNoticeFree) {
   struct {
     int32_t command;
     bool notice;
-  } cases[] = {{26, false}, {52, false}, {113, false}, {116, false}, {229, false}, {277, false},
-               {278, false}, {3, true},  {67, true},   {1, true},    {219, true},   {0, true}};
+  } cases[] = {{DBI_DYN_EXECUTE, false},
+               {DBI_CURSOR_CONNECT, false},
+               {DBI_CURSOR_CONNECTION, false},
+               {DBI_CURSOR_LOGIN, false},
+               {DBI_START_TEMPORARY_CONNECT, false},
+               {277, false},
+               {278, false},
+               {DBI_CONNECT, true},
+               {DBI_DIALOG_CONNECT, true},
+               {DBI_COMMIT, true},
+               {DBI_SHUTDOWN_INTERFACE, true},
+               {0, true}};
   for (const auto& c : cases) {
     SetUp();
     RequestBuilder request;
-    request.HeldText(0x117, "TRACE SAMPLE");
+    request.HeldText(BlockField::DbmsName, "TRACE SAMPLE");
     Send(request, c.command);
     EXPECT_EQ(c.notice ? 1u : 0u, ModuleHooks::Boxes().size()) << "first request " << c.command;
     EXPECT_EQ(0u, Trace().find("\r\n" + BannerBytes())) << "first request " << c.command;
@@ -184,7 +194,7 @@ TEST_F(TraceFileTest, FileThatCannotBeOpenedIsReportedAfterTheNotice) {
   RequestBuilder request;
   Connect(request);
   ExpectBoxes({Notice(name), FileError()});
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
   EXPECT_EQ(2, SampleDriverRequestCount());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(name.c_str()));
   Shutdown(request);
@@ -192,8 +202,8 @@ TEST_F(TraceFileTest, FileThatCannotBeOpenedIsReportedAfterTheNotice) {
 
   // A notice-free first request shows the error box alone.
   ModuleHooks::ClearBoxes();
-  request.HeldText(0x117, "TRACE SAMPLE");
-  Send(request, 52);
+  request.HeldText(BlockField::DbmsName, "TRACE SAMPLE");
+  Send(request, DBI_CURSOR_CONNECT);
   ExpectBoxes({FileError()});
   Shutdown(request);
 }
@@ -261,7 +271,7 @@ TEST_F(TraceFileTest, NoMemoryForTheWriterMeansNoTraceAndNoBoxes) {
   QxvmStubFailAllocations(2, 0);
   RequestBuilder request;
   Connect(request);
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
   EXPECT_TRUE(ModuleHooks::Boxes().empty());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(tracePath.c_str()));
   EXPECT_EQ(2, SampleDriverRequestCount());
@@ -287,7 +297,7 @@ TEST_F(TraceFileTest, RefusedWriteIsDroppedAndTheNextOneTriesAgainOnALineOfItsOw
   {
     ScopedImportHook hook("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&FailingWriteFile));
     failWrites = 1;  // the title line of the commit
-    Send(request, 1);
+    Send(request, DBI_COMMIT);
   }
   EXPECT_TRUE(SameBytes(before + "\r\n" + request.Prefix() + "COMMIT:" + kTimed, Trace()));
   EXPECT_EQ(2, SampleDriverRequestCount());
@@ -299,8 +309,8 @@ TEST_F(TraceFileTest, TwoConnectionsShareTheFile) {
   RequestBuilder second;
   Connect(first);
   Connect(second);
-  Send(first, 1);
-  Send(second, 6);
+  Send(first, DBI_COMMIT);
+  Send(second, DBI_ROLLBACK);
   Shutdown(first);
   Shutdown(second);
   std::string trace = Trace();
