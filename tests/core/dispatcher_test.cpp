@@ -73,31 +73,34 @@ struct TimingCase {
   const char* suffix;
 };
 
-TEST_F(DispatcherTest, TimingSuffixInEachOfItsForms) {
-  const TimingCase cases[] = {
-      {{true, 1000}, {true, 1042}, " (0.042 MilliSeconds)"},
-      {{true, 1000}, {true, 1005}, " (0.005 MilliSeconds)"},
-      {{true, 1000}, {true, 1999}, " (0.999 MilliSeconds)"},
-      {{true, 1000}, {true, 2000}, " (1.000 MilliSeconds)"},
-      {{true, 1000}, {true, 124456}, " (123.456 MilliSeconds)"},
-      {{true, 1}, {true, 5000000000001}, " (705032704.000 MilliSeconds)"},  // low 32 bits
-      // An end reading before the start: negative, printed unsigned.
-      {{true, 2000}, {true, 1958}, " (0.18446744073709551574 MilliSeconds)"},
-      {{false, 0}, {true, 2000}, ""},
-      {{true, 1000}, {false, 0}, ""},
-      {{true, 0}, {true, 42}, ""},  // a start of 0 counts as none
-  };
-  for (const TimingCase& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Open(request);
-    ModuleHooks::QueueCounterReadings({c.start, c.end});
-    Send(request, DBI_COMMIT);
-    EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + c.suffix, SinceMark()))
-        << "start " << c.start.value << ", end " << c.end.value;
-    Shutdown(request);
-  }
+class TimingSuffixTest : public DispatcherTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(TimingSuffixTest, TakesEachOfItsForms) {
+  const TimingCase& c = GetParam();
+  RequestBuilder request;
+  Open(request);
+  ModuleHooks::QueueCounterReadings({c.start, c.end});
+  Send(request, DBI_COMMIT);
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + c.suffix, SinceMark()))
+      << "start " << c.start.value << ", end " << c.end.value;
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, TimingSuffixTest,
+    ::testing::Values(
+        TimingCase{{true, 1000}, {true, 1042}, " (0.042 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 1005}, " (0.005 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 1999}, " (0.999 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 2000}, " (1.000 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 124456}, " (123.456 MilliSeconds)"},
+        // The low 32 bits of the milliseconds.
+        TimingCase{{true, 1}, {true, 5000000000001}, " (705032704.000 MilliSeconds)"},
+        // An end reading before the start: negative, printed unsigned.
+        TimingCase{{true, 2000}, {true, 1958}, " (0.18446744073709551574 MilliSeconds)"},
+        TimingCase{{false, 0}, {true, 2000}, ""},
+        TimingCase{{true, 1000}, {false, 0}, ""},
+        TimingCase{{true, 0}, {true, 42}, ""}));  // a start of 0 counts as none
 
 TEST_F(DispatcherTest, MicrosecondsAreTruncatedAfterMultiplying) {
   ModuleHooks::UseSteppingClock(3000000, 1000, 42, 0, 0);
@@ -127,31 +130,35 @@ TEST_F(DispatcherTest, TickCountTimingTakesTheSmallerFromTheLarger) {
   Shutdown(request);
 }
 
-TEST_F(DispatcherTest, ErrorLineShowsTheCodesAndTheText) {
-  struct {
-    int32_t returnCode;
-    int32_t dbmsCode;
-    const char* text;
-    const char* errorLine;
-  } cases[] = {
-      {5, 0, "", "\r\n Error 5 "},
-      {-1, 0, "", "\r\n Error -1 "},
-      {5, -3, "", "\r\n Error 5 (rc -3)"},
-      {5, 0, "table not found", "\r\n Error 5  : table not found"},
-      {100, 1403, "no data", "\r\n Error 100 (rc 1403) : no data"},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Open(request);
-    Answer(DBI_COMMIT, c.returnCode, c.dbmsCode, c.text);
-    Send(request, DBI_COMMIT);
-    EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" +
-                              request.Prefix() + c.errorLine,
-                          SinceMark()));
-    Shutdown(request);
-  }
+struct ErrorCase {
+  int32_t returnCode;
+  int32_t dbmsCode;
+  const char* text;
+  const char* errorLine;
+};
+
+class ErrorLineTest : public DispatcherTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorLineTest, ShowsTheCodesAndTheText) {
+  const ErrorCase& c = GetParam();
+  RequestBuilder request;
+  Open(request);
+  Answer(DBI_COMMIT, c.returnCode, c.dbmsCode, c.text);
+  Send(request, DBI_COMMIT);
+  EXPECT_TRUE(SameBytes(
+      "\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" + request.Prefix() + c.errorLine,
+      SinceMark()));
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ErrorLineTest,
+                         ::testing::Values(ErrorCase{5, 0, "", "\r\n Error 5 "},
+                                           ErrorCase{-1, 0, "", "\r\n Error -1 "},
+                                           ErrorCase{5, -3, "", "\r\n Error 5 (rc -3)"},
+                                           ErrorCase{5, 0, "table not found",
+                                                     "\r\n Error 5  : table not found"},
+                                           ErrorCase{100, 1403, "no data",
+                                                     "\r\n Error 100 (rc 1403) : no data"}));
 
 TEST_F(DispatcherTest, ErrorTextOfTheWholeRoomIsWrittenWhole) {
   RequestBuilder request;
@@ -242,34 +249,39 @@ TEST_F(DispatcherTest, UniqueKeyAnswerFollowsTheRequest) {
   Shutdown(request);
 }
 
-TEST_F(DispatcherTest, OuterJoinSyntaxComesFromTheRecordOrTheResultSlot) {
-  struct {
-    bool record;
-    const char* inRecord;
-    const char* inSlot;
-    const char* line;  // 0: no line
-  } cases[] = {
-      {true, "LEFT OUTER JOIN", "(+)", " SYNTAX=LEFT OUTER JOIN"},
-      {true, 0, "(+)", " SYNTAX=(+)"},
-      {true, 0, 0, " SYNTAX="},
-      {false, 0, "(+)", 0},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Open(request);
-    unsigned char* record = request.Record(20);
-    if (c.inRecord) PutPointer(record, 16, request.Keep(c.inRecord));
-    if (c.record) request.Pointer(BlockField::FirstArgument, record);
-    uint32_t slot = c.inSlot ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(request.Keep(c.inSlot))) : 0;
-    AnswerResult(DBI_OUTERJOIN_SYNTAX, slot);
-    Send(request, DBI_OUTERJOIN_SYNTAX);
-    std::string expected = "\r\n" + request.Prefix() + "OUTERJOIN_SYNTAX:" + kTimed;
-    if (c.line) expected += "\r\n" + request.Prefix() + c.line;
-    EXPECT_TRUE(SameBytes(expected, SinceMark()));
-    Shutdown(request);
-  }
+struct OuterJoinCase {
+  bool record;
+  const char* inRecord;
+  const char* inSlot;
+  const char* line;  // 0: no line
+};
+
+class OuterJoinSyntaxTest : public DispatcherTest,
+                            public ::testing::WithParamInterface<OuterJoinCase> {};
+
+TEST_P(OuterJoinSyntaxTest, ComesFromTheRecordOrTheResultSlot) {
+  const OuterJoinCase& c = GetParam();
+  RequestBuilder request;
+  Open(request);
+  unsigned char* record = request.Record(OuterJoinRecordField::Size);
+  if (c.inRecord) PutPointer(record, OuterJoinRecordField::Syntax, request.Keep(c.inRecord));
+  if (c.record) request.Pointer(BlockField::FirstArgument, record);
+  uint32_t slot =
+      c.inSlot ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(request.Keep(c.inSlot))) : 0;
+  AnswerResult(DBI_OUTERJOIN_SYNTAX, slot);
+  Send(request, DBI_OUTERJOIN_SYNTAX);
+  std::string expected = "\r\n" + request.Prefix() + "OUTERJOIN_SYNTAX:" + kTimed;
+  if (c.line) expected += "\r\n" + request.Prefix() + c.line;
+  EXPECT_TRUE(SameBytes(expected, SinceMark()));
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OuterJoinSyntaxTest,
+    ::testing::Values(OuterJoinCase{true, "LEFT OUTER JOIN", "(+)", " SYNTAX=LEFT OUTER JOIN"},
+                      OuterJoinCase{true, nullptr, "(+)", " SYNTAX=(+)"},
+                      OuterJoinCase{true, nullptr, nullptr, " SYNTAX="},
+                      OuterJoinCase{false, nullptr, "(+)", nullptr}));
 
 TEST_F(DispatcherTest, BlobLengthIsAppendedToTheLine) {
   RequestBuilder request;
@@ -309,87 +321,96 @@ TEST_F(DispatcherTest, BindValuesWithoutShowBindingsStillTimeTheRequest) {
   Shutdown(request);
 }
 
-TEST_F(DispatcherTest, LevelDecidesTheTitlesOfSelectDescriptions) {
-  struct {
-    int level;
-    int32_t code;
-    const char* line;  // 0: untitled and untimed
-  } cases[] = {
-      {0, DBI_SELBIND, 0},
-      {1, DBI_SELBIND, 0},
-      {3, DBI_SELBIND, "BIND SELECT OUTPUT BUFFER (Gridlet):"},
-      {4, DBI_DATE_STRING, "DATE_STRING:"},
-      {3, DBI_DATE_STRING, 0},
-      {6, DBI_DBHANDLE, "DBHANDLE:"},
-      {2, DBI_DBHANDLE, 0},
-      {0, DBI_COMMIT, "COMMIT:"},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    ModuleHooks::SetProfileInt("LEVEL", c.level);
-    RequestBuilder request;
-    Open(request);
-    Send(request, c.code);
-    std::string expected = c.line ? "\r\n" + request.Prefix() + c.line + kTimed : "";
-    EXPECT_TRUE(SameBytes(expected, SinceMark())) << "level " << c.level << ", code " << c.code;
-    Shutdown(request);
-  }
+struct LevelTitleCase {
+  int level;
+  int32_t code;
+  const char* line;  // 0: untitled and untimed
+};
+
+class LevelTitleTest : public DispatcherTest,
+                       public ::testing::WithParamInterface<LevelTitleCase> {};
+
+TEST_P(LevelTitleTest, LevelDecidesTheTitlesOfSelectDescriptions) {
+  const LevelTitleCase& c = GetParam();
+  ModuleHooks::SetProfileInt("LEVEL", c.level);
+  RequestBuilder request;
+  Open(request);
+  Send(request, c.code);
+  std::string expected = c.line ? "\r\n" + request.Prefix() + c.line + kTimed : "";
+  EXPECT_TRUE(SameBytes(expected, SinceMark())) << "level " << c.level << ", code " << c.code;
+  Shutdown(request);
 }
 
-TEST_F(DispatcherTest, ResultDetailsFollowTheSettingsAndTheReturnCode) {
-  struct {
-    int32_t command;
-    const char* setting;
-    int value;
-    int32_t returnCode;
-    bool written;
-  } cases[] = {
-      {DBI_FETCHNEXT, "LEVEL", 3, 0, true},
-      {DBI_FETCHNEXT, "LEVEL", 3, 100, false},
-      {DBI_FETCHNEXT, "LEVEL", 2, 0, false},
-      {DBI_RTFETCHNEXT, "LEVEL", 1, 0, true},
-      {DBI_RTFETCHNEXT, "LEVEL", 1, 100, false},
-      {DBI_RTFETCHNEXT, "LEVEL", 6, 0, false},
-      {DBI_DESCRIBE, "ShowBindings", 1, 0, true},
-      {DBI_DESCRIBE, "ShowBindings", 1, 5, false},
-      {DBI_DESCRIBE, "ShowBindings", 0, 0, false},
-      {DBI_SELBIND, "ShowBindings", 1, 0, true},
-      {DBI_SELBIND, "ShowBindings", 1, 5, false},
-      {DBI_GET_SELECT_INFO, "ShowBindings", 1, 5, true},
-      {DBI_BIND_SELECT_BUFFER, "ShowBindings", 1, 0, true},
-      {DBI_BIND_SELECT_BUFFER, "ShowBindings", 0, 0, false},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    ModuleHooks::SetProfileInt(c.setting, c.value);
-    RequestBuilder request;
-    Open(request);
-    // One LONG column with the value 7, described and in the select buffer.
-    int32_t value = 7;
-    unsigned char* column = request.Record(ColumnField::Size);
-    PutPointer(column, ColumnField::Name, request.Keep("ID"));
-    PutInt(column, ColumnField::HostType, 5);
-    PutPointer(column, ColumnField::Value, &value);
-    request.Pointer(BlockField::ColumnList, request.HostList({column}));
-    unsigned char* entry = request.Record(68);
-    PutPointer(entry, SelectEntryField::Value, &value);
-    PutInt(entry, SelectEntryField::Type, 5);
-    request.Int(BlockField::SelectCount, 1).Pointer(BlockField::SelectBuffer, entry);
-    DriverAnswer answer = {};
-    answer.command = c.command;
-    answer.returnCode = c.returnCode;
-    answer.skipDataSet = 1;
-    SampleDriverQueueAnswer(&answer);
-    Send(request, c.command);
-    std::string trace = SinceMark();
-    bool written = trace.find("ID=7") != std::string::npos || trace.find("COLUMN=7") != std::string::npos ||
-                   trace.find("name=ID") != std::string::npos ||
-                   trace.find("LONG Length=0") != std::string::npos;
-    EXPECT_EQ(c.written, written) << "command " << c.command << ", " << c.setting << " " << c.value
-                                  << ", return code " << c.returnCode << ": " << Escaped(trace);
-    Shutdown(request);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelTitleTest,
+    ::testing::Values(LevelTitleCase{0, DBI_SELBIND, nullptr},
+                      LevelTitleCase{1, DBI_SELBIND, nullptr},
+                      LevelTitleCase{3, DBI_SELBIND, "BIND SELECT OUTPUT BUFFER (Gridlet):"},
+                      LevelTitleCase{4, DBI_DATE_STRING, "DATE_STRING:"},
+                      LevelTitleCase{3, DBI_DATE_STRING, nullptr},
+                      LevelTitleCase{6, DBI_DBHANDLE, "DBHANDLE:"},
+                      LevelTitleCase{2, DBI_DBHANDLE, nullptr},
+                      LevelTitleCase{0, DBI_COMMIT, "COMMIT:"}));
+
+struct ResultDetailsCase {
+  int32_t command;
+  const char* setting;
+  int value;
+  int32_t returnCode;
+  bool written;
+};
+
+class ResultDetailsTest : public DispatcherTest,
+                          public ::testing::WithParamInterface<ResultDetailsCase> {};
+
+TEST_P(ResultDetailsTest, FollowTheSettingsAndTheReturnCode) {
+  const ResultDetailsCase& c = GetParam();
+  ModuleHooks::SetProfileInt(c.setting, c.value);
+  RequestBuilder request;
+  Open(request);
+  // One LONG column with the value 7, described and in the select buffer.
+  int32_t value = 7;
+  unsigned char* column = request.Record(ColumnField::Size);
+  PutPointer(column, ColumnField::Name, request.Keep("ID"));
+  PutInt(column, ColumnField::HostType, 5);
+  PutPointer(column, ColumnField::Value, &value);
+  request.Pointer(BlockField::ColumnList, request.HostList({column}));
+  unsigned char* entry = request.Record(SelectEntryField::Size);
+  PutPointer(entry, SelectEntryField::Value, &value);
+  PutInt(entry, SelectEntryField::Type, 5);
+  request.Int(BlockField::SelectCount, 1).Pointer(BlockField::SelectBuffer, entry);
+  DriverAnswer answer = {};
+  answer.command = c.command;
+  answer.returnCode = c.returnCode;
+  answer.skipDataSet = 1;
+  SampleDriverQueueAnswer(&answer);
+  Send(request, c.command);
+  std::string trace = SinceMark();
+  bool written = trace.find("ID=7") != std::string::npos ||
+                 trace.find("COLUMN=7") != std::string::npos ||
+                 trace.find("name=ID") != std::string::npos ||
+                 trace.find("LONG Length=0") != std::string::npos;
+  EXPECT_EQ(c.written, written) << "command " << c.command << ", " << c.setting << " " << c.value
+                                << ", return code " << c.returnCode << ": " << Escaped(trace);
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, ResultDetailsTest,
+    ::testing::Values(ResultDetailsCase{DBI_FETCHNEXT, "LEVEL", 3, 0, true},
+                      ResultDetailsCase{DBI_FETCHNEXT, "LEVEL", 3, 100, false},
+                      ResultDetailsCase{DBI_FETCHNEXT, "LEVEL", 2, 0, false},
+                      ResultDetailsCase{DBI_RTFETCHNEXT, "LEVEL", 1, 0, true},
+                      ResultDetailsCase{DBI_RTFETCHNEXT, "LEVEL", 1, 100, false},
+                      ResultDetailsCase{DBI_RTFETCHNEXT, "LEVEL", 6, 0, false},
+                      ResultDetailsCase{DBI_DESCRIBE, "ShowBindings", 1, 0, true},
+                      ResultDetailsCase{DBI_DESCRIBE, "ShowBindings", 1, 5, false},
+                      ResultDetailsCase{DBI_DESCRIBE, "ShowBindings", 0, 0, false},
+                      ResultDetailsCase{DBI_SELBIND, "ShowBindings", 1, 0, true},
+                      ResultDetailsCase{DBI_SELBIND, "ShowBindings", 1, 5, false},
+                      ResultDetailsCase{DBI_GET_SELECT_INFO, "ShowBindings", 1, 5, true},
+                      ResultDetailsCase{DBI_BIND_SELECT_BUFFER, "ShowBindings", 1, 0, true},
+                      ResultDetailsCase{DBI_BIND_SELECT_BUFFER, "ShowBindings", 0, 0, false}));
 
 TEST_F(DispatcherTest, ShutdownWithoutADriverKeepsTheContext) {
   ModuleHooks::SetProfileInt("ShowDBINames", 1);

@@ -66,16 +66,21 @@ std::string Describe(const ProcessFigures& f) {
 
 class SoakTest : public TraceTest {
  protected:
-  // The figures of both soaks go to one file, written after each test.
-  static void SetUpTestSuite() { ForgetFigures("50-soak"); }
+  // Each soak's figures go to a file of its own, written after the test:
+  // the tests may run in processes of their own.
+  void SetUp() override {
+    TraceTest::SetUp();
+    ForgetFigures(FiguresName());
+  }
   void TearDown() override {
-    RecordFigures("50-soak", rows_);
+    RecordFigures(FiguresName(), rows_);
     TraceTest::TearDown();
   }
-  static std::vector<FigureRow> rows_;
+  static std::string FiguresName() {
+    return std::string("50-soak-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  std::vector<FigureRow> rows_;
 };
-
-std::vector<FigureRow> SoakTest::rows_;
 
 TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   const int cycles = Cycles();
