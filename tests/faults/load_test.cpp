@@ -310,9 +310,11 @@ TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
                   " requests each, into one file");
 }
 
-// Each request waits in its driver while the others write: the case where
-// timings, labels, error lines and long texts used to land on another
-// connection's line.
+// Each request waits in its driver while the others write, so that other
+// connections' pieces come between its output before the call and its
+// timing, label, error line and long texts after it: each of those must
+// still stand on its own connection's line, reopened where another's came
+// between.
 TEST_F(LoadTest, FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine) {
   const int requests = kYieldingRounds * Connection::kRequestsPerRound;
   PlayThreads(kYieldingThreads, requests, true,
