@@ -61,42 +61,32 @@ constexpr FormatterRow kPostCallRows[] = {
 
 // clang-format on
 
-constexpr int32_t LargestCode() {
-  int32_t largest = 0;
-  for (const FormatterRow& row : kPreCallRows) largest = row.code > largest ? row.code : largest;
-  for (const FormatterRow& row : kPostCallRows) largest = row.code > largest ? row.code : largest;
-  return largest;
-}
-
-// The rows spread out by code, so that a command finds its entry in one
-// step, as a jump table would; made by the compiler.
-constexpr int32_t kTableSize = LargestCode() + 1;
-
-struct CommandIndex {
-  CommandEntry entries[kTableSize];
-};
-
-constexpr CommandIndex MakeIndex() {
-  CommandIndex index = {};
+constexpr bool EveryRowFits() {
   for (const FormatterRow& row : kPreCallRows) {
-    index.entries[row.code].preCall = row.formatter;
-    index.entries[row.code].preCallNeeds = row.needs;
+    if (row.code <= 0 || static_cast<uint32_t>(row.code) >= kCommandTableSize) return false;
   }
   for (const FormatterRow& row : kPostCallRows) {
-    index.entries[row.code].postCall = row.formatter;
-    index.entries[row.code].postCallNeeds = row.needs;
+    if (row.code <= 0 || static_cast<uint32_t>(row.code) >= kCommandTableSize) return false;
   }
-  return index;
+  return true;
 }
+// Entry 0 stands for every code outside the table: no row may take it.
+static_assert(EveryRowFits(), "every command of the table has a code from 1 to 255");
 
-constexpr CommandIndex kIndex = MakeIndex();
-
-constexpr CommandEntry kTitleOnly = {nullptr, nullptr, kAlways, kAlways};
+constexpr CommandTable MakeTable() {
+  CommandTable table = {};
+  for (const FormatterRow& row : kPreCallRows) {
+    table.entries[row.code].preCall = row.formatter;
+    table.entries[row.code].preCallNeeds = row.needs;
+  }
+  for (const FormatterRow& row : kPostCallRows) {
+    table.entries[row.code].postCall = row.formatter;
+    table.entries[row.code].postCallNeeds = row.needs;
+  }
+  return table;
+}
 
 }  // namespace
 
-const CommandEntry& CommandEntryOf(int32_t code) {
-  // Unsigned, so that negative codes fall outside too.
-  uint32_t index = static_cast<uint32_t>(code);
-  return index < static_cast<uint32_t>(kTableSize) ? kIndex.entries[index] : kTitleOnly;
-}
+// Made at compile time: the module's constant data holds it as it is.
+constexpr CommandTable kCommandTable = MakeTable();

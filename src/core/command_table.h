@@ -30,9 +30,21 @@ struct CommandEntry {
   uint8_t postCallNeeds;
 };
 
-// Returns the entry of `code`: a command traced by its title alone for
-// every code that the table does not name.
-const CommandEntry& CommandEntryOf(int32_t code);
+// The entries by code, from 0 on, made by the compiler from the rows of
+// command_table.cpp. Entry 0 has none of its own: every code outside the
+// table is traced by its title alone, as code 0 is.
+enum : uint32_t { kCommandTableSize = 256 };
+struct CommandTable {
+  CommandEntry entries[kCommandTableSize];
+};
+extern const CommandTable kCommandTable;
+
+// Returns the entry of `code`, in one step, as a jump table would find it.
+inline const CommandEntry& CommandEntryOf(int32_t code) {
+  // Unsigned, so that negative codes fall outside too.
+  uint32_t index = static_cast<uint32_t>(code);
+  return kCommandTable.entries[index < kCommandTableSize ? index : 0];
+}
 
 // Returns whether a formatter with `needs` runs under `settings` for a
 // request that ended with `returnCode`.

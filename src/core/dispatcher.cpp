@@ -9,6 +9,21 @@
 #include "vocabulary/dbi_commands.h"
 #include "vocabulary/operation_titles.h"
 
+namespace {
+
+// The title line of a command without a formatter of its own. Returns
+// false, having built nothing, when the command has no title.
+bool WriteTitleLine(LineBuilder& line, int32_t command, uint32_t level) {
+  const char* title = OperationTitle(command, level);
+  if (title[0] == 0) return false;
+  line.OpenRequestLine();
+  line.Append(title);
+  line.AppendCharacter(':');
+  return true;
+}
+
+}  // namespace
+
 int TraceContext::Dispatch() {
   // A host that survived a fault in an earlier request's formatting may
   // have left part of its output here.
@@ -18,7 +33,8 @@ int TraceContext::Dispatch() {
   const CommandEntry& entry = CommandEntryOf(command);
   bool timed = true;
   if (entry.preCall == nullptr) {
-    timed = WriteTitleLine(command);  // nothing to hang a timing on without one
+    // Nothing to hang a timing on without one.
+    timed = WriteTitleLine(output_, command, settings_.level);
   } else if (NeedsAreMet(entry.preCallNeeds, settings_, 0)) {
     entry.preCall(request_, settings_, output_);
   }
@@ -55,13 +71,4 @@ int TraceContext::Dispatch() {
   // The connection's trace ends here; `this` is gone afterwards.
   if (command == DBI_SHUTDOWN_INTERFACE) delete this;
   return 0;
-}
-
-bool TraceContext::WriteTitleLine(int32_t command) {
-  const char* title = OperationTitle(command, settings_.level);
-  if (title[0] == 0) return false;
-  output_.OpenRequestLine();
-  output_.Append(title);
-  output_.AppendCharacter(':');
-  return true;
 }

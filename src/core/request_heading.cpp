@@ -6,21 +6,9 @@
 #include "vocabulary/dbi_commands.h"
 #include "vocabulary/operation_titles.h"
 
-namespace {
-
-bool IsConnect(int32_t command) { return command == DBI_CONNECT || command == DBI_DIALOG_CONNECT; }
-
-}  // namespace
-
 RequestHeading::RequestHeading(const TraceSettings& settings)
     : settings_(&settings), command_(0), afterCall_(false) {
   connectHeading_[0] = 0;
-}
-
-void RequestHeading::Begin(const RequestView& request) {
-  command_ = request.Command();
-  afterCall_ = false;
-  if (IsConnect(command_)) ConnectHeading(request, connectHeading_);
 }
 
 size_t RequestHeading::ReopenedLineText(char* out, size_t size) const {

@@ -12,6 +12,7 @@
 #include "formatters/trace_settings.h"
 #include "host/request_view.h"
 #include "output/line_reopener.h"
+#include "vocabulary/dbi_commands.h"
 
 class RequestHeading : public LineReopener {
  public:
@@ -20,7 +21,11 @@ class RequestHeading : public LineReopener {
 
   // Request `request` begins: its command, not yet forwarded, and the
   // heading of a connect request, which is the request's own text.
-  void Begin(const RequestView& request);
+  void Begin(const RequestView& request) {
+    command_ = request.Command();
+    afterCall_ = false;
+    if (IsConnect(command_)) ConnectHeading(request, connectHeading_);
+  }
 
   // The driver has returned from `command`. Set anew, since a driver that
   // calls back into the trace has run a request of its own in between.
@@ -34,6 +39,10 @@ class RequestHeading : public LineReopener {
   size_t ReopenedLineText(char* out, size_t size) const override;
 
  private:
+  static bool IsConnect(int32_t command) {
+    return command == DBI_CONNECT || command == DBI_DIALOG_CONNECT;
+  }
+
   const TraceSettings* settings_;
   int32_t command_;
   bool afterCall_;

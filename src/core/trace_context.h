@@ -77,9 +77,6 @@ class TraceContext {
   char* FindRealDbmsName();
   int BindDriver(const char* realDbmsName);
   int ReportUnsupportedDbms(const char* realDbmsName);
-  // The title line of a command without a formatter of its own. Returns
-  // false, having built nothing, when the command has no title.
-  bool WriteTitleLine(int32_t command);
 
   TraceSettings settings_;
   // Counts per second of the performance counter; 0 when TIMING is off or

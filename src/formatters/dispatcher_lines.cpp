@@ -11,12 +11,18 @@
 
 namespace {
 
+// The size of a count line's block: the length of "\r\n" and of `sizeText`,
+// and `extraRoom`. The text is shorter than the line; the room it adds
+// still holds the longest line (43 bytes).
+template <size_t kSizeTextRoom>
+constexpr uint32_t CountBlockSize(const char (&)[kSizeTextRoom], uint32_t extraRoom) {
+  return static_cast<uint32_t>(sizeof "\r\n" - 1 + kSizeTextRoom - 1) + extraRoom;
+}
+
 // "%s(%x): ^ %ld<countWords>" with "\r\n", made by hand as the other lines
-// are. The block is sized from a shorter text than the line (`sizeText`);
-// the room it adds still holds the longest line (43 bytes).
+// are, in a block of `size` bytes from the host allocator.
 void AppendCountLine(const RequestView& request, LineBuilder& line, const char* countWords,
-                     const char* sizeText, uint32_t extraRoom) {
-  uint32_t size = static_cast<uint32_t>(strlen("\r\n") + strlen(sizeText)) + extraRoom;
+                     uint32_t size) {
   char* buffer = static_cast<char*>(HostAllocate(size));
   // Made in the local buffer, then copied into the block, bounded by its
   // size. Without a block the line goes into the output from the local one.
@@ -69,11 +75,11 @@ void TraceErrorLine(const RequestView& request, const TraceSettings&, LineBuilde
 }
 
 void TraceAffectedRows(const RequestView& request, const TraceSettings&, LineBuilder& line) {
-  AppendCountLine(request, line, " Rows Affected ", "%s ^ %ld Rows Affected ", 30);
+  AppendCountLine(request, line, " Rows Affected ", CountBlockSize("%s ^ %ld Rows Affected ", 30));
 }
 
 void TraceSelectItemCount(const RequestView& request, const TraceSettings&, LineBuilder& line) {
-  AppendCountLine(request, line, " Columns ", "%s ^ %ld Columns ", 35);
+  AppendCountLine(request, line, " Columns ", CountBlockSize("%s ^ %ld Columns ", 35));
 }
 
 void TraceUniqueKeyAnswer(const RequestView& request, const TraceSettings&, LineBuilder& line) {
