@@ -6,15 +6,15 @@
 
 #include <windows.h>
 
-#include "core/request_block.h"
+#include "host_layout.h"
 
 typedef void (*DriverCallObserver)(void);
 
 static DriverCallObserver observer = 0;
 
-extern "C" int32_t WINAPI DriverDispatcher(RequestBlock* requestBlock) {
+extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
   if (observer != 0) observer();
-  WriteInt32(requestBlock, RequestField::ReturnCode, 0);
+  PutInt(requestBlock, BlockField::ReturnCode, 0);
   return 0;
 }
 

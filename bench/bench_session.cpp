@@ -3,8 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/request_block.h"
 #include "host_control.h"
+#include "host_layout.h"
 
 namespace {
 
@@ -68,32 +68,17 @@ const char kDeliveryStatement[] =
     "SELECT DELIVERY_ID, CONSIGNEE, ORDERED_AT, ADDRESS, PROMISED_AT, CARRIER, WEIGHT_KG, "
     "SHIPPED_AT, INSTRUCTIONS, PARCELS FROM DELIVERIES WHERE DELIVERY_ID BETWEEN 5000 AND 5019";
 
-// Column descriptor offsets the host fills in.
-enum : unsigned {
-  kDescName = 0x00, kDescObjectId = 0x04, kDescDsnType = 0x0C, kDescLength = 0x10,
-  kDescDbmsType = 0x14, kDescHostType = 0x18, kDescFurther = 0x1C, kDescScale = 0x20,
-  kDescValue = 0x68, kDescIndicator = 0x6C, kDescPrecision = 0x7A, kDescriptorSize = 0x80,
-};
-
-void PutInt32(unsigned char* record, unsigned offset, int32_t value) {
-  memcpy(record + offset, &value, sizeof value);
-}
-void PutPointer(unsigned char* record, unsigned offset, const void* pointer) {
-  memcpy(record + offset, &pointer, sizeof pointer);
-}
-
 // A host date-time: microseconds, year - 1900, month 0-11, day, hour,
 // minute, second.
 void PutDateTime(unsigned char* cell, int year, int month, int day, int hour, int minute, int second,
                  uint32_t microseconds) {
-  int16_t sinceEpoch = static_cast<int16_t>(year - 1900);
-  memcpy(cell, &microseconds, 4);
-  memcpy(cell + 4, &sinceEpoch, 2);
-  cell[6] = static_cast<unsigned char>(month - 1);
-  cell[7] = static_cast<unsigned char>(day);
-  cell[8] = static_cast<unsigned char>(hour);
-  cell[9] = static_cast<unsigned char>(minute);
-  cell[10] = static_cast<unsigned char>(second);
+  PutInt(cell, DateTimeField::Microseconds, static_cast<int32_t>(microseconds));
+  PutInt16(cell, DateTimeField::Year, static_cast<int16_t>(year - 1900));
+  cell[DateTimeField::Month] = static_cast<unsigned char>(month - 1);
+  cell[DateTimeField::Day] = static_cast<unsigned char>(day);
+  cell[DateTimeField::Hour] = static_cast<unsigned char>(hour);
+  cell[DateTimeField::Minute] = static_cast<unsigned char>(minute);
+  cell[DateTimeField::Second] = static_cast<unsigned char>(second);
 }
 
 void PutText(unsigned char* cell, size_t room, const char* text) {
@@ -110,14 +95,17 @@ std::string LongStatementText(size_t length) {
   return text + ")";
 }
 
-BenchSession::BenchSession() : block_(0x400, 0), orders_(), deliveries_() {
+// Room for the block and more, as the host allocates it.
+const size_t kBlockSize = 0x400;
+
+BenchSession::BenchSession() : block_(kBlockSize, 0), orders_(), deliveries_() {
   unsigned char* block = block_.data();
-  PutInt32(block, RequestField::HostHeap, 0x5EED0001);
-  memcpy(block + RequestField::DbmsName, "TRACE BENCH", 12);
-  PutPointer(block, RequestField::UserId, Keep("bench"));
-  PutPointer(block, RequestField::Database, Keep("ORDERS"));
-  PutPointer(block, RequestField::Server, Keep("dbhost01"));
-  PutPointer(block, RequestField::DbParm, Keep("DisableBind=1,StaticBind=0"));
+  PutInt(block, BlockField::HostHeap, 0x5EED0001);
+  memcpy(block + BlockField::DbmsName, "TRACE BENCH", 12);
+  PutPointer(block, BlockField::UserId, Keep("bench"));
+  PutPointer(block, BlockField::Database, Keep("ORDERS"));
+  PutPointer(block, BlockField::Server, Keep("dbhost01"));
+  PutPointer(block, BlockField::DbParm, Keep("DisableBind=1,StaticBind=0"));
   orders_.statement = kOrderStatement;
   BuildColumns(orders_, kOrderShapes);
   BuildOrderRows(orders_);
@@ -140,33 +128,33 @@ unsigned char* BenchSession::Record(size_t size) {
 
 void BenchSession::BuildColumns(Result& result, const ColumnShape* shapes) {
   // The host list: header, then one node per descriptor.
-  result.columnList = Record(0x18);
+  result.columnList = Record(HostList::HeaderSize);
   unsigned char* previous = 0;
   for (int c = 0; c < kColumns; ++c) {
     const ColumnShape& shape = shapes[c];
-    unsigned char* descriptor = Record(kDescriptorSize);
-    PutPointer(descriptor, kDescName, Keep(shape.name));
-    PutInt32(descriptor, kDescObjectId, 7000 + c);
-    PutPointer(descriptor, kDescDsnType, Keep(shape.dsnType));
-    PutInt32(descriptor, kDescLength, shape.length);
-    PutInt32(descriptor, kDescDbmsType, static_cast<int32_t>(shape.dbmsType));
-    PutInt32(descriptor, kDescHostType, static_cast<int32_t>(shape.hostType));
-    PutInt32(descriptor, kDescFurther, 0);
-    PutInt32(descriptor, kDescScale, static_cast<int32_t>(shape.scale));
-    PutInt32(descriptor, kDescPrecision, static_cast<int32_t>(shape.precision));
+    unsigned char* descriptor = Record(ColumnField::Size);
+    PutPointer(descriptor, ColumnField::Name, Keep(shape.name));
+    PutInt(descriptor, ColumnField::ObjectId, 7000 + c);
+    PutPointer(descriptor, ColumnField::TypeText, Keep(shape.dsnType));
+    PutInt(descriptor, ColumnField::Length, shape.length);
+    PutInt(descriptor, ColumnField::DbmsType, static_cast<int32_t>(shape.dbmsType));
+    PutInt(descriptor, ColumnField::HostType, static_cast<int32_t>(shape.hostType));
+    PutInt(descriptor, ColumnField::ColumnNumber, 0);
+    PutInt(descriptor, ColumnField::Scale, static_cast<int32_t>(shape.scale));
+    PutInt(descriptor, ColumnField::Precision, static_cast<int32_t>(shape.precision));
     result.columns.push_back(descriptor);
 
-    unsigned char* node = Record(12);
-    PutPointer(node, HostListNodeField::Element, descriptor);
+    unsigned char* node = Record(HostList::NodeSize);
+    PutPointer(node, HostList::NodeElement, descriptor);
     if (previous == 0) {
-      PutPointer(result.columnList, HostListField::First, node);
+      PutPointer(result.columnList, HostList::First, node);
     } else {
-      PutPointer(previous, HostListNodeField::Next, node);
+      PutPointer(previous, HostList::NodeNext, node);
     }
-    PutPointer(result.columnList, HostListField::Last, node);
+    PutPointer(result.columnList, HostList::Last, node);
     previous = node;
   }
-  PutInt32(result.columnList, HostListField::Count, kColumns);
+  PutInt(result.columnList, HostList::Count, kColumns);
 }
 
 void BenchSession::BuildOrderRows(Result& result) {
@@ -181,7 +169,7 @@ void BenchSession::BuildOrderRows(Result& result) {
       int32_t* indicator = reinterpret_cast<int32_t*>(Record(sizeof(int32_t)));
       char text[64];
       switch (c) {
-        case 0: PutInt32(cell, 0, 1000 + r); break;
+        case 0: PutInt(cell, 0, 1000 + r); break;
         case 1: PutText(cell, 64, kCustomers[r % 4]); break;
         case 2: PutText(cell, 64, kStatus[r % 4]); break;
         case 3: { int16_t quantity = static_cast<int16_t>(1 + (r * 7) % 40); memcpy(cell, &quantity, 2); break; }
@@ -224,7 +212,7 @@ void BenchSession::BuildDeliveryRows(Result& result) {
       int32_t* indicator = reinterpret_cast<int32_t*>(Record(sizeof(int32_t)));
       char text[128];
       switch (c) {
-        case 0: PutInt32(cell, 0, 5000 + r); break;
+        case 0: PutInt(cell, 0, 5000 + r); break;
         case 1: PutText(cell, 128, kConsignees[r % 4]); break;
         case 2:
           PutDateTime(cell, 2024, r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60,
@@ -269,29 +257,29 @@ const BenchSession::Result& BenchSession::ResultOf(SessionKind kind) const {
 }
 
 void BenchSession::Use(const Result& result) {
-  PutPointer(block_.data(), RequestField::FirstArgument, result.statement);
-  PutPointer(block_.data(), RequestField::ColumnList, result.columnList);
+  PutPointer(block_.data(), BlockField::FirstArgument, result.statement);
+  PutPointer(block_.data(), BlockField::ColumnList, result.columnList);
 }
 
 void BenchSession::ShowRow(const Result& result, int row) {
   // What the driver would have done on a fetch: point the descriptors at
   // the row's values and indicators.
   for (int c = 0; c < kColumns; ++c) {
-    PutPointer(result.columns[c], kDescValue, result.cells[row][c]);
-    PutPointer(result.columns[c], kDescIndicator, result.indicators[row][c]);
+    PutPointer(result.columns[c], ColumnField::Value, result.cells[row][c]);
+    PutPointer(result.columns[c], ColumnField::Indicator, result.indicators[row][c]);
   }
 }
 
 void BenchSession::Prepare(int32_t command, int row, SessionKind kind) {
   const Result& result = ResultOf(kind);
   Use(result);
-  PutInt32(block_.data(), RequestField::CommandCode, command);
+  PutInt(block_.data(), BlockField::Command, command);
   if (command == DBI_FETCHNEXT) ShowRow(result, row % kRows);
-  if (command == DBI_GET_AFFECTED_ROWS) PutInt32(block_.data(), RequestField::ResultSlot, kRows);
+  if (command == DBI_GET_AFFECTED_ROWS) PutInt(block_.data(), BlockField::ResultSlot, kRows);
 }
 
 int BenchSession::Send(RequestEntry entry, int32_t command) {
-  PutInt32(block_.data(), RequestField::CommandCode, command);
+  PutInt(block_.data(), BlockField::Command, command);
   entry(block_.data());
   return 1;
 }
@@ -317,7 +305,8 @@ int BenchSession::Play(RequestEntry entry, SessionKind kind, StatementObserver o
   int sent = Send(entry, DBI_CONNECT);
   for (int s = 0; s < kStatements; ++s) {
     if (kind == SessionKind::LongStatements) {
-      PutPointer(block, RequestField::FirstArgument, longStatements_[s % longStatements_.size()].c_str());
+      PutPointer(block, BlockField::FirstArgument,
+                 longStatements_[s % longStatements_.size()].c_str());
     }
     sent += Send(entry, DBI_PREPARE);
     if (!StatementsOnly(kind)) {
@@ -326,7 +315,7 @@ int BenchSession::Play(RequestEntry entry, SessionKind kind, StatementObserver o
         ShowRow(result, r);
         sent += Send(entry, DBI_FETCHNEXT);
       }
-      PutInt32(block, RequestField::ResultSlot, kRows);
+      PutInt(block, BlockField::ResultSlot, kRows);
       sent += Send(entry, DBI_GET_AFFECTED_ROWS);
       sent += Send(entry, kCommit);
     } else {

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "host_layout.h"
+
 namespace {
 
 struct Tally {
@@ -15,8 +17,7 @@ RequestEntry timedTarget = 0;
 std::map<int32_t, Tally>* tallies = 0;
 
 int32_t __stdcall TimedEntry(void* requestBlock) {
-  int32_t command;
-  memcpy(&command, static_cast<unsigned char*>(requestBlock) + 0x0FF, sizeof command);
+  int32_t command = GetInt(requestBlock, BlockField::Command);
   double begin = NowMicroseconds();
   timedTarget(requestBlock);
   double elapsed = NowMicroseconds() - begin;
@@ -38,15 +39,15 @@ std::map<int32_t, Tally> TimeEachRequest(BenchContext& bench, RequestEntry entry
 
 const char* CommandName(int32_t command) {
   switch (command) {
-    case 1: return "COMMIT";
-    case 3: return "CONNECT (first request: context, file, banner)";
-    case 4: return "DISCONNECT";
-    case 5: return "EXECUTE";
-    case 21: return "PREPARE";
-    case 22: return "DESCRIBE (10 column lines)";
-    case 23: return "FETCH NEXT (row of 10 values)";
-    case 38: return "GET AFFECTED ROWS (count line)";
-    case 219: return "SHUTDOWN (context ends, file closed)";
+    case DBI_COMMIT: return "COMMIT";
+    case DBI_CONNECT: return "CONNECT (first request: context, file, banner)";
+    case DBI_DISCONNECT: return "DISCONNECT";
+    case DBI_EXECUTE: return "EXECUTE";
+    case DBI_PREPARE: return "PREPARE";
+    case DBI_DESCRIBE: return "DESCRIBE (10 column lines)";
+    case DBI_FETCHNEXT: return "FETCH NEXT (row of 10 values)";
+    case DBI_GET_AFFECTED_ROWS: return "GET AFFECTED ROWS (count line)";
+    case DBI_SHUTDOWN_INTERFACE: return "SHUTDOWN (context ends, file closed)";
     default: return "other";
   }
 }

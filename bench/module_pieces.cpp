@@ -3,9 +3,12 @@
 #include <string.h>
 
 #include "core/timing.h"
-#include "output/line_builder.h"
+#include "formatters/columns.h"
+#include "formatters/fetched_values.h"
+#include "formatters/statement.h"
 #include "text/text_length.h"
 #include "statistics.h"
+#include "vocabulary/dbi_commands.h"
 
 namespace {
 
@@ -14,7 +17,7 @@ volatile unsigned sink = 0;
 }  // namespace
 
 int ModulePieces::CountingWriter::Write(const char* text) {
-  if (text == 0) return 0;
+  if (text == nullptr) return 0;
   ++writes;
   bytes += TextLength(text);  // measured the way the file writer does
   return 1;
@@ -26,19 +29,32 @@ int ModulePieces::CountingWriter::WritePiece(const char*, size_t length) {
   return 1;
 }
 
+namespace {
+
+// LEVEL 3, ShowBindings 1, TIMING 1, ShowDBINames 0: the defaults.
+const TraceSettings kDefaultSettings = {3, 1, 1, 0};
+
+int64_t CounterFrequency() {
+  LARGE_INTEGER frequency;
+  return QueryPerformanceFrequency(&frequency) ? frequency.QuadPart : 0;
+}
+
+}  // namespace
+
 ModulePieces::ModulePieces(HMODULE driver, DriverDispatcher driverEntry)
-    : context_(GetModuleHandleA(0), session_.Block()), driverEntry_(driverEntry), keep_(false) {
-  context_.level = 3;
-  context_.showBindings = 1;
-  context_.timing = 1;
-  context_.showDbiNames = 0;
-  context_.writer = &writer_;
-  context_.driverModule = driver;
-  context_.driverDispatcher = driverEntry;
+    : settings_(kDefaultSettings),
+      context_(GetModuleHandleA(nullptr), session_.Block(), settings_),
+      request_(session_.Block()),
+      line_(&writer_, nullptr, session_.Block()),
+      counterFrequency_(CounterFrequency()),
+      driverEntry_(driverEntry),
+      keep_(false) {
+  context_.UseWriter(&writer_);
+  context_.UseDriver(driver, driverEntry);
 }
 
 ModulePieces::~ModulePieces() {
-  context_.writer = 0;  // not the host's to free
+  context_.UseWriter(nullptr);  // not the host's to free
 }
 
 template <typename Step>
@@ -66,13 +82,16 @@ void ModulePieces::Time(const char* key, const char* name, int32_t command, int 
 void ModulePieces::Round(bool keep) {
   keep_ = keep;
   TraceContext& context = context_;
+  const RequestView& request = request_;
+  const TraceSettings& settings = settings_;
+  LineBuilder& line = line_;
   unsigned char* block = session_.Block();
   Time("dispatch.fetch", "Dispatch of FETCH NEXT (title, clock, driver, suffix, row)",
        DBI_FETCHNEXT, 4000, [&](int) { context.Dispatch(); });
   Time("row", "TraceFetchedRow alone (a row of 10 values)", DBI_FETCHNEXT, 4000,
        [&](int) {
-         context.TraceFetchedRow();
-         context.FinishOutput();
+         TraceFetchedRow(request, settings, line);
+         line.Finish();
        });
   Time("dispatch.fetch.datetimes",
        "Dispatch of FETCH NEXT on the date-time session (title, clock, driver, suffix, row)",
@@ -80,23 +99,23 @@ void ModulePieces::Round(bool keep) {
   Time("row.datetimes", "TraceFetchedRow alone on the date-time session (10 values, 3 date-times)",
        DBI_FETCHNEXT, 4000,
        [&](int) {
-         context.TraceFetchedRow();
-         context.FinishOutput();
+         TraceFetchedRow(request, settings, line);
+         line.Finish();
        },
        SessionKind::DateTimes);
   Time("dispatch.describe", "Dispatch of DESCRIBE (title, clock, driver, suffix, 10 column lines)",
        DBI_DESCRIBE, 1000, [&](int) { context.Dispatch(); });
   Time("columns", "TraceColumnDescriptions alone (10 column lines)", DBI_DESCRIBE, 1000,
        [&](int) {
-         context.TraceColumnDescriptions();
-         context.FinishOutput();
+         TraceColumnDescriptions(request, settings, line);
+         line.Finish();
        });
   Time("dispatch.prepare", "Dispatch of PREPARE (title, statement, clock, driver, suffix)",
        DBI_PREPARE, 4000, [&](int) { context.Dispatch(); });
   Time("statement", "TraceStatement alone", DBI_PREPARE, 4000,
        [&](int) {
-         context.TraceStatement();
-         context.FinishOutput();
+         TraceStatement(request, settings, line);
+         line.Finish();
        });
   Time("dispatch.rows", "Dispatch of GET AFFECTED ROWS (title, clock, driver, suffix, count line)",
        DBI_GET_AFFECTED_ROWS, 4000, [&](int) { context.Dispatch(); });
@@ -106,7 +125,6 @@ void ModulePieces::Round(bool keep) {
        [&](int) { driverEntry_(block); });
   Time("title", "a title line: LineBuilder with prefix, title and colon, one write", 1, 10000,
        [&](int) {
-         LineBuilder line(&context);
          line.OpenRequestLine();
          line.Append("COMMIT");
          line.Append(":");
@@ -114,7 +132,6 @@ void ModulePieces::Round(bool keep) {
        });
   Time("append", "20 LineBuilder::Append of an 8-byte text, then the line's write", 1, 4000,
        [&](int) {
-         LineBuilder line(&context);
          for (int k = 0; k < 20; ++k) line.Append("ORDER_ID");
          line.Finish();
        });
@@ -130,8 +147,8 @@ void ModulePieces::Round(bool keep) {
   Time("timing", "StartTiming + FormatTimingSuffix (two counter readings, one format)", 1, 10000,
        [&](int) {
          char suffix[80];
-         TimingStart start = StartTiming(context);
-         sink += FormatTimingSuffix(context, start, suffix, sizeof suffix);
+         TimingStart start = StartTiming(counterFrequency_);
+         sink += FormatTimingSuffix(counterFrequency_, start, suffix, sizeof suffix);
        });
 }
 

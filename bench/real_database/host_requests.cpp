@@ -8,30 +8,30 @@
 HostRequests::HostRequests(const std::string& dbmsName, const std::string& connectString)
     : block_(0x400, 0), textValue_(kHostValueRoom, 0) {
   unsigned char* block = block_.data();
-  WriteInt32(block, BlockField::HostHeap, 0x5EED0001);
+  PutInt(block, BlockField::HostHeap, 0x5EED0001);
   memcpy(block + BlockField::DbmsName, dbmsName.c_str(), dbmsName.size() + 1);
-  WritePointerField(block, BlockField::UserId, Keep("bench"));
-  WritePointerField(block, BlockField::Database, Keep("ORDERS"));
-  WritePointerField(block, BlockField::DbParm, Keep(connectString));
+  PutPointer(block, BlockField::UserId, Keep("bench"));
+  PutPointer(block, BlockField::Database, Keep("ORDERS"));
+  PutPointer(block, BlockField::DbParm, Keep(connectString));
 
   // The bind list: header, two nodes, two descriptors with their values.
   bindList_ = Record(HostList::HeaderSize);
   unsigned char* nodes[2] = {Record(HostList::NodeSize), Record(HostList::NodeSize)};
   textBind_ = Record(BindField::Identifier + 8);
   numberBind_ = Record(BindField::Identifier + 8);
-  WritePointerField(textBind_, BindField::Value, textValue_.data());
-  WriteInt32(textBind_, BindField::Type, HostType::VChar);
+  PutPointer(textBind_, BindField::Value, textValue_.data());
+  PutInt(textBind_, BindField::Type, HostType::VChar);
   memcpy(textBind_ + BindField::Identifier, "P1", 3);
-  WritePointerField(numberBind_, BindField::Value, &numberValue_);
-  WriteInt32(numberBind_, BindField::Type, HostType::Long);
-  WriteInt32(numberBind_, BindField::Length, 4);
+  PutPointer(numberBind_, BindField::Value, &numberValue_);
+  PutInt(numberBind_, BindField::Type, HostType::Long);
+  PutInt(numberBind_, BindField::Length, 4);
   memcpy(numberBind_ + BindField::Identifier, "P2", 3);
-  WritePointerField(nodes[0], HostList::NodeElement, textBind_);
-  WritePointerField(nodes[0], HostList::NodeNext, nodes[1]);
-  WritePointerField(nodes[1], HostList::NodeElement, numberBind_);
-  WritePointerField(bindList_, HostList::First, nodes[0]);
-  WritePointerField(bindList_, HostList::Last, nodes[1]);
-  WriteInt32(bindList_, HostList::Count, 2);
+  PutPointer(nodes[0], HostList::NodeElement, textBind_);
+  PutPointer(nodes[0], HostList::NodeNext, nodes[1]);
+  PutPointer(nodes[1], HostList::NodeElement, numberBind_);
+  PutPointer(bindList_, HostList::First, nodes[0]);
+  PutPointer(bindList_, HostList::Last, nodes[1]);
+  PutInt(bindList_, HostList::Count, 2);
 }
 
 const char* HostRequests::Keep(const std::string& text) {
@@ -45,20 +45,20 @@ unsigned char* HostRequests::Record(size_t size) {
 }
 
 void HostRequests::SetStatement(const char* text) {
-  WritePointerField(block_.data(), BlockField::FirstArgument, text);
+  PutPointer(block_.data(), BlockField::FirstArgument, text);
 }
 
 void HostRequests::SetTextAndNumberBinds(const std::string& text, int32_t number) {
   size_t length = text.size() < textValue_.size() - 1 ? text.size() : textValue_.size() - 1;
   memcpy(textValue_.data(), text.data(), length);
   textValue_[length] = 0;
-  WriteInt32(textBind_, BindField::Length, static_cast<int32_t>(length));
+  PutInt(textBind_, BindField::Length, static_cast<int32_t>(length));
   numberValue_ = number;
-  WritePointerField(block_.data(), BlockField::SecondArgument, bindList_);
+  PutPointer(block_.data(), BlockField::SecondArgument, bindList_);
 }
 
 int32_t HostRequests::Send(RequestEntry entry, int32_t command) {
-  WriteInt32(block_.data(), BlockField::Command, command);
+  PutInt(block_.data(), BlockField::Command, command);
   entry(block_.data());
-  return ReadInt32(block_.data(), BlockField::ReturnCode);
+  return GetInt(block_.data(), BlockField::ReturnCode);
 }

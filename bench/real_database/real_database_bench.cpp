@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host_control.h"
+#include "host_layout.h"
 #include "host_requests.h"
 #include "import_patch.h"
 #include "module_hooks.h"
@@ -29,11 +30,6 @@
 
 namespace {
 
-enum : int32_t {
-  kCommit = 1, kConnect = 3, kDisconnect = 4, kPrepare = 21, kDescribe = 22,
-  kFetchNext = 23, kAffectedRows = 38, kShutdown = 219, kPrepareForInputs = 243,
-  kBindInputs = 244, kExecuteWithInputs = 245,
-};
 enum { kStatements = 100, kRows = 20 };
 
 const char kQuery[] =
@@ -64,25 +60,25 @@ double Session(RequestEntry entry, const char* dbmsName, const std::string& conn
   static const char* const kStatus[] = {"PACKED", "OPEN"};
   HostRequests host(dbmsName, connectString);
   double begin = NowMicroseconds();
-  if (!Check(host.Send(entry, kConnect), host, "connect")) return -1;
+  if (!Check(host.Send(entry, DBI_CONNECT), host, "connect")) return -1;
   for (int s = 0; s < kStatements; ++s) {
     host.SetStatement(kQuery);
-    host.Send(entry, kPrepare);
-    host.Send(entry, kDescribe);
+    host.Send(entry, DBI_PREPARE);
+    host.Send(entry, DBI_DESCRIBE);
     for (int r = 0; r < kRows; ++r) {
-      if (!Check(host.Send(entry, kFetchNext), host, "fetch")) return -1;
+      if (!Check(host.Send(entry, DBI_FETCHNEXT), host, "fetch")) return -1;
     }
-    host.Send(entry, kAffectedRows);
+    host.Send(entry, DBI_GET_AFFECTED_ROWS);
     host.SetStatement(kUpdate);
-    host.Send(entry, kPrepareForInputs);
+    host.Send(entry, DBI_PREPARE_FOR_INPUT_PARMS);
     host.SetTextAndNumberBinds(kStatus[s % 2], 1000 + s % kRows);
-    host.Send(entry, kBindInputs);
-    if (!Check(host.Send(entry, kExecuteWithInputs), host, "update")) return -1;
-    host.Send(entry, kAffectedRows);
-    if (!Check(host.Send(entry, kCommit), host, "commit")) return -1;
+    host.Send(entry, DBI_BIND_FOR_INPUT_PARMS);
+    if (!Check(host.Send(entry, DBI_EXEC_FOR_INPUT_PARMS), host, "update")) return -1;
+    host.Send(entry, DBI_GET_AFFECTED_ROWS);
+    if (!Check(host.Send(entry, DBI_COMMIT), host, "commit")) return -1;
   }
-  host.Send(entry, kDisconnect);
-  host.Send(entry, kShutdown);
+  host.Send(entry, DBI_DISCONNECT);
+  host.Send(entry, DBI_SHUTDOWN_INTERFACE);
   return NowMicroseconds() - begin;
 }
 

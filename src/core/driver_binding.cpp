@@ -8,6 +8,7 @@
 #include "resources/resource_ids.h"
 #include "text/format_text.h"
 #include "text/text_ops.h"
+#include "vocabulary/dbi_commands.h"
 
 namespace {
 
@@ -23,10 +24,12 @@ const char kBannerRule[] = "/*--------------------------------------------------
 }  // namespace
 
 int TraceContext::Initialise() {
-  CreateTraceWriter(moduleInstance, requestBlock, &writer);
+  TraceWriter* writer = nullptr;
+  CreateTraceWriter(moduleInstance_, requestBlock_, &writer);
+  UseWriter(writer);
   WriteBanner();
   char* realDbmsName = FindRealDbmsName();
-  if (realDbmsName == 0) return ReportUnsupportedDbms(0);
+  if (realDbmsName == nullptr) return ReportUnsupportedDbms(nullptr);
   if (BindDriver(realDbmsName) == 0) return ReportUnsupportedDbms(realDbmsName);
   return 1;
 }
@@ -62,28 +65,28 @@ void TraceContext::WriteBanner() {
 }
 
 char* TraceContext::FindRealDbmsName() {
-  char* source = HeldText(requestBlock, RequestField::DbmsName);
-  if (ReadInt32(requestBlock, RequestField::CommandCode) == DBI_DIALOG_CONNECT) {
-    void* dialog = ReadPointer<void>(requestBlock, RequestField::SecondArgument);
-    if (dialog != 0) {
+  char* source = HeldText(requestBlock_, RequestField::DbmsName);
+  if (ReadInt32(requestBlock_, RequestField::CommandCode) == DBI_DIALOG_CONNECT) {
+    void* dialog = ReadPointer<void>(requestBlock_, RequestField::SecondArgument);
+    if (dialog != nullptr) {
       char* chosen = ReadPointer<char>(dialog, DialogConnectField::DbmsName);
       if (IsPresent(chosen)) source = chosen;
     }
   }
   // A name in the block without its terminator inside its room would run
   // into the host's fields behind it, and upper-casing it would change them.
-  if (source == HeldText(requestBlock, RequestField::DbmsName) &&
+  if (source == HeldText(requestBlock_, RequestField::DbmsName) &&
       strnlen(source, kDbmsNameRoom) == kDbmsNameRoom) {
-    return 0;
+    return nullptr;
   }
-  if (source[0] == 0) return 0;
+  if (source[0] == 0) return nullptr;
   char* blank = const_cast<char*>(FindCharacter(source, ' '));
-  if (blank == 0) return 0;
+  if (blank == nullptr) return nullptr;
   while (*blank == ' ') ++blank;
-  if (*blank == 0) return 0;
+  if (*blank == 0) return nullptr;
   // The host sees the converted name afterwards.
   UpperCaseInPlace(blank);
-  if (FindText(blank, "TRACE") != 0) return 0;
+  if (FindText(blank, "TRACE") != nullptr) return nullptr;
   return blank;
 }
 
@@ -92,35 +95,37 @@ int TraceContext::BindDriver(const char* realDbmsName) {
   // Cleared and terminated around the host's call, so that a service that
   // fills nothing leaves an empty name rather than stack contents.
   moduleName[0] = 0;
-  HostDriverModuleName(ReadUInt32(requestBlock, RequestField::HostHeap),
-                       ReadUInt32(requestBlock, RequestField::DriverLookupValue), moduleName,
+  HostDriverModuleName(ReadUInt32(requestBlock_, RequestField::HostHeap),
+                       ReadUInt32(requestBlock_, RequestField::DriverLookupValue), moduleName,
                        realDbmsName);
   moduleName[kModuleNameRoom - 1] = 0;
   if (moduleName[0] == 0) return 0;
 
-  driverModule = GetModuleHandleA(moduleName);
-  if (driverModule == 0) driverModule = LoadLibraryA(moduleName);
+  HMODULE driverModule = GetModuleHandleA(moduleName);
+  if (driverModule == nullptr) driverModule = LoadLibraryA(moduleName);
+  driverModule_ = driverModule;
   if (reinterpret_cast<uintptr_t>(driverModule) < 32) return 0;
   // A name that leads back to this module would have every request call
   // itself until the stack runs out.
-  if (driverModule == moduleInstance) return 0;
-  // Stored as it comes: a 0 entry leaves the connection traced but unforwarded.
-  driverDispatcher = HostDriverEntry(moduleName, driverModule);
+  if (driverModule == moduleInstance_) return 0;
+  // Stored as it comes: a null entry leaves the connection traced but
+  // unforwarded.
+  UseDriver(driverModule, HostDriverEntry(moduleName, driverModule));
   return 1;
 }
 
 int TraceContext::ReportUnsupportedDbms(const char* realDbmsName) {
-  if (realDbmsName != 0) driverModule = 0;
+  if (realDbmsName != nullptr) driverModule_ = nullptr;
   char line[kLineRoom];
   line[0] = 0;
-  LoadStringA(moduleInstance, kUnsupportedDbmsString, line, sizeof line);
-  WriteInt32(requestBlock, RequestField::ReturnCode, 999);
-  WriteInt32(requestBlock, RequestField::DbmsReturnCode, -1);
+  LoadStringA(moduleInstance_, kUnsupportedDbmsString, line, sizeof line);
+  WriteInt32(requestBlock_, RequestField::ReturnCode, 999);
+  WriteInt32(requestBlock_, RequestField::DbmsReturnCode, -1);
   // The error text has room for 255 bytes with its terminator; a longer
   // message is cut to fit, and the trace shows the same text, on a line of
   // its own in one write.
-  char* errorText = HeldText(requestBlock, RequestField::ErrorText);
-  FormatText(errorText, kErrorTextRoom, line, realDbmsName != 0 ? realDbmsName : "");
+  char* errorText = HeldText(requestBlock_, RequestField::ErrorText);
+  FormatText(errorText, kErrorTextRoom, line, realDbmsName != nullptr ? realDbmsName : "");
   char report[2 + kErrorTextRoom];
   CopyText(report, sizeof report, "\r\n");
   AppendText(report, sizeof report, errorText);

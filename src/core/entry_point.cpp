@@ -2,20 +2,20 @@
 
 #include <windows.h>
 
-#include "core/request_block.h"
 #include "core/trace_context.h"
+#include "host/request_block.h"
 
 namespace {
 
 // Saved at process attach, before any request can arrive; read-only after.
-HINSTANCE moduleInstanceHandle = 0;
+HINSTANCE moduleInstanceHandle = nullptr;
 
 }  // namespace
 
 extern "C" int32_t WINAPI TraceMainDispatcher(RequestBlock* requestBlock) {
-  if (requestBlock == 0) return 0;
+  if (requestBlock == nullptr) return 0;
   void* slot = requestBlock + RequestField::ContextSlot;
-  if (ReadPointer<TraceContext>(requestBlock, RequestField::ContextSlot) == 0) {
+  if (ReadPointer<TraceContext>(requestBlock, RequestField::ContextSlot) == nullptr) {
     CreateTraceContext(moduleInstanceHandle, requestBlock, slot);
   }
   if (TraceContext* context = ReadPointer<TraceContext>(requestBlock, RequestField::ContextSlot)) {

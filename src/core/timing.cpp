@@ -3,13 +3,12 @@
 #include <string.h>
 #include <windows.h>
 
-#include "core/trace_context.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 
-TimingStart StartTiming(const TraceContext& context) {
+TimingStart StartTiming(int64_t counterFrequency) {
   TimingStart start = {0, 0};
-  if (context.counterFrequency != 0) {
+  if (counterFrequency != 0) {
     LARGE_INTEGER reading;
     if (QueryPerformanceCounter(&reading)) start.counter = reading.QuadPart;
   } else {
@@ -18,9 +17,9 @@ TimingStart StartTiming(const TraceContext& context) {
   return start;
 }
 
-int FormatTimingSuffix(const TraceContext& context, const TimingStart& start, char* buffer,
+int FormatTimingSuffix(int64_t counterFrequency, const TimingStart& start, char* buffer,
                        size_t size) {
-  if (context.counterFrequency == 0) {
+  if (counterFrequency == 0) {
     uint32_t end = GetTickCount();
     // The smaller count is taken from the larger, so a wrap never prints a
     // huge number.
@@ -33,7 +32,7 @@ int FormatTimingSuffix(const TraceContext& context, const TimingStart& start, ch
   // Multiplied first, then divided; the product wraps as 64-bit arithmetic
   // does rather than being undefined.
   int64_t product = static_cast<int64_t>(static_cast<uint64_t>(counts) * 1000000u);
-  int64_t frequency = context.counterFrequency;
+  int64_t frequency = counterFrequency;
   // A 64-bit division is a library call on this processor; a short time
   // under a 32-bit frequency gives the same quotient in 32 bits.
   int64_t microseconds =

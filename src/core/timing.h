@@ -4,8 +4,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-class TraceContext;
-
 // The start reading of one request: a counter value (0 when none was taken)
 // or, without a counter frequency, a tick count in milliseconds.
 struct TimingStart {
@@ -13,11 +11,12 @@ struct TimingStart {
   uint32_t ticks;
 };
 
-// Takes the start reading for `context`.
-TimingStart StartTiming(const TraceContext& context);
+// Takes the start reading: of the performance counter when its frequency
+// `counterFrequency` is known, else of the tick count.
+TimingStart StartTiming(int64_t counterFrequency);
 
 // Takes the end reading and formats the timing suffix into `buffer` (room
 // `size`). Returns its length: 0 when there is nothing to write, as when a
 // counter reading failed.
-int FormatTimingSuffix(const TraceContext& context, const TimingStart& start, char* buffer,
+int FormatTimingSuffix(int64_t counterFrequency, const TimingStart& start, char* buffer,
                        size_t size);

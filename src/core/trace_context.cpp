@@ -1,61 +1,67 @@
 #include "core/trace_context.h"
 
-#include "output/line_builder.h"
-#include "output/trace_file_writer.h"
+#include "output/trace_writer.h"
+
+TraceSettings ReadTraceSettings() {
+  TraceSettings settings;
+  settings.level = GetProfileIntA("QXTRACE", "LEVEL", 3);
+  settings.showBindings = GetProfileIntA("QXTRACE", "ShowBindings", 1);
+  settings.timing = GetProfileIntA("QXTRACE", "TIMING", 1);
+  settings.showDbiNames = GetProfileIntA("QXTRACE", "ShowDBINames", 0);
+  return settings;
+}
 
 void* TraceContext::operator new(size_t size) noexcept {
   return HostAllocate(static_cast<uint32_t>(size));
 }
 
 void TraceContext::operator delete(void* block) noexcept {
-  if (block != 0) HostFree(block);
+  if (block != nullptr) HostFree(block);
 }
 
+// Read once per context: a change in WIN.INI reaches the next connection.
 TraceContext::TraceContext(HINSTANCE moduleInstance, RequestBlock* requestBlock)
-    : level(0),
-      showBindings(0),
-      timing(0),
-      showDbiNames(0),
-      driverModule(0),
-      driverDispatcher(0),
-      moduleInstance(moduleInstance),
-      requestBlock(requestBlock),
-      writer(0),
-      counterFrequency(0),
-      requestCommand_(0),
-      afterCall_(0),
-      output_(this) {
-  connectHeading_[0] = 0;
-  openLine_[0] = '\r';
-  openLine_[1] = '\n';
-  openLineLength_ = 2 + FormatLinePrefix(openLine_ + 2, requestBlock);
-  // Read once per context: a change in WIN.INI reaches the next connection.
-  level = GetProfileIntA("QXTRACE", "LEVEL", 3);
-  showBindings = GetProfileIntA("QXTRACE", "ShowBindings", 1);
-  timing = GetProfileIntA("QXTRACE", "TIMING", 1);
-  showDbiNames = GetProfileIntA("QXTRACE", "ShowDBINames", 0);
-  if (timing != 0) {
+    : TraceContext(moduleInstance, requestBlock, ReadTraceSettings()) {}
+
+TraceContext::TraceContext(HINSTANCE moduleInstance, RequestBlock* requestBlock,
+                           const TraceSettings& settings)
+    : settings_(settings),
+      counterFrequency_(0),
+      driverModule_(nullptr),
+      driverDispatcher_(nullptr),
+      moduleInstance_(moduleInstance),
+      requestBlock_(requestBlock),
+      writer_(nullptr),
+      request_(requestBlock),
+      heading_(settings_),
+      output_(nullptr, &heading_, requestBlock) {
+  if (settings_.timing != 0) {
     LARGE_INTEGER frequency;
-    if (QueryPerformanceFrequency(&frequency)) counterFrequency = frequency.QuadPart;
+    if (QueryPerformanceFrequency(&frequency)) counterFrequency_ = frequency.QuadPart;
   }
 }
 
 TraceContext::~TraceContext() {
-  if (requestBlock != 0) WritePointer(requestBlock, RequestField::ContextSlot, 0);
-  if (writer != 0) delete writer;
-  writer = 0;
+  if (requestBlock_ != nullptr) WritePointer(requestBlock_, RequestField::ContextSlot, nullptr);
+  if (writer_ != nullptr) delete writer_;
+  UseWriter(nullptr);
+}
+
+void TraceContext::UseWriter(TraceWriter* writer) {
+  writer_ = writer;
+  output_.SetWriter(writer);
 }
 
 int TraceContext::Write(const char* text) {
-  if (writer != 0) writer->Write(text);
+  if (writer_ != nullptr) writer_->Write(text);
   return 0;
 }
 
 void CreateTraceContext(HINSTANCE moduleInstance, RequestBlock* requestBlock, void* contextSlot) {
   TraceContext* context = new TraceContext(moduleInstance, requestBlock);
   WritePointer(contextSlot, 0, context);
-  if (context != 0 && context->Initialise() == 0) {
+  if (context != nullptr && context->Initialise() == 0) {
     delete context;
-    WritePointer(contextSlot, 0, 0);
+    WritePointer(contextSlot, 0, nullptr);
   }
 }

@@ -1,10 +1,9 @@
 // Host type names, and the columns that the driver described.
 
-#include "core/host_list.h"
-#include "core/trace_context.h"
-#include "formatters/host_records.h"
-#include "output/line_builder.h"
-#include "text/text_ops.h"
+#include "formatters/columns.h"
+
+#include "host/host_list.h"
+#include "host/host_records.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ const size_t kTypeNameRoom = 11;
 
 }  // namespace
 
-void TraceContext::TypeName(char* buffer, int32_t typeCode) const {
+void TypeName(char* buffer, int32_t typeCode) {
   // Unsigned after subtracting 1, so that 0 and negative codes fall outside.
   uint32_t index = static_cast<uint32_t>(typeCode) - 1;
   // The names are short ASCII texts, so a plain copy is exact in every mode.
@@ -35,12 +34,12 @@ void TraceContext::TypeName(char* buffer, int32_t typeCode) const {
   buffer[length] = 0;
 }
 
-void TraceContext::TraceColumnDescriptions() {
-  if (ReadInt32(requestBlock, RequestField::ReturnCode) != 0) return;
-  void* columns = ReadPointer<void>(requestBlock, RequestField::ColumnList);
-  if (columns == 0 || HostListCount(columns) == 0) return;
+void TraceColumnDescriptions(const RequestView& request, const TraceSettings& settings,
+                             LineBuilder& line) {
+  if (request.ReturnCode() != 0) return;
+  const void* columns = request.Record(RequestField::ColumnList);
+  if (columns == nullptr || HostListCount(columns) == 0) return;
 
-  LineBuilder& line = output_;
   for (HostListWalk walk(columns); const void* column = walk.Element(); walk.Next()) {
     line.OpenRequestLine();
     const char* name = ReadPointer<char>(column, ColumnDescriptorField::Name);
@@ -67,7 +66,7 @@ void TraceContext::TraceColumnDescriptions() {
       line.AppendLiteral(",type=");
       line.Append(typeName);
     }
-    if (level & 2) {
+    if (settings.level & 2) {
       // ",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u"
       line.AppendLiteral(",qxt=");
       line.AppendUnsigned(hostType);

@@ -1,10 +1,13 @@
 // The connection requests, with the parameters that the host hands the
 // driver.
 
-#include "core/trace_context.h"
+#include "formatters/connect.h"
+
+#include <string.h>
+
 #include "formatters/password_mask.h"
-#include "output/line_builder.h"
 #include "text/text_ops.h"
+#include "vocabulary/dbi_commands.h"
 
 namespace {
 
@@ -21,47 +24,36 @@ void WriteParameter(LineBuilder& line, const char* key, const char* text, bool i
   }
 }
 
+// The DBMS name held in the block, bounded by its room there, should the
+// host leave it unterminated.
+size_t HeldDbmsNameLength(const char* dbmsName) { return strnlen(dbmsName, kDbmsNameRoom); }
+
 }  // namespace
 
-void TraceContext::TraceConnect() {
-  LineBuilder& line = output_;
+void TraceConnect(const RequestView& request, const TraceSettings&, LineBuilder& line) {
   line.OpenRequestLine();
   line.Append("CONNECT TO ");
-  // Bounded by its room in the block, should the host leave it unterminated.
-  const char* dbmsName = HeldText(requestBlock, RequestField::DbmsName);
-  size_t nameLength = strnlen(dbmsName, kDbmsNameRoom);
-  line.AppendBytes(dbmsName, nameLength);
+  const char* dbmsName = request.HeldText(RequestField::DbmsName);
+  line.AppendBytes(dbmsName, HeldDbmsNameLength(dbmsName));
   line.Append(":");
-  // Kept for a line reopened in this request's name; the block's room
-  // always fits.
-  static_assert(sizeof "CONNECT TO " + kDbmsNameRoom <= kHeadingRoom, "the heading fits");
-  memcpy(connectHeading_, "CONNECT TO ", 11);
-  memcpy(connectHeading_ + 11, dbmsName, nameLength);
-  connectHeading_[11 + nameLength] = 0;
 
-  WriteParameter(line, "USERID=", ReadPointer<char>(requestBlock, RequestField::UserId), false);
-  WriteParameter(line, "DATABASE=", ReadPointer<char>(requestBlock, RequestField::Database), false);
-  WriteParameter(line, "LOGID=", ReadPointer<char>(requestBlock, RequestField::LogId), false);
-  WriteParameter(line, "LOCK=", ReadPointer<char>(requestBlock, RequestField::Lock), false);
-  WriteParameter(line, "DBPARM=", ReadPointer<char>(requestBlock, RequestField::DbParm), true);
-  WriteParameter(line, "SERVER=", ReadPointer<char>(requestBlock, RequestField::Server), false);
+  WriteParameter(line, "USERID=", request.Text(RequestField::UserId), false);
+  WriteParameter(line, "DATABASE=", request.Text(RequestField::Database), false);
+  WriteParameter(line, "LOGID=", request.Text(RequestField::LogId), false);
+  WriteParameter(line, "LOCK=", request.Text(RequestField::Lock), false);
+  WriteParameter(line, "DBPARM=", request.Text(RequestField::DbParm), true);
+  WriteParameter(line, "SERVER=", request.Text(RequestField::Server), false);
 }
 
-void TraceContext::TraceDialogConnect() {
-  connectHeading_[0] = 0;
-  const void* dialog = ReadPointer<void>(requestBlock, RequestField::SecondArgument);
-  if (dialog == 0) return;
-  LineBuilder& line = output_;
+void TraceDialogConnect(const RequestView& request, const TraceSettings&, LineBuilder& line) {
+  const void* dialog = request.Record(RequestField::SecondArgument);
+  if (dialog == nullptr) return;
   line.OpenRequestLine();
   line.Append("DIALOG CONNECT");
-  CopyText(connectHeading_, kHeadingRoom, "DIALOG CONNECT");
   const char* dbmsName = ReadPointer<char>(dialog, DialogConnectField::DbmsName);
   if (IsPresent(dbmsName)) {
     line.Append(" TO ");
     line.Append(dbmsName);
-    // A reopened line repeats at most the heading's room of it.
-    AppendText(connectHeading_, kHeadingRoom, " TO ");
-    AppendText(connectHeading_, kHeadingRoom, dbmsName);
   }
   line.Append(":");
 
@@ -71,4 +63,27 @@ void TraceContext::TraceDialogConnect() {
   WriteParameter(line, "DATA=", ReadPointer<char>(dialog, DialogConnectField::Data), false);
   WriteParameter(line, "LOCK=", ReadPointer<char>(dialog, DialogConnectField::Lock), false);
   WriteParameter(line, "DBPARM=", ReadPointer<char>(dialog, DialogConnectField::DbParm), true);
+}
+
+void ConnectHeading(const RequestView& request, char* out) {
+  out[0] = 0;
+  if (request.Command() == DBI_CONNECT) {
+    // The block's room always fits.
+    static_assert(sizeof "CONNECT TO " + kDbmsNameRoom <= kConnectHeadingRoom, "the heading fits");
+    const char* dbmsName = request.HeldText(RequestField::DbmsName);
+    size_t nameLength = HeldDbmsNameLength(dbmsName);
+    memcpy(out, "CONNECT TO ", 11);
+    memcpy(out + 11, dbmsName, nameLength);
+    out[11 + nameLength] = 0;
+    return;
+  }
+  const void* dialog = request.Record(RequestField::SecondArgument);
+  if (dialog == nullptr) return;
+  CopyText(out, kConnectHeadingRoom, "DIALOG CONNECT");
+  const char* dbmsName = ReadPointer<char>(dialog, DialogConnectField::DbmsName);
+  if (IsPresent(dbmsName)) {
+    // A reopened line repeats at most the heading's room of the name.
+    AppendText(out, kConnectHeadingRoom, " TO ");
+    AppendText(out, kConnectHeadingRoom, dbmsName);
+  }
 }

@@ -1,10 +1,11 @@
 // The rows that the driver fetched, one line per row.
 
-#include "core/host_list.h"
-#include "core/inline_hint.h"
-#include "core/trace_context.h"
-#include "formatters/host_records.h"
-#include "output/line_builder.h"
+#include "formatters/fetched_values.h"
+
+#include "formatters/inline_hint.h"
+#include "host/host_list.h"
+#include "host/host_records.h"
+#include "host/host_runtime.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void AppendDateTime(LineBuilder& line, const void* value) {
 QX_ALWAYS_INLINE void AppendFetchedValue(LineBuilder& line, const void* indicator,
                                          int32_t typeCode, const void* value) {
   // Without an indicator the value is there.
-  int32_t state = indicator != 0 ? ReadInt32(indicator, 0) : 0;
+  int32_t state = indicator != nullptr ? ReadInt32(indicator, 0) : 0;
   if (state == kIndicatorNull) {
     line.AppendLiteral("NULL");
     return;
@@ -36,7 +37,7 @@ QX_ALWAYS_INLINE void AppendFetchedValue(LineBuilder& line, const void* indicato
     line.AppendLiteral("BAD CONVERSION");
     return;
   }
-  if (value == 0) return;
+  if (value == nullptr) return;
   switch (typeCode) {
     case kHostChar:
     case kHostVchar:
@@ -74,14 +75,13 @@ QX_ALWAYS_INLINE void AppendFetchedValue(LineBuilder& line, const void* indicato
 
 }  // namespace
 
-void TraceContext::TraceFetchedRow() {
-  LineBuilder& line = output_;
+void TraceFetchedRow(const RequestView& request, const TraceSettings&, LineBuilder& line) {
   line.OpenRequestLine();
   // The list's count is not consulted: the walk alone decides.
-  if (void* columns = ReadPointer<void>(requestBlock, RequestField::ColumnList)) {
+  if (const void* columns = request.Record(RequestField::ColumnList)) {
     for (HostListWalk walk(columns); const void* column = walk.Element(); walk.Next()) {
       const char* name = ReadPointer<char>(column, ColumnDescriptorField::Name);
-      if (name != 0) {
+      if (name != nullptr) {
         line.AppendCharacter('\t');
         line.Append(name);
         line.AppendCharacter('=');
@@ -95,15 +95,14 @@ void TraceContext::TraceFetchedRow() {
   }
 }
 
-void TraceContext::TraceFetchedBuffer() {
-  LineBuilder& line = output_;
+void TraceFetchedBuffer(const RequestView& request, const TraceSettings&, LineBuilder& line) {
   line.OpenRequestLine();
-  const unsigned char* entries = ReadPointer<unsigned char>(requestBlock, RequestField::SelectBuffer);
-  if (entries != 0) {
+  const unsigned char* entries =
+      static_cast<const unsigned char*>(request.Record(RequestField::SelectBuffer));
+  if (entries != nullptr) {
     // The count is read again before each entry; 64 bits keep the column
     // number from overflowing whatever count the block holds.
-    for (int64_t column = 1; column <= ReadInt32(requestBlock, RequestField::SelectCount);
-         ++column) {
+    for (int64_t column = 1; column <= request.Int32(RequestField::SelectCount); ++column) {
       const unsigned char* entry = entries + kSelectEntrySize * (column - 1);
       line.AppendLiteral("\tCOLUMN=");
       AppendFetchedValue(line, ReadPointer<void>(entry, SelectEntryField::Indicator),

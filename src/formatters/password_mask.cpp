@@ -22,7 +22,7 @@ const char* SkipBlanks(const char* at) {
 }
 
 // The key at `at` if it is PWD or PASSWORD followed by "=" (blanks allowed
-// between): returns the first byte after the "=", or 0.
+// between): returns the first byte after the "=", or a null pointer.
 const char* PasswordKeyEnd(const char* at) {
   static const char* const kKeys[] = {"PASSWORD", "PWD"};
   for (const char* key : kKeys) {
@@ -31,7 +31,7 @@ const char* PasswordKeyEnd(const char* at) {
     const char* after = SkipBlanks(at + length);
     if (*after == '=') return after + 1;
   }
-  return 0;
+  return nullptr;
 }
 
 // Whether a parameter starts at `at`: a name of key characters, blanks and
@@ -97,7 +97,7 @@ const char* ParameterEnd(const char* at, char enclosingQuote) {
 PasswordValueScan::PasswordValueScan(const char* text)
     : at_(text), enclosingQuote_(0), atKeyStart_(true) {}
 
-int PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char* closing) {
+bool PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char* closing) {
   while (*at_ != 0) {
     size_t bytes = CharacterBytes(at_);
     if (bytes == 1) {
@@ -111,8 +111,8 @@ int PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char
         atKeyStart_ = true;
         continue;
       }
-      const char* afterKey = atKeyStart_ ? PasswordKeyEnd(at_) : 0;
-      if (afterKey != 0) {
+      const char* afterKey = atKeyStart_ ? PasswordKeyEnd(at_) : nullptr;
+      if (afterKey != nullptr) {
         const char* value = SkipBlanks(afterKey);
         char close = ClosingOf(*value);
         const char* rest = value;
@@ -131,7 +131,7 @@ int PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char
         atKeyStart_ = true;
         *valueStart = value;
         *valueEnd = at_;
-        return 1;
+        return true;
       }
       if (*at_ == '=' && enclosingQuote_ == 0) {
         // A quoted value opens here: the keys inside it are looked at too,
@@ -148,7 +148,7 @@ int PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char
     atKeyStart_ = bytes == 1 && !IsKeyCharacter(*at_);
     at_ += bytes;
   }
-  return 0;
+  return false;
 }
 
 void AppendMaskedDbParm(LineBuilder& line, const char* dbParm) {

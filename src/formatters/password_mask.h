@@ -27,11 +27,11 @@ class PasswordValueScan {
  public:
   explicit PasswordValueScan(const char* text);
 
-  // Returns 1 with the next value: the bytes from `valueStart` to
+  // Returns true with the next value: the bytes from `valueStart` to
   // `valueEnd` are hidden, and `closing` is the character that closed the
   // value's opening quote or brace (0 when it had none, or none closed it).
-  // Returns 0 when there is none.
-  int Next(const char** valueStart, const char** valueEnd, char* closing);
+  // Returns false when there is none.
+  bool Next(const char** valueStart, const char** valueEnd, char* closing);
 
  private:
   const char* at_;

@@ -1,10 +1,14 @@
 // The SQL that the host sends, the values bound to it, and the select
 // buffer that the host describes or binds.
 
-#include "core/host_list.h"
-#include "core/trace_context.h"
-#include "formatters/host_records.h"
-#include "output/line_builder.h"
+#include "formatters/statement.h"
+
+#include "formatters/columns.h"
+#include "host/host_list.h"
+#include "host/host_records.h"
+#include "host/host_runtime.h"
+#include "vocabulary/dbi_commands.h"
+#include "vocabulary/operation_titles.h"
 
 namespace {
 
@@ -21,7 +25,7 @@ const size_t kDecimalTextRoom = 200;
 void AppendDecimalValue(LineBuilder& line, const void* decimal) {
   char text[kDecimalTextRoom];
   text[0] = 0;
-  if (decimal != 0) HostDecimalToText(text, decimal);
+  if (decimal != nullptr) HostDecimalToText(text, decimal);
   text[kDecimalTextRoom - 1] = 0;
   line.Append("*");
   line.Append(text);
@@ -38,8 +42,8 @@ void AppendBindValue(LineBuilder& line, const void* parameter) {
       return;
     case kHostFloat: {
       unsigned char decimal[kHostDecimalSize];
-      const void* made = 0;
-      if (value != 0) {
+      const void* made = nullptr;
+      if (value != nullptr) {
         HostFloatToDecimal(decimal, static_cast<const double*>(value));
         made = decimal;
       }
@@ -56,9 +60,9 @@ void AppendBindValue(LineBuilder& line, const void* parameter) {
 
 }  // namespace
 
-void TraceContext::WriteTitleAndText() {
-  LineBuilder& line = output_;
-  const char* title = OperationTitle(ReadInt32(requestBlock, RequestField::CommandCode));
+void TraceTitleAndText(const RequestView& request, const TraceSettings& settings,
+                       LineBuilder& line) {
+  const char* title = OperationTitle(request.Command(), settings.level);
   if (title[0] != 0) {
     line.OpenRequestLine();
     line.Append(title);
@@ -68,20 +72,20 @@ void TraceContext::WriteTitleAndText() {
 
   // The text stands whole and unchanged on its own line, line breaks and all.
   line.OpenRequestLine();
-  line.Append(ReadPointer<char>(requestBlock, RequestField::FirstArgument));
+  line.Append(request.Text(RequestField::FirstArgument));
 }
 
-void TraceContext::TraceStatement() {
-  WriteTitleAndText();
-  int32_t command = ReadInt32(requestBlock, RequestField::CommandCode);
-  if (command == DBI_PREPARE_WITHPARM && showBindings != 0) TraceBindValues();
+void TraceStatement(const RequestView& request, const TraceSettings& settings, LineBuilder& line) {
+  TraceTitleAndText(request, settings, line);
+  if (request.Command() == DBI_PREPARE_WITHPARM && settings.showBindings != 0) {
+    TraceBindValues(request, settings, line);
+  }
 }
 
-void TraceContext::TraceBindValues() {
-  void* parameters = ReadPointer<void>(requestBlock, RequestField::SecondArgument);
-  if (parameters == 0 || HostListCount(parameters) == 0) return;
+void TraceBindValues(const RequestView& request, const TraceSettings&, LineBuilder& line) {
+  const void* parameters = request.Record(RequestField::SecondArgument);
+  if (parameters == nullptr || HostListCount(parameters) == 0) return;
 
-  LineBuilder& line = output_;
   for (HostListWalk walk(parameters); const void* parameter = walk.Element(); walk.Next()) {
     char typeName[28];
     TypeName(typeName, ReadInt32(parameter, BindParameterField::TypeCode));
@@ -100,16 +104,16 @@ void TraceContext::TraceBindValues() {
   }
 }
 
-void TraceContext::TraceSelectBuffer() {
-  LineBuilder& line = output_;
+void TraceSelectBuffer(const RequestView& request, const TraceSettings&, LineBuilder& line) {
   line.OpenRequestLine();
-  line.Format("%d Bind Columns", static_cast<int>(ReadInt32(requestBlock, RequestField::SelectCount)));
+  line.Format("%d Bind Columns", static_cast<int>(request.Int32(RequestField::SelectCount)));
 
-  const unsigned char* entries = ReadPointer<unsigned char>(requestBlock, RequestField::SelectBuffer);
-  if (entries == 0) return;
+  const unsigned char* entries =
+      static_cast<const unsigned char*>(request.Record(RequestField::SelectBuffer));
+  if (entries == nullptr) return;
   // The count is read again before each entry; 64 bits keep the column
   // number from overflowing whatever count the block holds.
-  for (int64_t column = 1; column <= ReadInt32(requestBlock, RequestField::SelectCount); ++column) {
+  for (int64_t column = 1; column <= request.Int32(RequestField::SelectCount); ++column) {
     const unsigned char* entry = entries + kSelectEntrySize * (column - 1);
     char typeName[28];
     TypeName(typeName, ReadInt32(entry, SelectEntryField::TypeCode));

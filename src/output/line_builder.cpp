@@ -4,15 +4,24 @@
 #include <string.h>
 #include <windows.h>
 
-#include "core/trace_context.h"
 #include "output/trace_writer.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
 #include "text/text_length.h"
 #include "text/text_ops.h"
 
-LineBuilder::LineBuilder(TraceContext* context)
-    : context_(context), text_(buffer_ + kHeadroom), room_(kRoom), largerBlock_(0), length_(0) {}
+LineBuilder::LineBuilder(TraceWriter* writer, const LineReopener* reopener,
+                         const void* requestBlock)
+    : writer_(writer),
+      reopener_(reopener),
+      text_(buffer_ + kHeadroom),
+      room_(kRoom),
+      largerBlock_(nullptr),
+      length_(0) {
+  openLine_[0] = '\r';
+  openLine_[1] = '\n';
+  openLineLength_ = 2 + FormatLinePrefix(openLine_ + 2, requestBlock);
+}
 
 LineBuilder::~LineBuilder() { DropBuilt(); }
 
@@ -39,17 +48,15 @@ void LineBuilder::AppendLongerText(const char* text) {
 }
 
 void LineBuilder::OpenRequestLine() {
-  size_t length;
-  const char* text = context_->OpenLineText(&length);
-  static_assert(static_cast<size_t>(TraceContext::kOpenLineRoom) >= kTextStep,
+  static_assert(static_cast<size_t>(kOpenLineRoom) >= kTextStep,
                 "the opening is read a step at a time");
   if (room_ - length_ > kTextStep) {
     // One step of 16 bytes; the bytes after the opening are not part of the line.
-    memcpy(text_ + length_, text, kTextStep);
-    length_ += length;
+    memcpy(text_ + length_, openLine_, kTextStep);
+    length_ += openLineLength_;
     return;
   }
-  AppendBytes(text, length);
+  AppendBytes(openLine_, openLineLength_);
 }
 
 void LineBuilder::AppendSignedText(int32_t value, int width) {
@@ -151,29 +158,29 @@ void LineBuilder::MakeRoom(size_t bytes) {
   if (!Grow(bytes)) WriteBuilt();
 }
 
-int LineBuilder::Grow(size_t bytes) {
+bool LineBuilder::Grow(size_t bytes) {
   // A text that alone would take more than a quarter of the address space
   // cannot be had; the output then goes in parts.
   enum : size_t { kLargestRoom = 0x40000000 };
-  if (bytes >= kLargestRoom - length_) return 0;
+  if (bytes >= kLargestRoom - length_) return false;
   size_t needed = length_ + bytes + 1;
   size_t room = room_ * 2;
   while (room < needed) room *= 2;
   char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kHeadroom + room));
-  if (block == 0) return 0;
+  if (block == nullptr) return false;
   memcpy(block + kHeadroom, text_, length_);
-  if (largerBlock_ != 0) HeapFree(GetProcessHeap(), 0, largerBlock_);
+  if (largerBlock_ != nullptr) HeapFree(GetProcessHeap(), 0, largerBlock_);
   largerBlock_ = block;
   text_ = block + kHeadroom;
   room_ = room;
-  return 1;
+  return true;
 }
 
 void LineBuilder::DropBuilt() {
   length_ = 0;
-  if (largerBlock_ == 0) return;
+  if (largerBlock_ == nullptr) return;
   HeapFree(GetProcessHeap(), 0, largerBlock_);
-  largerBlock_ = 0;
+  largerBlock_ = nullptr;
   text_ = buffer_ + kHeadroom;
   room_ = kRoom;
 }
@@ -188,17 +195,23 @@ void LineBuilder::Format(const char* format, ...) {
 }
 
 void LineBuilder::WriteBuilt() {
-  TraceWriter* writer = context_->writer;
+  TraceWriter* writer = writer_;
   size_t length = length_;
   length_ = 0;
-  if (writer == 0 || length == 0) return;
+  if (writer == nullptr || length == 0) return;
   const char* bytes = text_;
   // Every line opens with CR LF: anything else would go on the line
   // written last, which may now be another connection's. The start is made
-  // from the context's own fields, so nothing of the host is read here.
+  // from what the builder and the reopener keep, so nothing of the host is
+  // read here.
   if (writer->BeginOutput() && bytes[0] != '\r') {
     char start[kHeadroom];
-    size_t startLength = context_->ReopenedLineStart(start, sizeof start);
+    memcpy(start, openLine_, openLineLength_);
+    size_t startLength = openLineLength_;
+    start[startLength] = 0;
+    if (reopener_ != nullptr) {
+      startLength += reopener_->ReopenedLineText(start + startLength, sizeof start - startLength);
+    }
     memcpy(text_ - startLength, start, startLength);
     bytes -= startLength;
     length += startLength;
@@ -209,5 +222,5 @@ void LineBuilder::WriteBuilt() {
 
 void LineBuilder::Finish() {
   WriteBuilt();
-  if (largerBlock_ != 0) DropBuilt();
+  if (largerBlock_ != nullptr) DropBuilt();
 }

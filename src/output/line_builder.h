@@ -17,37 +17,53 @@
 // When an output is written and another connection of the process wrote to
 // the file since this connection's last write (or a write was refused), an
 // output that begins on the current line (a timing suffix, a label) is put
-// on a reopened line of its own: the trace context makes its start
-// (TraceContext::ReopenedLineStart), which goes into the room kept free
-// before the buffer's text. Used on one thread, for one output at a time.
+// on a reopened line of its own: CR LF, the prefix, and what the line
+// reopener gives (LineReopener), in the room kept free before the buffer's
+// text. Used on one thread, for one output at a time.
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "output/line_reopener.h"
 #include "text/number_text.h"
 #include "text/text_length.h"
 
-class TraceContext;
+class TraceWriter;
 
 class LineBuilder {
  public:
   // Room of the text, and the room kept before it for a reopened line's start.
   enum { kRoom = 4096, kHeadroom = 256 };
 
-  explicit LineBuilder(TraceContext* context);
+  // Builds the lines about `requestBlock` for `writer` (nothing is written
+  // while it is a null pointer), asking `reopener` what a reopened line
+  // repeats after its prefix (the prefix alone without one).
+  LineBuilder(TraceWriter* writer, const LineReopener* reopener, const void* requestBlock);
   ~LineBuilder();
   LineBuilder(const LineBuilder&) = delete;
   LineBuilder& operator=(const LineBuilder&) = delete;
 
+  // The writer of the outputs from now on.
+  void SetWriter(TraceWriter* writer) { writer_ = writer; }
+
   // Appends CR LF and the line prefix "(%x): " with the request block address.
   void OpenRequestLine();
+
+  // CR LF and the line prefix, with which every request line opens;
+  // `length` receives its length, at most 14. The text is kept in
+  // kOpenLineRoom bytes, so a step of 16 may read it whole.
+  enum { kOpenLineRoom = 24 };
+  const char* OpenLineText(size_t* length) const {
+    *length = openLineLength_;
+    return openLine_;
+  }
 
   // Appends a NUL-terminated text; a text pointer of 0 appends nothing.
   // Most host texts end within one step of 16 bytes: those are copied and
   // measured here, in the caller, the others out of line.
   void Append(const char* text) {
-    if (text == 0) return;
+    if (text == nullptr) return;
     if (room_ - length_ > kTextStep && TextStepStaysInPage(text)) {
       unsigned terminators = CopyTextStep(text_ + length_, text);
       if (terminators != 0) {
@@ -114,16 +130,16 @@ class LineBuilder {
   // Drops what was built and not written: the leftovers of a request whose
   // formatting never finished (a host that survived a fault in the module).
   void Discard() {
-    if (length_ != 0 || largerBlock_ != 0) DropBuilt();
+    if (length_ != 0 || largerBlock_ != nullptr) DropBuilt();
   }
 
  private:
   // Makes room for `bytes` more (and the byte kept free): a larger block,
   // or, without one, what was built written as an output of its own.
   void MakeRoom(size_t bytes);
-  // Moves the text to a larger block with room for `bytes` more. Returns 0,
-  // leaving everything as it was, when the process heap has none.
-  int Grow(size_t bytes);
+  // Moves the text to a larger block with room for `bytes` more. Returns
+  // false, leaving everything as it was, when the process heap has none.
+  bool Grow(size_t bytes);
   // Writes what was built as an output of its own, reopening its line
   // where that is due, and starts again with nothing built.
   void WriteBuilt();
@@ -152,7 +168,11 @@ class LineBuilder {
   // is left of the room.
   void AppendLongerBytes(const char* text, size_t length);
 
-  TraceContext* context_;
+  TraceWriter* writer_;
+  const LineReopener* reopener_;
+  // Made once: it opens most lines of every request.
+  char openLine_[kOpenLineRoom];
+  size_t openLineLength_;
   // Where the text is built: after the headroom of the fixed buffer, or of
   // the larger block while there is one; and its room.
   char* text_;

@@ -6,8 +6,8 @@ namespace {
 
 // Statically initialised, so that nothing needs setting up at load.
 SRWLOCK tableLock = SRWLOCK_INIT;
-SharedTraceFile* firstFile = 0;
-SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0, 1, 0, 0};
+SharedTraceFile* firstFile = nullptr;
+SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0, 1, 0, nullptr};
 
 // The file number of the file open as `file`, as the file system keeps it;
 // 0 when the system tells none.
@@ -28,14 +28,14 @@ int FileNumberOf(HANDLE file, LONGLONG* number) {
 // The record of `fileNumber`, a new one, or the record of files without one.
 // Under the table's lock.
 SharedTraceFile* RecordOf(LONGLONG fileNumber) {
-  for (SharedTraceFile* record = firstFile; record != 0; record = record->next) {
+  for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
     if (record->fileNumber == fileNumber) return record;
   }
   // A file without a record may be this one: it must not get a second.
   if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
   SharedTraceFile* added =
       static_cast<SharedTraceFile*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SharedTraceFile)));
-  if (added == 0) return &filesWithoutARecord;
+  if (added == nullptr) return &filesWithoutARecord;
   added->fileNumber = fileNumber;
   InitializeSRWLock(&added->writeLock);
   added->writes = 0;
@@ -63,7 +63,7 @@ void DetachTraceFile(SharedTraceFile* shared) {
   if (shared->writers > 0) --shared->writers;
   if (shared->writers == 0 && shared != &filesWithoutARecord) {
     SharedTraceFile** link = &firstFile;
-    while (*link != 0 && *link != shared) link = &(*link)->next;
+    while (*link != nullptr && *link != shared) link = &(*link)->next;
     if (*link == shared) *link = shared->next;
     HeapFree(GetProcessHeap(), 0, shared);
   }

@@ -15,11 +15,11 @@ int BuildDefaultTraceFileName(char* buffer, size_t size) {
   // The last character, found from the start, so that the trail byte of a
   // double-byte character is never taken for a backslash.
   const char* last = CharPrevA(buffer, buffer + length);
-  int complete = 1;
+  bool complete = true;
   if (!(last == buffer + length - 1 && *last == '\\')) {
-    complete = AppendText(buffer, size, "\\");
+    complete = AppendText(buffer, size, "\\") != 0;
   }
-  if (complete) complete = AppendText(buffer, size, "qxtrace.log");
+  if (complete) complete = AppendText(buffer, size, "qxtrace.log") != 0;
   if (!complete) buffer[0] = 0;
-  return complete;
+  return complete ? 1 : 0;
 }

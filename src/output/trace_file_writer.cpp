@@ -5,16 +5,17 @@
 #include "resources/resource_ids.h"
 #include "text/text_length.h"
 #include "text/text_ops.h"
+#include "vocabulary/dbi_commands.h"
 
 void* TraceWriter::operator new(size_t size) noexcept {
   return HostAllocate(static_cast<uint32_t>(size));
 }
 
 void TraceWriter::operator delete(void* block) noexcept {
-  if (block != 0) HostFree(block);
+  if (block != nullptr) HostFree(block);
 }
 
-int IsNoticeFreeCommand(int32_t command) {
+bool IsNoticeFreeCommand(int32_t command) {
   switch (command) {
     case DBI_DYN_EXECUTE:
     case DBI_CURSOR_CONNECT:
@@ -23,9 +24,9 @@ int IsNoticeFreeCommand(int32_t command) {
     case DBI_START_TEMPORARY_CONNECT:
     case 277:
     case 278:
-      return 1;
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 
@@ -33,29 +34,29 @@ int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock,
                       TraceWriter** writerSlot) {
   TraceFileWriter* writer = new TraceFileWriter(moduleInstance, requestBlock);
   *writerSlot = writer;
-  if (writer == 0) return 0;
+  if (writer == nullptr) return 0;
   int32_t command = ReadInt32(requestBlock, RequestField::CommandCode);
-  return writer->Open(IsNoticeFreeCommand(command) ? 0 : 1);
+  return writer->Open(!IsNoticeFreeCommand(command));
 }
 
 TraceFileWriter::TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* requestBlock)
-    : fileHandle(0),
-      fileName(0),
+    : fileHandle(nullptr),
+      fileName(nullptr),
       moduleInstance(moduleInstance),
       hostHeap(ReadUInt32(requestBlock, RequestField::HostHeap)),
-      nameInUse_(0),
-      sharedFile_(0),
+      nameInUse_(nullptr),
+      sharedFile_(nullptr),
       writesSeen_(0),
-      holdsLock_(0) {}
+      holdsLock_(false) {}
 
 TraceFileWriter::~TraceFileWriter() {
-  if (fileName != 0) HostFree(fileName);
-  fileName = 0;
-  nameInUse_ = 0;
+  if (fileName != nullptr) HostFree(fileName);
+  fileName = nullptr;
+  nameInUse_ = nullptr;
   Close();
 }
 
-int TraceFileWriter::Open(int showNotice) {
+int TraceFileWriter::Open(bool showNotice) {
   char name[kTraceFileNameRoom];
   name[0] = 0;
   if (HostReadSetting("database", "DBTraceFile", "", name, sizeof name) != 0) {
@@ -66,7 +67,7 @@ int TraceFileWriter::Open(int showNotice) {
 
   size_t length = strlen(name);
   fileName = static_cast<char*>(HostAllocate(static_cast<uint32_t>(length + 1)));
-  if (fileName != 0) {
+  if (fileName != nullptr) {
     CopyText(fileName, length + 1, name);
     nameInUse_ = fileName;
   } else {
@@ -75,21 +76,22 @@ int TraceFileWriter::Open(int showNotice) {
     nameInUse_ = name;
   }
 
-  if (showNotice != 0 && name[0] != 0) ShowTraceNotice();
+  if (showNotice && name[0] != 0) ShowTraceNotice();
 
   // Appending only: the system moves every write to the end of the file by
   // itself, so no writer can overwrite what another has written.
-  HANDLE handle = name[0] != 0
-                      ? CreateFileA(nameInUse_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, 0)
-                      : INVALID_HANDLE_VALUE;
-  if (nameInUse_ == name) nameInUse_ = 0;
+  HANDLE handle =
+      name[0] != 0
+          ? CreateFileA(nameInUse_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
+          : INVALID_HANDLE_VALUE;
+  if (nameInUse_ == name) nameInUse_ = nullptr;
   if (handle == INVALID_HANDLE_VALUE) {
-    fileHandle = 0;
+    fileHandle = nullptr;
     char message[kTraceFileNameRoom];
     message[0] = 0;
     LoadStringA(moduleInstance, kTraceFileErrorString, message, sizeof message);
-    MessageBoxA(0, message, "Error", MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
+    MessageBoxA(nullptr, message, "Error", MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
     return 0;
   }
   fileHandle = handle;
@@ -101,21 +103,21 @@ int TraceFileWriter::Open(int showNotice) {
 }
 
 int TraceFileWriter::Write(const char* text) {
-  if (fileHandle == 0 || text == 0) return 0;
+  if (fileHandle == nullptr || text == nullptr) return 0;
   // Measured before the lock is taken: the text may be the host's.
   size_t length = TextLength(text);
   // Inside an output under way, the text is its next piece.
-  int ownOutput = !holdsLock_;
+  bool ownOutput = !holdsLock_;
   if (ownOutput) BeginOutput();
   int result = WritePiece(text, length);
   if (ownOutput) EndOutput();
   return result;
 }
 
-int TraceFileWriter::BeginOutput() {
-  if (fileHandle == 0 || holdsLock_) return 0;
+bool TraceFileWriter::BeginOutput() {
+  if (fileHandle == nullptr || holdsLock_) return false;
   AcquireSRWLockExclusive(&sharedFile_->writeLock);
-  holdsLock_ = 1;
+  holdsLock_ = true;
   return sharedFile_->linesUnknown != 0 || sharedFile_->writes != writesSeen_;
 }
 
@@ -129,7 +131,7 @@ int TraceFileWriter::WritePiece(const char* bytes, size_t length) {
   do {
     DWORD asked = static_cast<DWORD>(length - done);
     DWORD written = 0;
-    accepted = WriteFile(fileHandle, bytes + done, asked, &written, 0);
+    accepted = WriteFile(fileHandle, bytes + done, asked, &written, nullptr);
     if (written > asked) written = asked;  // more than was asked cannot have gone
     done += written;
     if (!accepted || written == 0) break;
@@ -147,16 +149,16 @@ int TraceFileWriter::WritePiece(const char* bytes, size_t length) {
 
 void TraceFileWriter::EndOutput() {
   if (!holdsLock_) return;
-  holdsLock_ = 0;
+  holdsLock_ = false;
   ReleaseSRWLockExclusive(&sharedFile_->writeLock);
 }
 
 int TraceFileWriter::Close() {
-  if (fileHandle == 0) return 1;
+  if (fileHandle == nullptr) return 1;
   EndOutput();
   DetachTraceFile(sharedFile_);
-  sharedFile_ = 0;
+  sharedFile_ = nullptr;
   BOOL result = CloseHandle(fileHandle);
-  fileHandle = 0;
+  fileHandle = nullptr;
   return result;
 }

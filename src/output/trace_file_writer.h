@@ -11,8 +11,8 @@
 
 #include <windows.h>
 
-#include "core/request_block.h"
 #include "host/host_runtime.h"
+#include "host/request_block.h"
 #include "output/shared_trace_files.h"
 #include "output/trace_writer.h"
 
@@ -21,10 +21,10 @@ class TraceFileWriter : public TraceWriter {
   TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* requestBlock);
   ~TraceFileWriter() override;
 
-  int Open(int showNotice) override;
+  int Open(bool showNotice) override;
   int Write(const char* text) override;
   int Close() override;
-  int BeginOutput() override;
+  bool BeginOutput() override;
   int WritePiece(const char* bytes, size_t length) override;
   void EndOutput() override;
 
@@ -40,23 +40,24 @@ class TraceFileWriter : public TraceWriter {
   // The name used for the notice and the open: the writer's own copy, or the
   // local buffer when the host had no block for the copy.
   const char* nameInUse_;
-  // The file's record among the process's writers, 0 while no file is open;
+  // The file's record among the process's writers, null while no file is open;
   // its write count after this writer's last whole write; and whether this
   // writer holds the file's write lock for an output under way.
   SharedTraceFile* sharedFile_;
   uint32_t writesSeen_;
-  int holdsLock_;
+  bool holdsLock_;
 };
 
 // Room of the trace file name, terminator included.
 enum : unsigned { kTraceFileNameRoom = 260 };
 
-// Returns 1 when `command`, as the first request of a connection, opens the
-// trace without the notice.
-int IsNoticeFreeCommand(int32_t command);
+// Returns true when `command`, as the first request of a connection, opens
+// the trace without the notice.
+bool IsNoticeFreeCommand(int32_t command);
 
-// Creates the writer for a new trace context, stores it (or 0) in
-// `writerSlot` and opens it. Returns what Open returns, or 0 without memory.
+// Creates the writer for a new trace context, stores it (or a null pointer)
+// in `writerSlot` and opens it. Returns what Open returns, or 0 without
+// memory.
 int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock,
                       TraceWriter** writerSlot);
 

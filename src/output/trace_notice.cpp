@@ -5,7 +5,7 @@
 #include "text/format_text.h"
 
 void TraceFileWriter::ShowTraceNotice() {
-  const char* name = nameInUse_ != 0 ? nameInUse_ : "";
+  const char* name = nameInUse_ != nullptr ? nameInUse_ : "";
   char firstText[100];
   char secondText[100];
   firstText[0] = 0;
@@ -18,11 +18,11 @@ void TraceFileWriter::ShowTraceNotice() {
   // Without a block from the host heap the notice is made in a local buffer:
   // the user is told all the same. The name takes at most 259 bytes.
   char localMessage[kTraceFileNameRoom + 2 * 100];
-  char* text = message != 0 ? message : localMessage;
-  size_t room = message != 0 ? size : sizeof localMessage;
+  char* text = message != nullptr ? message : localMessage;
+  size_t room = message != nullptr ? size : sizeof localMessage;
   FormatText(text, room, "%s%s%s%s", firstText, "\n", secondText, name);
 
   LoadStringA(moduleInstance, kNoticeCaptionString, firstText, sizeof firstText);
-  MessageBoxA(0, text, firstText, MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
-  if (message != 0) HostHeapFree(hostHeap, message);
+  MessageBoxA(nullptr, text, firstText, MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
+  if (message != nullptr) HostHeapFree(hostHeap, message);
 }

@@ -9,9 +9,9 @@ class TraceWriter {
  public:
   virtual ~TraceWriter() {}
 
-  // Opens the trace, telling the user first when `showNotice` is non-zero.
+  // Opens the trace, telling the user first when `showNotice` is set.
   // Returns 1 when the trace is open, 0 when it could not be opened.
-  virtual int Open(int showNotice) = 0;
+  virtual int Open(bool showNotice) = 0;
 
   // Writes a NUL-terminated text, terminator excluded, as one output of its
   // own. Returns non-zero when the system accepted it, 0 when nothing is
@@ -25,16 +25,17 @@ class TraceWriter {
   // process writes to the trace, so its pieces follow each other in it.
   // Nothing but the output's own bytes may be read in between: the lock
   // that keeps the others out must never be left held by a fault.
-  // BeginOutput returns 1 when the trace's last line may not be this
+  // BeginOutput returns true when the trace's last line may not be this
   // writer's: another writer of the process wrote to the same trace since
   // this writer's last write, or a write to it was refused or cut short.
-  virtual int BeginOutput() = 0;
+  virtual bool BeginOutput() = 0;
   // Writes `length` bytes as the output's next piece, all of them unless the
   // system refuses. Returns as Write.
   virtual int WritePiece(const char* bytes, size_t length) = 0;
   virtual void EndOutput() = 0;
 
-  // `new` gives 0 when the host allocator has no memory; no constructor runs.
+  // `new` gives a null pointer when the host allocator has no memory; no
+  // constructor runs then.
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* block) noexcept;
 };

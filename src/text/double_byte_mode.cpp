@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
-int DetectDoubleByteMode() {
+bool DetectDoubleByteMode() {
   CPINFO info = {};
   // A failed query leaves MaxCharSize at 0: single-byte mode.
   GetCPInfo(CP_ACP, &info);
-  return info.MaxCharSize > 1 ? 1 : 0;
+  return info.MaxCharSize > 1;
 }
 
 // The initialiser runs in the module's start-up code, before DllMain.
-static const int doubleByteMode = DetectDoubleByteMode();
+static const bool doubleByteMode = DetectDoubleByteMode();
 
-int IsDoubleByteMode() { return doubleByteMode; }
+bool IsDoubleByteMode() { return doubleByteMode; }

@@ -56,7 +56,7 @@ const char* FindCharacter(const char* text, char character) {
   for (const char* at = text; *at != 0; at += CharacterLength(at)) {
     if (*at == character && CharacterLength(at) == 1) return at;
   }
-  return 0;
+  return nullptr;
 }
 
 const char* FindText(const char* text, const char* pattern) {
@@ -65,7 +65,7 @@ const char* FindText(const char* text, const char* pattern) {
   for (const char* at = text; *at != 0; at += CharacterLength(at)) {
     if (strncmp(at, pattern, patternLength) == 0) return at;
   }
-  return patternLength == 0 ? text : 0;
+  return patternLength == 0 ? text : nullptr;
 }
 
 char* UpperCaseInPlace(char* text) {

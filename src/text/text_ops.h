@@ -22,11 +22,11 @@ int CopyText(char* destination, size_t size, const char* source);
 int AppendText(char* destination, size_t size, const char* source);
 
 // Returns the first `character` of `text` that is a whole single-byte
-// character, or 0.
+// character, or a null pointer.
 const char* FindCharacter(const char* text, char character);
 
 // Returns the first occurrence of `pattern` in `text` that begins at the
-// start of a character, or 0.
+// start of a character, or a null pointer.
 const char* FindText(const char* text, const char* pattern);
 
 // Converts `text` to upper case in place; double-byte characters stay as

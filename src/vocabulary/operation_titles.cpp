@@ -1,8 +1,9 @@
-#include "core/trace_context.h"
+#include "vocabulary/operation_titles.h"
 
 namespace {
 
-// Titles that every level gives, for codes 1 to 248; 0 for the others.
+// Titles that every level gives, for codes 1 to 248; a null pointer for the
+// others.
 const char* FixedTitle(int32_t code) {
   switch (code) {
     case 1:  // DBI_COMMIT
@@ -110,13 +111,13 @@ const char* FixedTitle(int32_t code) {
     case 248:  // DBI_RPC_EXECUTE
       return "EXECUTE REMOTE PROCEDURE";
     default:
-      return 0;
+      return nullptr;
   }
 }
 
 }  // namespace
 
-const char* TraceContext::OperationTitle(int32_t code) const {
+const char* OperationTitle(int32_t code, uint32_t level) {
   if (const char* title = FixedTitle(code)) return title;
   if (level & 4) {
     if (code == 49) return "DATE_STRING";  // DBI_DATE_STRING

@@ -59,40 +59,47 @@ void NotServed(unsigned char* block, int32_t command) {
 void ServeStatement(OdbcStatement* statement, unsigned char* block, int32_t command) {
   if (statement == 0) return;  // not connected: already told
   switch (command) {
-    case 2: case 21: case 76: case 224: case 243:  // COMPILE, PREPARE, PARSE, WITHPARM, FOR_INPUT_PARMS
+    case DBI_COMPILE:
+    case DBI_PREPARE:
+    case DBI_PARSE:
+    case DBI_PREPARE_WITHPARM:
+    case DBI_PREPARE_FOR_INPUT_PARMS:
       statement->Prepare(block);
       break;
-    case 88:  // DBI_RUNTIME_EXECUTE: prepared and run at once
+    case DBI_RUNTIME_EXECUTE:  // prepared and run at once
       statement->Prepare(block);
-      if (ReadInt32(block, BlockField::ReturnCode) == 0) statement->Execute(block);
+      if (GetInt(block, BlockField::ReturnCode) == 0) statement->Execute(block);
       break;
-    case 244: statement->BindInputs(block); break;      // DBI_BIND_FOR_INPUT_PARMS
-    case 5: case 245: statement->Execute(block); break;  // DBI_EXECUTE, DBI_EXEC_FOR_INPUT_PARMS
-    case 22: case 25: statement->Describe(block); break;  // DBI_DESCRIBE, DBI_SELBIND
-    case 53: statement->SelectItems(block); break;       // DBI_GET_SELECT_ITEMS
-    case 54: case 55: statement->SelectBuffer(block); break;  // GET_SELECT_INFO, BIND_SELECT_BUFFER
-    case 23: statement->Fetch(block, false); break;      // DBI_FETCHNEXT
-    case 56: statement->Fetch(block, true); break;       // DBI_RTFETCHNEXT
-    case 38: statement->AffectedRows(block); break;      // DBI_GET_AFFECTED_ROWS
+    case DBI_BIND_FOR_INPUT_PARMS: statement->BindInputs(block); break;
+    case DBI_EXECUTE: case DBI_EXEC_FOR_INPUT_PARMS: statement->Execute(block); break;
+    case DBI_DESCRIBE: case DBI_SELBIND: statement->Describe(block); break;
+    case DBI_GET_SELECT_ITEMS: statement->SelectItems(block); break;
+    case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER: statement->SelectBuffer(block); break;
+    case DBI_FETCHNEXT: statement->Fetch(block, false); break;
+    case DBI_RTFETCHNEXT: statement->Fetch(block, true); break;
+    case DBI_GET_AFFECTED_ROWS: statement->AffectedRows(block); break;
   }
 }
 
 void Serve(unsigned char* block, int32_t command) {
-  if (command == 219) {  // DBI_SHUTDOWN_INTERFACE: the connection ends
+  if (command == DBI_SHUTDOWN_INTERFACE) {  // the connection ends
     Forget(block);
     return;
   }
   OdbcConnection& connection = ConnectionOf(block);
   switch (command) {
-    case 3: connection.Connect(block); break;                     // DBI_CONNECT
-    case 4: connection.Disconnect(block); break;                  // DBI_DISCONNECT
-    case 1: connection.EndTransaction(block, SQL_COMMIT); break;  // DBI_COMMIT
-    case 6: connection.EndTransaction(block, SQL_ROLLBACK); break;  // DBI_ROLLBACK
-    case 8: case 70: connection.TableInfo(block); break;          // TABLE_INFO, COMPLETE_TABLE_INFO
-    case 9: connection.ColumnsInfo(block); break;                 // DBI_COLUMNS_INFO
-    case 241: break;                                              // DBI_DEBUG_MESSAGE: nothing to do
-    case 2: case 5: case 21: case 22: case 23: case 25: case 38: case 53: case 54: case 55:
-    case 56: case 76: case 88: case 224: case 243: case 244: case 245:
+    case DBI_CONNECT: connection.Connect(block); break;
+    case DBI_DISCONNECT: connection.Disconnect(block); break;
+    case DBI_COMMIT: connection.EndTransaction(block, SQL_COMMIT); break;
+    case DBI_ROLLBACK: connection.EndTransaction(block, SQL_ROLLBACK); break;
+    case DBI_TABLE_INFO: case DBI_COMPLETE_TABLE_INFO: connection.TableInfo(block); break;
+    case DBI_COLUMNS_INFO: connection.ColumnsInfo(block); break;
+    case DBI_DEBUG_MESSAGE: break;  // nothing to do
+    case DBI_COMPILE: case DBI_EXECUTE: case DBI_PREPARE: case DBI_DESCRIBE: case DBI_FETCHNEXT:
+    case DBI_SELBIND: case DBI_GET_AFFECTED_ROWS: case DBI_GET_SELECT_ITEMS:
+    case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER: case DBI_RTFETCHNEXT: case DBI_PARSE:
+    case DBI_RUNTIME_EXECUTE: case DBI_PREPARE_WITHPARM: case DBI_PREPARE_FOR_INPUT_PARMS:
+    case DBI_BIND_FOR_INPUT_PARMS: case DBI_EXEC_FOR_INPUT_PARMS:
       ServeStatement(connection.Statement(block), block, command);
       break;
     default:
@@ -104,6 +111,6 @@ void Serve(unsigned char* block, int32_t command) {
 
 extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
   ClearOutcome(requestBlock);
-  Serve(requestBlock, ReadInt32(requestBlock, BlockField::Command));
+  Serve(requestBlock, GetInt(requestBlock, BlockField::Command));
   return 0;
 }

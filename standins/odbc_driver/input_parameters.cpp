@@ -63,25 +63,25 @@ std::vector<unsigned char> TextBytes(const std::string& text) {
 bool InputParameters::Take(const void* list, std::string* problem) {
   parameters_.clear();
   if (list == 0) return true;
-  int32_t count = ReadInt32(list, HostList::Count);
-  const unsigned char* node = ReadPointerField<unsigned char>(list, HostList::First);
+  int32_t count = GetInt(list, HostList::Count);
+  const unsigned char* node = GetPointer<unsigned char>(list, HostList::First);
   for (int32_t i = 0; i < count && node != 0; ++i) {
-    const unsigned char* descriptor = ReadPointerField<unsigned char>(node, HostList::NodeElement);
+    const unsigned char* descriptor = GetPointer<unsigned char>(node, HostList::NodeElement);
     if (descriptor == 0) break;  // a node without an element ends the list
     if (!TakeOne(descriptor, problem)) {
       parameters_.clear();  // no half of a list is bound
       return false;
     }
-    node = ReadPointerField<unsigned char>(node, HostList::NodeNext);
+    node = GetPointer<unsigned char>(node, HostList::NodeNext);
   }
   return true;
 }
 
 bool InputParameters::TakeOne(const unsigned char* descriptor, std::string* problem) {
-  const unsigned char* value = ReadPointerField<unsigned char>(descriptor, BindField::Value);
-  int32_t indicator = ReadInt32(descriptor, BindField::Indicator);
-  int32_t length = ReadInt32(descriptor, BindField::Length);
-  int32_t type = ReadInt32(descriptor, BindField::Type);
+  const unsigned char* value = GetPointer<unsigned char>(descriptor, BindField::Value);
+  int32_t indicator = GetInt(descriptor, BindField::Indicator);
+  int32_t length = GetInt(descriptor, BindField::Length);
+  int32_t type = GetInt(descriptor, BindField::Type);
   Parameter p = {SQL_C_CHAR, SQL_VARCHAR, 1, 0, {}, 0};
   bool isNull = indicator < 0 || value == 0;
   switch (type) {

@@ -10,7 +10,7 @@
 
 void OdbcConnection::Connect(unsigned char* block) {
   Close(block);
-  std::string connectString = Utf8FromAnsi(ReadPointerField(block, BlockField::DbParm));
+  std::string connectString = Utf8FromAnsi(GetPointer<char>(block, BlockField::DbParm));
   SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
   if (!OdbcSucceeded(block, result, SQL_HANDLE_ENV, SQL_NULL_HANDLE)) {
     environment_ = SQL_NULL_HENV;
@@ -87,18 +87,20 @@ void OdbcConnection::EndTransaction(unsigned char* block, SQLSMALLINT completion
 void OdbcConnection::TableInfo(unsigned char* block) {
   if (!Connected(block)) return;
   long count = 0;
-  SQLRETURN result = catalogue_.CountTables(Utf8FromAnsi(ReadPointerField(block, BlockField::FirstArgument)), &count);
+  SQLRETURN result = catalogue_.CountTables(
+      Utf8FromAnsi(GetPointer<char>(block, BlockField::FirstArgument)), &count);
   if (OdbcSucceeded(block, result, SQL_HANDLE_STMT, catalogueHandle_)) {
-    WriteInt32(block, BlockField::ResultSlot, count > 0 ? 1 : 0);
+    PutInt(block, BlockField::ResultSlot, count > 0 ? 1 : 0);
   }
 }
 
 void OdbcConnection::ColumnsInfo(unsigned char* block) {
   if (!Connected(block)) return;
   long count = 0;
-  SQLRETURN result = catalogue_.CountColumns(Utf8FromAnsi(ReadPointerField(block, BlockField::FirstArgument)), &count);
+  SQLRETURN result = catalogue_.CountColumns(
+      Utf8FromAnsi(GetPointer<char>(block, BlockField::FirstArgument)), &count);
   if (OdbcSucceeded(block, result, SQL_HANDLE_STMT, catalogueHandle_)) {
-    WriteInt32(block, BlockField::ResultSlot, static_cast<int32_t>(count));
+    PutInt(block, BlockField::ResultSlot, static_cast<int32_t>(count));
   }
 }
 

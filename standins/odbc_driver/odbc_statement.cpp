@@ -57,14 +57,14 @@ void OdbcStatement::Drop(unsigned char* block) {
 
 void OdbcStatement::Prepare(unsigned char* block) {
   Drop(block);
-  std::string text = Utf8FromAnsi(ReadPointerField(block, BlockField::FirstArgument));
+  std::string text = Utf8FromAnsi(GetPointer<char>(block, BlockField::FirstArgument));
   changesCatalogue_ = !KeepsCatalogue(text);
   SQLRETURN result = SQLPrepare(statement_, reinterpret_cast<SQLCHAR*>(&text[0]),
                                 static_cast<SQLINTEGER>(text.size()));
   if (!OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return;
   prepared_ = true;
   // DBI_PREPARE_WITHPARM brings its bind variables along.
-  if (ReadInt32(block, BlockField::Command) == 224) BindInputs(block);
+  if (GetInt(block, BlockField::Command) == DBI_PREPARE_WITHPARM) BindInputs(block);
 }
 
 bool OdbcStatement::HasStatement(unsigned char* block) {
@@ -76,7 +76,7 @@ bool OdbcStatement::HasStatement(unsigned char* block) {
 void OdbcStatement::BindInputs(unsigned char* block) {
   if (!HasStatement(block)) return;
   std::string problem;
-  if (!inputs_.Take(ReadPointerField<void>(block, BlockField::SecondArgument), &problem)) {
+  if (!inputs_.Take(GetPointer<void>(block, BlockField::SecondArgument), &problem)) {
     StoreFailure(block, kRequestFailed, 0, "ODBC driver: " + problem);
   }
 }
@@ -142,7 +142,7 @@ void OdbcStatement::Describe(unsigned char* block) {
 void OdbcStatement::SelectItems(unsigned char* block) {
   if (!HasStatement(block)) return;
   ResultColumns* results = Results(block);
-  if (results != 0) WriteInt32(block, BlockField::ResultSlot, results->Count());
+  if (results != 0) PutInt(block, BlockField::ResultSlot, results->Count());
 }
 
 void OdbcStatement::SelectBuffer(unsigned char* block) {
@@ -183,5 +183,5 @@ void OdbcStatement::Fetch(unsigned char* block, bool intoSelectBuffer) {
 void OdbcStatement::AffectedRows(unsigned char* block) {
   // A query counts the rows fetched so far, a change the rows it touched.
   long rows = results_ && results_->Count() > 0 ? rowsFetched_ : rowsAffected_;
-  WriteInt32(block, BlockField::ResultSlot, static_cast<int32_t>(rows));
+  PutInt(block, BlockField::ResultSlot, static_cast<int32_t>(rows));
 }

@@ -7,16 +7,16 @@
 #include "wide_text.h"
 
 void ClearOutcome(unsigned char* block) {
-  WriteInt32(block, BlockField::ReturnCode, 0);
-  WriteInt32(block, BlockField::DbmsReturnCode, 0);
+  PutInt(block, BlockField::ReturnCode, 0);
+  PutInt(block, BlockField::DbmsReturnCode, 0);
   block[BlockField::ErrorText] = 0;
 }
 
 void StoreFailure(unsigned char* block, int32_t returnCode, int32_t dbmsCode,
                   const std::string& text) {
-  WriteInt32(block, BlockField::ReturnCode, returnCode);
-  WriteInt32(block, BlockField::DbmsReturnCode, dbmsCode);
-  CopyFitting(reinterpret_cast<char*>(block + BlockField::ErrorText), kErrorTextRoom, text);
+  PutInt(block, BlockField::ReturnCode, returnCode);
+  PutInt(block, BlockField::DbmsReturnCode, dbmsCode);
+  CopyFitting(reinterpret_cast<char*>(block + BlockField::ErrorText), BlockRoom::ErrorText, text);
 }
 
 bool OdbcSucceeded(unsigned char* block, SQLRETURN result, SQLSMALLINT handleType,

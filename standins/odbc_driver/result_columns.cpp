@@ -72,32 +72,32 @@ ResultColumns::ResultColumns(std::vector<ResultColumn> columns)
 
     unsigned char* descriptor = &descriptors_[ColumnField::Size * i];
     int32_t* indicator = column.notNull ? 0 : &storage.indicator;
-    WritePointerField(descriptor, ColumnField::Name, column.name.c_str());
-    WritePointerField(descriptor, ColumnField::TypeText, column.typeText.c_str());
-    WriteInt32(descriptor, ColumnField::Length, column.type.length);
-    WriteInt32(descriptor, ColumnField::DbmsType, static_cast<int32_t>(column.dbmsType));
-    WriteInt32(descriptor, ColumnField::HostType, column.type.hostType);
-    WriteInt32(descriptor, ColumnField::ColumnNumber, static_cast<int32_t>(column.columnNumber));
-    WriteInt32(descriptor, ColumnField::Scale, static_cast<int32_t>(column.type.scale));
-    WritePointerField(descriptor, ColumnField::Value, storage.value.data());
-    WritePointerField(descriptor, ColumnField::Indicator, indicator);
-    WriteInt32(descriptor, ColumnField::Precision, static_cast<int32_t>(column.type.precision));
+    PutPointer(descriptor, ColumnField::Name, column.name.c_str());
+    PutPointer(descriptor, ColumnField::TypeText, column.typeText.c_str());
+    PutInt(descriptor, ColumnField::Length, column.type.length);
+    PutInt(descriptor, ColumnField::DbmsType, static_cast<int32_t>(column.dbmsType));
+    PutInt(descriptor, ColumnField::HostType, column.type.hostType);
+    PutInt(descriptor, ColumnField::ColumnNumber, static_cast<int32_t>(column.columnNumber));
+    PutInt(descriptor, ColumnField::Scale, static_cast<int32_t>(column.type.scale));
+    PutPointer(descriptor, ColumnField::Value, storage.value.data());
+    PutPointer(descriptor, ColumnField::Indicator, indicator);
+    PutInt(descriptor, ColumnField::Precision, static_cast<int32_t>(column.type.precision));
 
     unsigned char* node = &nodes_[HostList::NodeSize * i];
-    WritePointerField(node, HostList::NodeElement, descriptor);
-    if (i + 1 < count) WritePointerField(node, HostList::NodeNext, &nodes_[HostList::NodeSize * (i + 1)]);
+    PutPointer(node, HostList::NodeElement, descriptor);
+    if (i + 1 < count) PutPointer(node, HostList::NodeNext, &nodes_[HostList::NodeSize * (i + 1)]);
 
     unsigned char* entry = &entries_[SelectEntryField::Size * i];
-    WritePointerField(entry, SelectEntryField::Value, storage.value.data());
-    WritePointerField(entry, SelectEntryField::Indicator, indicator);
-    WriteInt32(entry, SelectEntryField::Length, column.type.length);
-    WriteInt32(entry, SelectEntryField::Type, column.type.hostType);
+    PutPointer(entry, SelectEntryField::Value, storage.value.data());
+    PutPointer(entry, SelectEntryField::Indicator, indicator);
+    PutInt(entry, SelectEntryField::Length, column.type.length);
+    PutInt(entry, SelectEntryField::Type, column.type.hostType);
   }
   if (count > 0) {
-    WritePointerField(listHeader_.data(), HostList::First, nodes_.data());
-    WritePointerField(listHeader_.data(), HostList::Last, &nodes_[HostList::NodeSize * (count - 1)]);
+    PutPointer(listHeader_.data(), HostList::First, nodes_.data());
+    PutPointer(listHeader_.data(), HostList::Last, &nodes_[HostList::NodeSize * (count - 1)]);
   }
-  WriteInt32(listHeader_.data(), HostList::Count, static_cast<int32_t>(count));
+  PutInt(listHeader_.data(), HostList::Count, static_cast<int32_t>(count));
 }
 
 ResultColumns::~ResultColumns() = default;
@@ -156,20 +156,20 @@ void ResultColumns::LoadColumn(size_t index) {
 }
 
 void ResultColumns::PublishColumnList(unsigned char* block) {
-  WritePointerField(block, BlockField::ColumnList, listHeader_.data());
+  PutPointer(block, BlockField::ColumnList, listHeader_.data());
 }
 
 void ResultColumns::PublishSelectBuffer(unsigned char* block) {
-  WriteInt32(block, BlockField::SelectCount, Count());
-  WritePointerField(block, BlockField::SelectBuffer, Count() > 0 ? entries_.data() : 0);
+  PutInt(block, BlockField::SelectCount, Count());
+  PutPointer(block, BlockField::SelectBuffer, Count() > 0 ? entries_.data() : 0);
 }
 
 void ResultColumns::Unpublish(unsigned char* block) {
-  if (ReadPointerField<void>(block, BlockField::ColumnList) == listHeader_.data()) {
-    WritePointerField(block, BlockField::ColumnList, 0);
+  if (GetPointer<void>(block, BlockField::ColumnList) == listHeader_.data()) {
+    PutPointer(block, BlockField::ColumnList, 0);
   }
-  if (Count() > 0 && ReadPointerField<void>(block, BlockField::SelectBuffer) == entries_.data()) {
-    WritePointerField(block, BlockField::SelectBuffer, 0);
-    WriteInt32(block, BlockField::SelectCount, 0);
+  if (Count() > 0 && GetPointer<void>(block, BlockField::SelectBuffer) == entries_.data()) {
+    PutPointer(block, BlockField::SelectBuffer, 0);
+    PutInt(block, BlockField::SelectCount, 0);
   }
 }

@@ -15,17 +15,12 @@
 #include <string>
 
 #include "dbi_names.h"
+#include "host_layout.h"
 #include "sample_tables.h"
 #include "sql_statement.h"
 #include "statement_results.h"
 
 namespace {
-
-enum : unsigned {
-  kErrorText = 0x000, kCommand = 0x0FF, kReturnCode = 0x103, kResultSlot = 0x10B,
-  kFirstArgument = 0x1A3, kSecondArgument = 0x1BF, kObjectName = 0x1C3, kBlobTable = 0x1C7,
-  kDbmsReturnCode = 0x1F7,
-};
 
 // The answer to a fetch past the last row.
 const int32_t kEndOfData = 100;
@@ -55,30 +50,12 @@ DataSet& Data() {
   return *data;
 }
 
-int32_t ReadInt(const unsigned char* block, unsigned offset) {
-  int32_t value;
-  memcpy(&value, block + offset, sizeof value);
-  return value;
-}
-void WriteInt(unsigned char* block, unsigned offset, int32_t value) {
-  memcpy(block + offset, &value, sizeof value);
-}
-template <typename T = char>
-T* ReadPointer(const void* record, unsigned offset) {
-  T* pointer;
-  memcpy(&pointer, static_cast<const unsigned char*>(record) + offset, sizeof pointer);
-  return pointer;
-}
-void WritePointer(unsigned char* block, unsigned offset, const void* pointer) {
-  memcpy(block + offset, &pointer, sizeof pointer);
-}
-
 void Fail(unsigned char* block, int32_t returnCode, int32_t dbmsCode, const std::string& text) {
-  WriteInt(block, kReturnCode, returnCode);
-  WriteInt(block, kDbmsReturnCode, dbmsCode);
+  PutInt(block, BlockField::ReturnCode, returnCode);
+  PutInt(block, BlockField::DbmsReturnCode, dbmsCode);
   size_t length = text.size() < 254 ? text.size() : 254;
-  memcpy(block + kErrorText, text.data(), length);
-  block[kErrorText + length] = 0;
+  memcpy(block + BlockField::ErrorText, text.data(), length);
+  block[BlockField::ErrorText + length] = 0;
 }
 
 void DropStatement(Connection& connection, unsigned char* block) {
@@ -92,7 +69,7 @@ void DropStatement(Connection& connection, unsigned char* block) {
 
 void Prepare(Connection& connection, unsigned char* block) {
   DropStatement(connection, block);
-  const char* text = ReadPointer(block, kFirstArgument);
+  const char* text = GetPointer<char>(block, BlockField::FirstArgument);
   connection.statementText = text != 0 ? text : "";
   // Checked now, reported when the statement is first used.
   connection.statement = ParseSqlStatement(connection.statementText.c_str());
@@ -140,10 +117,24 @@ void Fetch(Connection& connection, unsigned char* block, bool intoSelectBuffer) 
 // false for other commands.
 bool ServeStatementRequest(Connection& connection, unsigned char* block, int32_t command) {
   switch (command) {
-    case 2: case 21: case 76: case 88: case 224: case 243:  // statement-carrying
+    case DBI_COMPILE:  // the statement-carrying commands
+    case DBI_PREPARE:
+    case DBI_PARSE:
+    case DBI_RUNTIME_EXECUTE:
+    case DBI_PREPARE_WITHPARM:
+    case DBI_PREPARE_FOR_INPUT_PARMS:
       Prepare(connection, block);
       return true;
-    case 5: case 22: case 23: case 25: case 38: case 53: case 54: case 55: case 56: case 245:
+    case DBI_EXECUTE:
+    case DBI_DESCRIBE:
+    case DBI_FETCHNEXT:
+    case DBI_SELBIND:
+    case DBI_GET_AFFECTED_ROWS:
+    case DBI_GET_SELECT_ITEMS:
+    case DBI_GET_SELECT_INFO:
+    case DBI_BIND_SELECT_BUFFER:
+    case DBI_RTFETCHNEXT:
+    case DBI_EXEC_FOR_INPUT_PARMS:
       break;
     default:
       return false;
@@ -151,30 +142,30 @@ bool ServeStatementRequest(Connection& connection, unsigned char* block, int32_t
   if (!connection.results) return true;  // no statement: the block stays as given
   StatementResults* results = 0;
   switch (command) {
-    case 5:    // DBI_EXECUTE
-    case 245:  // DBI_EXEC_FOR_INPUT_PARMS
+    case DBI_EXECUTE:
+    case DBI_EXEC_FOR_INPUT_PARMS:
       Execute(connection, block);
       break;
-    case 22:  // DBI_DESCRIBE
-    case 25:  // DBI_SELBIND
+    case DBI_DESCRIBE:
+    case DBI_SELBIND:
       if ((results = UsableStatement(connection, block)) != 0) results->PublishColumnList(block);
       break;
-    case 23:  // DBI_FETCHNEXT
+    case DBI_FETCHNEXT:
       Fetch(connection, block, false);
       break;
-    case 56:  // DBI_RTFETCHNEXT
+    case DBI_RTFETCHNEXT:
       Fetch(connection, block, true);
       break;
-    case 38:  // DBI_GET_AFFECTED_ROWS
-      WriteInt(block, kResultSlot, connection.rowsAffected);
+    case DBI_GET_AFFECTED_ROWS:
+      PutInt(block, BlockField::ResultSlot, connection.rowsAffected);
       break;
-    case 53:  // DBI_GET_SELECT_ITEMS
+    case DBI_GET_SELECT_ITEMS:
       if ((results = UsableStatement(connection, block)) != 0) {
-        WriteInt(block, kResultSlot, results->ColumnCount());
+        PutInt(block, BlockField::ResultSlot, results->ColumnCount());
       }
       break;
-    case 54:  // DBI_GET_SELECT_INFO
-    case 55:  // DBI_BIND_SELECT_BUFFER
+    case DBI_GET_SELECT_INFO:
+    case DBI_BIND_SELECT_BUFFER:
       if ((results = UsableStatement(connection, block)) != 0) results->PublishSelectBuffer(block);
       break;
   }
@@ -194,65 +185,71 @@ std::string BlobKey(const char* table, const char* column) {
 bool ServeConnectionRequest(Connection& connection, unsigned char* block, int32_t command) {
   const SampleTable* table = 0;
   switch (command) {
-    case 8:   // DBI_TABLE_INFO
-    case 70:  // DBI_COMPLETE_TABLE_INFO
-      WriteInt(block, kResultSlot, FindSampleTable(ReadPointer(block, kFirstArgument)) != 0);
+    case DBI_TABLE_INFO:
+    case DBI_COMPLETE_TABLE_INFO:
+      PutInt(block, BlockField::ResultSlot,
+             FindSampleTable(GetPointer<char>(block, BlockField::FirstArgument)) != 0);
       return true;
-    case 9:  // DBI_COLUMNS_INFO
-      table = FindSampleTable(ReadPointer(block, kFirstArgument));
-      WriteInt(block, kResultSlot, table != 0 ? table->columnCount : 0);
+    case DBI_COLUMNS_INFO:
+      table = FindSampleTable(GetPointer<char>(block, BlockField::FirstArgument));
+      PutInt(block, BlockField::ResultSlot, table != 0 ? table->columnCount : 0);
       return true;
-    case 64: {  // DBI_COLUMN_INFO
-      const void* record = ReadPointer<void>(block, kSecondArgument);
-      WriteInt(block, kResultSlot, record != 0 && AnyTableHasColumn(ReadPointer(record, 0)));
+    case DBI_COLUMN_INFO: {
+      const void* record = GetPointer(block, BlockField::SecondArgument);
+      PutInt(block, BlockField::ResultSlot,
+             record != 0 && AnyTableHasColumn(GetPointer<char>(record, ColumnRecordField::Name)));
       return true;
     }
-    case 111: {  // DBI_CHECK_TABLE; every table has the same owner, not checked
-      const char* checkRecord = ReadPointer(block, kSecondArgument);
-      const void* columnRecord = ReadPointer<void>(block, kFirstArgument);
+    case DBI_CHECK_TABLE: {  // every table has the same owner, not checked
+      const char* checkRecord = GetPointer<char>(block, BlockField::SecondArgument);
+      const void* columnRecord = GetPointer(block, BlockField::FirstArgument);
       table = checkRecord != 0 ? FindSampleTable(checkRecord) : 0;
-      const char* column = columnRecord != 0 ? ReadPointer(columnRecord, 0) : 0;
+      const char* column =
+          columnRecord != 0 ? GetPointer<char>(columnRecord, ColumnRecordField::Name) : 0;
       bool found = table != 0 && (column == 0 || column[0] == 0 || FindSampleColumn(*table, column) >= 0);
-      WriteInt(block, kResultSlot, found);
+      PutInt(block, BlockField::ResultSlot, found);
       return true;
     }
-    case 61:  // DBI_UNIQUE_KEY
-      table = FindSampleTable(ReadPointer(block, kFirstArgument));
-      WriteInt(block, kResultSlot, table != 0 && table->uniqueKey);
+    case DBI_UNIQUE_KEY:
+      table = FindSampleTable(GetPointer<char>(block, BlockField::FirstArgument));
+      PutInt(block, BlockField::ResultSlot, table != 0 && table->uniqueKey);
       return true;
-    case 84:  // DBI_OUTERJOIN_SYNTAX: the answer goes to the result slot
-      WritePointer(block, kResultSlot, kOuterJoinSyntax);
+    case DBI_OUTERJOIN_SYNTAX:  // the answer goes to the result slot
+      PutPointer(block, BlockField::ResultSlot, kOuterJoinSyntax);
       return true;
-    case 120: {  // DBI_READ_BLOB
-      std::string key = BlobKey(ReadPointer(block, kBlobTable), ReadPointer(block, kObjectName));
+    case DBI_READ_BLOB: {
+      std::string key = BlobKey(GetPointer<char>(block, BlockField::BlobTable),
+                                GetPointer<char>(block, BlockField::ObjectName));
       int32_t length = 0;
       if (!key.empty()) {
         auto written = Data().blobLengths.find(key);
-        table = FindSampleTable(ReadPointer(block, kBlobTable));
+        table = FindSampleTable(GetPointer<char>(block, BlockField::BlobTable));
         length = written != Data().blobLengths.end()
                      ? written->second
                      : static_cast<int32_t>(strlen(table->cells[table->blobColumn]));
       }
       connection.blobLengthRecord[0] = length;
-      WritePointer(block, kResultSlot, connection.blobLengthRecord);
+      PutPointer(block, BlockField::ResultSlot, connection.blobLengthRecord);
       return true;
     }
-    case 121: {  // DBI_WRITE_BLOB
-      std::string key = BlobKey(ReadPointer(block, kBlobTable), ReadPointer(block, kObjectName));
-      const void* lengthRecord = ReadPointer<void>(block, kSecondArgument);
-      if (!key.empty() && lengthRecord != 0) Data().blobLengths[key] = ReadInt(static_cast<const unsigned char*>(lengthRecord), 0);
+    case DBI_WRITE_BLOB: {
+      std::string key = BlobKey(GetPointer<char>(block, BlockField::BlobTable),
+                                GetPointer<char>(block, BlockField::ObjectName));
+      const void* lengthRecord = GetPointer(block, BlockField::SecondArgument);
+      if (!key.empty() && lengthRecord != 0)
+        Data().blobLengths[key] = GetInt(lengthRecord, BlobLengthField::Length);
       return true;
     }
-    case 3:    // DBI_CONNECT
-    case 67:   // DBI_DIALOG_CONNECT
-    case 4:    // DBI_DISCONNECT
+    case DBI_CONNECT:
+    case DBI_DIALOG_CONNECT:
+    case DBI_DISCONNECT:
       DropStatement(connection, block);
       return true;
-    case 1:    // DBI_COMMIT
-    case 6:    // DBI_ROLLBACK
-    case 241:  // DBI_DEBUG_MESSAGE
-    case 244:  // DBI_BIND_FOR_INPUT_PARMS
-    case 248:  // DBI_RPC_EXECUTE
+    case DBI_COMMIT:
+    case DBI_ROLLBACK:
+    case DBI_DEBUG_MESSAGE:
+    case DBI_BIND_FOR_INPUT_PARMS:
+    case DBI_RPC_EXECUTE:
       return true;
     default:
       // Every other command of the host's vocabulary is accepted and changes
@@ -265,14 +262,14 @@ bool ServeConnectionRequest(Connection& connection, unsigned char* block, int32_
 }  // namespace
 
 void ServeRequest(unsigned char* requestBlock) {
-  int32_t command = ReadInt(requestBlock, kCommand);
-  WriteInt(requestBlock, kReturnCode, 0);
-  WriteInt(requestBlock, kDbmsReturnCode, 0);
-  requestBlock[kErrorText] = 0;
+  int32_t command = GetInt(requestBlock, BlockField::Command);
+  PutInt(requestBlock, BlockField::ReturnCode, 0);
+  PutInt(requestBlock, BlockField::DbmsReturnCode, 0);
+  requestBlock[BlockField::ErrorText] = 0;
 
   AcquireSRWLockExclusive(&lock);
   DataSet& data = Data();
-  if (command == 219) {  // DBI_SHUTDOWN_INTERFACE: the connection ends
+  if (command == DBI_SHUTDOWN_INTERFACE) {  // the connection ends
     auto found = data.connections.find(requestBlock);
     if (found != data.connections.end()) {
       DropStatement(found->second, requestBlock);

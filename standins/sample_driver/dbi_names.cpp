@@ -6,9 +6,22 @@
 
 #include "dbi_names.h"
 
+#include <ctype.h>
 #include <string.h>
 
 namespace {
+
+// Whether the first `length` characters of `a` and `b` agree in either case.
+// The names are ASCII; no system's own comparison is used, so that a program
+// of either system may link the table.
+bool SameLettersInAnyCase(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 struct NamedCommand {
   int code;
@@ -270,7 +283,7 @@ int DbiCodeOf(const char* name) {
     // Code 81's name ends in a blank; a session may leave it out.
     size_t length = strlen(command.name);
     while (length > 0 && command.name[length - 1] == ' ') --length;
-    if (_strnicmp(command.name, name, length) == 0 && name[length] == 0) return command.code;
+    if (SameLettersInAnyCase(command.name, name, length) && name[length] == 0) return command.code;
   }
   return 0;
 }

@@ -10,10 +10,11 @@
 
 #include "data_set.h"
 #include "driver_control.h"
+#include "host_layout.h"
 
 namespace {
 
-const int kRecordedBytes = 0x274;
+const int kRecordedBytes = BlockField::Recorded;
 
 struct QueuedAnswer {
   DriverAnswer answer;
@@ -43,15 +44,10 @@ class Locked {
   ~Locked() { ReleaseSRWLockExclusive(&lock); }
 };
 
-void WriteInt(unsigned char* block, unsigned offset, int32_t value) {
-  memcpy(block + offset, &value, sizeof value);
-}
-
 }  // namespace
 
 extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
-  int32_t command;
-  memcpy(&command, requestBlock + 0x0FF, sizeof command);
+  int32_t command = GetInt(requestBlock, BlockField::Command);
   QueuedAnswer answer{};
   bool answered = false;
   {
@@ -74,15 +70,16 @@ extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
   if (SampleDriverCallHook hook = callHook) hook(requestBlock);
   if (!answered || answer.answer.skipDataSet == 0) ServeRequest(requestBlock);
   if (answered) {
-    WriteInt(requestBlock, 0x103, answer.answer.returnCode);
-    WriteInt(requestBlock, 0x1F7, answer.answer.dbmsReturnCode);
+    PutInt(requestBlock, BlockField::ReturnCode, answer.answer.returnCode);
+    PutInt(requestBlock, BlockField::DbmsReturnCode, answer.answer.dbmsReturnCode);
     if (answer.hasErrorText) {
-      size_t length = answer.errorText.size() < 254 ? answer.errorText.size() : 254;
-      memcpy(requestBlock, answer.errorText.data(), length);
-      requestBlock[length] = 0;
+      size_t length = answer.errorText.size() < BlockRoom::ErrorText - 1 ? answer.errorText.size()
+                                                                   : BlockRoom::ErrorText - 1;
+      memcpy(requestBlock + BlockField::ErrorText, answer.errorText.data(), length);
+      requestBlock[BlockField::ErrorText + length] = 0;
     }
     if (answer.answer.setResultSlot != 0) {
-      memcpy(requestBlock + 0x10B, &answer.answer.resultSlot, sizeof answer.answer.resultSlot);
+      PutInt(requestBlock, BlockField::ResultSlot, static_cast<int32_t>(answer.answer.resultSlot));
     }
   }
   return 0;

@@ -28,7 +28,7 @@ void SampleDriverReset(void);
 // Queues an answer (its texts are copied).
 void SampleDriverQueueAnswer(const DriverAnswer* answer);
 
-// Requests seen so far, and a copy of the first `size` bytes (at most 0x274)
+// Requests seen so far, and a copy of the first `size` bytes (at most BlockField::Recorded)
 // of request `index` as the driver received it, before it answered.
 int SampleDriverRequestCount(void);
 int SampleDriverGetRequest(int index, unsigned char* copy, int size);

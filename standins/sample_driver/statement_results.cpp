@@ -3,39 +3,12 @@
 #include <string.h>
 
 #include "host_control.h"
+#include "host_layout.h"
 
 namespace {
 
-// Host list and descriptor layouts, as the host reads them.
-enum : unsigned {
-  kListHeaderSize = 0x20, kListFirst = 0x00, kListLast = 0x04, kListCursor = 0x08,
-  kListCount = 0x14,
-  kNodeSize = 0x10, kNodeNext = 0x04, kNodeElement = 0x08,
-  kDescriptorSize = 0x80, kName = 0x00, kObjectId = 0x04, kTypeText = 0x0C, kLength = 0x10,
-  kDbmsType = 0x14, kHostType = 0x18, kColumnNumber = 0x1C, kScale = 0x20, kValue = 0x68,
-  kIndicator = 0x6C, kPrecision = 0x7A,
-  kEntrySize = 68, kEntryValue = 0x00, kEntryIndicator = 0x04, kEntryLength = 0x08,
-  kEntryType = 0x0C,
-  kColumnList = 0x1D7, kSelectCount = 0x1DB, kSelectBuffer = 0x1DF,
-};
-
 // COUNT(*) is described as a nameless LONG with no object id.
 const SampleColumn kCountColumn = {0, 0, 0, 4, SampleType::Integer, HostType::Long, 10, 0, true};
-
-void PutInt(unsigned char* record, unsigned offset, int32_t value) {
-  memcpy(record + offset, &value, sizeof value);
-}
-void PutUInt(unsigned char* record, unsigned offset, uint32_t value) {
-  memcpy(record + offset, &value, sizeof value);
-}
-void PutPointer(unsigned char* record, unsigned offset, const void* pointer) {
-  memcpy(record + offset, &pointer, sizeof pointer);
-}
-const void* GetPointer(const unsigned char* record, unsigned offset) {
-  const void* pointer;
-  memcpy(&pointer, record + offset, sizeof pointer);
-  return pointer;
-}
 
 }  // namespace
 
@@ -45,44 +18,45 @@ StatementResults::StatementResults(const SqlStatement& statement) : table_(state
   }
   size_t count = columns_.size();
   storage_.reset(new ColumnStorage[count + 1]());
-  listHeader_.reset(new unsigned char[kListHeaderSize]());
-  nodes_.reset(new unsigned char[kNodeSize * (count + 1)]());
-  descriptors_.reset(new unsigned char[kDescriptorSize * (count + 1)]());
-  entries_.reset(new unsigned char[kEntrySize * (count + 1)]());
+  listHeader_.reset(new unsigned char[HostList::HeaderSize]());
+  nodes_.reset(new unsigned char[HostList::NodeSize * (count + 1)]());
+  descriptors_.reset(new unsigned char[ColumnField::Size * (count + 1)]());
+  entries_.reset(new unsigned char[SelectEntryField::Size * (count + 1)]());
 
   for (size_t i = 0; i < count; ++i) {
     const SampleColumn& column =
         columns_[i].tableColumn == kCountStar ? kCountColumn : table_->columns[columns_[i].tableColumn];
-    unsigned char* descriptor = descriptors_.get() + kDescriptorSize * i;
+    unsigned char* descriptor = descriptors_.get() + ColumnField::Size * i;
     int32_t* indicator = column.notNull ? 0 : &storage_[i].indicator;
-    PutPointer(descriptor, kName, column.name);
-    PutInt(descriptor, kObjectId, column.objectId);
-    PutPointer(descriptor, kTypeText, column.typeText);
-    PutInt(descriptor, kLength, column.length);
-    PutUInt(descriptor, kDbmsType, column.dbmsType);
-    PutUInt(descriptor, kHostType, static_cast<uint32_t>(column.hostType));
-    PutUInt(descriptor, kColumnNumber,
-            columns_[i].tableColumn == kCountStar ? 0 : columns_[i].tableColumn + 1);
-    PutUInt(descriptor, kScale, column.scale);
-    PutPointer(descriptor, kValue, storage_[i].value);
-    PutPointer(descriptor, kIndicator, indicator);
-    PutUInt(descriptor, kPrecision, column.precision);
+    PutPointer(descriptor, ColumnField::Name, column.name);
+    PutInt(descriptor, ColumnField::ObjectId, column.objectId);
+    PutPointer(descriptor, ColumnField::TypeText, column.typeText);
+    PutInt(descriptor, ColumnField::Length, column.length);
+    PutInt(descriptor, ColumnField::DbmsType, static_cast<int32_t>(column.dbmsType));
+    PutInt(descriptor, ColumnField::HostType, column.hostType);
+    PutInt(descriptor, ColumnField::ColumnNumber,
+           columns_[i].tableColumn == kCountStar ? 0 : columns_[i].tableColumn + 1);
+    PutInt(descriptor, ColumnField::Scale, static_cast<int32_t>(column.scale));
+    PutPointer(descriptor, ColumnField::Value, storage_[i].value);
+    PutPointer(descriptor, ColumnField::Indicator, indicator);
+    PutInt(descriptor, ColumnField::Precision, static_cast<int32_t>(column.precision));
 
-    unsigned char* node = nodes_.get() + kNodeSize * i;
-    PutPointer(node, kNodeElement, descriptor);
-    if (i + 1 < count) PutPointer(node, kNodeNext, nodes_.get() + kNodeSize * (i + 1));
+    unsigned char* node = nodes_.get() + HostList::NodeSize * i;
+    PutPointer(node, HostList::NodeElement, descriptor);
+    if (i + 1 < count)
+      PutPointer(node, HostList::NodeNext, nodes_.get() + HostList::NodeSize * (i + 1));
 
-    unsigned char* entry = entries_.get() + kEntrySize * i;
-    PutPointer(entry, kEntryValue, storage_[i].value);
-    PutPointer(entry, kEntryIndicator, indicator);
-    PutInt(entry, kEntryLength, column.length);
-    PutInt(entry, kEntryType, column.hostType);
+    unsigned char* entry = entries_.get() + SelectEntryField::Size * i;
+    PutPointer(entry, SelectEntryField::Value, storage_[i].value);
+    PutPointer(entry, SelectEntryField::Indicator, indicator);
+    PutInt(entry, SelectEntryField::Length, column.length);
+    PutInt(entry, SelectEntryField::Type, column.hostType);
   }
   if (count > 0) {
-    PutPointer(listHeader_.get(), kListFirst, nodes_.get());
-    PutPointer(listHeader_.get(), kListLast, nodes_.get() + kNodeSize * (count - 1));
+    PutPointer(listHeader_.get(), HostList::First, nodes_.get());
+    PutPointer(listHeader_.get(), HostList::Last, nodes_.get() + HostList::NodeSize * (count - 1));
   }
-  PutInt(listHeader_.get(), kListCount, static_cast<int32_t>(count));
+  PutInt(listHeader_.get(), HostList::Count, static_cast<int32_t>(count));
 }
 
 StatementResults::~StatementResults() = default;
@@ -96,21 +70,21 @@ int StatementResults::RowCount() const {
 }
 
 void StatementResults::PublishColumnList(unsigned char* requestBlock) {
-  PutPointer(requestBlock, kColumnList, listHeader_.get());
+  PutPointer(requestBlock, BlockField::ColumnList, listHeader_.get());
 }
 
 void StatementResults::PublishSelectBuffer(unsigned char* requestBlock) {
-  PutInt(requestBlock, kSelectCount, ColumnCount());
-  PutPointer(requestBlock, kSelectBuffer, ColumnCount() > 0 ? entries_.get() : 0);
+  PutInt(requestBlock, BlockField::SelectCount, ColumnCount());
+  PutPointer(requestBlock, BlockField::SelectBuffer, ColumnCount() > 0 ? entries_.get() : 0);
 }
 
 void StatementResults::Unpublish(unsigned char* requestBlock) {
-  if (GetPointer(requestBlock, kColumnList) == listHeader_.get()) {
-    PutPointer(requestBlock, kColumnList, 0);
+  if (GetPointer(requestBlock, BlockField::ColumnList) == listHeader_.get()) {
+    PutPointer(requestBlock, BlockField::ColumnList, 0);
   }
-  if (ColumnCount() > 0 && GetPointer(requestBlock, kSelectBuffer) == entries_.get()) {
-    PutPointer(requestBlock, kSelectBuffer, 0);
-    PutInt(requestBlock, kSelectCount, 0);
+  if (ColumnCount() > 0 && GetPointer(requestBlock, BlockField::SelectBuffer) == entries_.get()) {
+    PutPointer(requestBlock, BlockField::SelectBuffer, 0);
+    PutInt(requestBlock, BlockField::SelectCount, 0);
   }
 }
 

@@ -36,7 +36,7 @@ std::string Value(int32_t type, const unsigned char* value, int32_t length) {
     case HostType::Char: case HostType::VChar: case HostType::LongString:
       return "\"" + VisibleBytes(reinterpret_cast<const char*>(value)) + "\"";
     case HostType::Long: case HostType::ULong: case HostType::Long22:
-      return Format("%ld", ReadInt32(value, 0));
+      return Format("%ld", GetInt(value, 0));
     case HostType::Int: case HostType::UInt:
       memcpy(&shortValue, value, 2);
       return Format("%ld", shortValue);
@@ -59,7 +59,7 @@ std::string Value(int32_t type, const unsigned char* value, int32_t length) {
 
 std::string Indicated(const int32_t* indicator, int32_t type, const unsigned char* value,
                       int32_t length) {
-  int32_t state = indicator != 0 ? ReadInt32(indicator, 0) : 0;
+  int32_t state = indicator != 0 ? GetInt(indicator, 0) : 0;
   std::string out = indicator != 0 ? Format(" indicator=%ld", state) : " no indicator";
   if (state == -1 || state == -2) return out;
   return out + " value=" + Value(type, value, length);
@@ -68,47 +68,47 @@ std::string Indicated(const int32_t* indicator, int32_t type, const unsigned cha
 }  // namespace
 
 std::string BlockResults(int line, const unsigned char* block) {
-  int32_t command = ReadInt32(block, BlockField::Command);
-  char text[kErrorTextRoom + 1];
-  memcpy(text, block + BlockField::ErrorText, kErrorTextRoom);
-  text[kErrorTextRoom] = 0;
+  int32_t command = GetInt(block, BlockField::Command);
+  char text[BlockRoom::ErrorText + 1];
+  memcpy(text, block + BlockField::ErrorText, BlockRoom::ErrorText);
+  text[BlockRoom::ErrorText] = 0;
   std::string out = Format("line %ld: %ld", line, command) + " " + DbiNameOf(command) +
-                    Format(" rc=%ld dbmsrc=%ld slot=%ld", ReadInt32(block, BlockField::ReturnCode),
-                           ReadInt32(block, BlockField::DbmsReturnCode),
-                           ReadInt32(block, BlockField::ResultSlot)) +
+                    Format(" rc=%ld dbmsrc=%ld slot=%ld", GetInt(block, BlockField::ReturnCode),
+                           GetInt(block, BlockField::DbmsReturnCode),
+                           GetInt(block, BlockField::ResultSlot)) +
                     " text=\"" + VisibleBytes(text) + "\"\n";
 
-  const unsigned char* list = ReadPointerField<unsigned char>(block, BlockField::ColumnList);
-  int32_t count = list != 0 ? ReadInt32(list, HostList::Count) : 0;
-  const unsigned char* node = list != 0 ? ReadPointerField<unsigned char>(list, HostList::First) : 0;
+  const unsigned char* list = GetPointer<unsigned char>(block, BlockField::ColumnList);
+  int32_t count = list != 0 ? GetInt(list, HostList::Count) : 0;
+  const unsigned char* node = list != 0 ? GetPointer<unsigned char>(list, HostList::First) : 0;
   for (int32_t i = 0; i < count && node != 0; ++i) {
-    const unsigned char* d = ReadPointerField<unsigned char>(node, HostList::NodeElement);
+    const unsigned char* d = GetPointer<unsigned char>(node, HostList::NodeElement);
     if (d == 0) break;
-    const char* name = ReadPointerField(d, ColumnField::Name);
-    const char* typeText = ReadPointerField(d, ColumnField::TypeText);
-    int32_t type = ReadInt32(d, ColumnField::HostType);
-    int32_t length = ReadInt32(d, ColumnField::Length);
+    const char* name = GetPointer<char>(d, ColumnField::Name);
+    const char* typeText = GetPointer<char>(d, ColumnField::TypeText);
+    int32_t type = GetInt(d, ColumnField::HostType);
+    int32_t length = GetInt(d, ColumnField::Length);
     out += "  column " + std::string(name != 0 ? name : "(none)") + " " +
            std::string(typeText != 0 ? typeText : "(none)") +
-           Format(" objid=%ld len=%ld type=%ld", ReadInt32(d, ColumnField::ObjectId), length, type) +
-           Format(" dbt=%ld ct=%ld", ReadInt32(d, ColumnField::DbmsType),
-                  ReadInt32(d, ColumnField::ColumnNumber)) +
-           Format(" prec=%ld scale=%ld", ReadInt32(d, ColumnField::Precision),
-                  ReadInt32(d, ColumnField::Scale)) +
-           Indicated(ReadPointerField<int32_t>(d, ColumnField::Indicator), type,
-                     ReadPointerField<unsigned char>(d, ColumnField::Value), length) +
+           Format(" objid=%ld len=%ld type=%ld", GetInt(d, ColumnField::ObjectId), length, type) +
+           Format(" dbt=%ld ct=%ld", GetInt(d, ColumnField::DbmsType),
+                  GetInt(d, ColumnField::ColumnNumber)) +
+           Format(" prec=%ld scale=%ld", GetInt(d, ColumnField::Precision),
+                  GetInt(d, ColumnField::Scale)) +
+           Indicated(GetPointer<int32_t>(d, ColumnField::Indicator), type,
+                     GetPointer<unsigned char>(d, ColumnField::Value), length) +
            "\n";
-    node = ReadPointerField<unsigned char>(node, HostList::NodeNext);
+    node = GetPointer<unsigned char>(node, HostList::NodeNext);
   }
 
-  int32_t entries = ReadInt32(block, BlockField::SelectCount);
-  const unsigned char* entry = ReadPointerField<unsigned char>(block, BlockField::SelectBuffer);
+  int32_t entries = GetInt(block, BlockField::SelectCount);
+  const unsigned char* entry = GetPointer<unsigned char>(block, BlockField::SelectBuffer);
   for (int32_t i = 0; entry != 0 && i < entries; ++i, entry += SelectEntryField::Size) {
-    int32_t type = ReadInt32(entry, SelectEntryField::Type);
-    int32_t length = ReadInt32(entry, SelectEntryField::Length);
+    int32_t type = GetInt(entry, SelectEntryField::Type);
+    int32_t length = GetInt(entry, SelectEntryField::Length);
     out += Format("  entry %ld len=%ld type=%ld", i + 1, length, type) +
-           Indicated(ReadPointerField<int32_t>(entry, SelectEntryField::Indicator), type,
-                     ReadPointerField<unsigned char>(entry, SelectEntryField::Value), length) +
+           Indicated(GetPointer<int32_t>(entry, SelectEntryField::Indicator), type,
+                     GetPointer<unsigned char>(entry, SelectEntryField::Value), length) +
            "\n";
   }
   return out;

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "host_layout.h"
 #include "host_records.h"
 
 bool ConnectionBlocks::PlaceAt(uintptr_t address, int count) {
@@ -36,7 +37,7 @@ unsigned char* ConnectionBlocks::BlockOf(const std::string& name) {
   }
   // Each connection's host heap is its own.
   uint32_t heap = 0x5EED0001u + static_cast<uint32_t>(blocks_.size());
-  memcpy(block + 0x1FB, &heap, sizeof heap);
+  PutInt(block, BlockField::HostHeap, static_cast<int32_t>(heap));
   blocks_[name] = block;
   return block;
 }

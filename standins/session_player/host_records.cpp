@@ -2,105 +2,94 @@
 
 #include <string.h>
 
-namespace {
+#include "host_layout.h"
 
-enum : unsigned {
-  kErrorText = 0x000, kCommand = 0x0FF, kReturnCode = 0x103, kResultSlot = 0x10B,
-  kDbmsName = 0x117, kLogId = 0x197, kServer = 0x19B, kFirstArgument = 0x1A3, kDatabase = 0x1A7,
-  kUserId = 0x1AF, kLock = 0x1B3, kDbParm = 0x1B7, kSecondArgument = 0x1BF, kObjectName = 0x1C3,
-  kBlobTable = 0x1C7, kOwnerName = 0x1E7, kDbmsReturnCode = 0x1F7,
-};
+namespace {
 
 // The fields that belong to one request and are cleared before the next.
 const unsigned kRequestFields[] = {
-    kReturnCode, kResultSlot, kLogId, kServer, kFirstArgument, kDatabase, kUserId, kLock,
-    kDbParm, kSecondArgument, kObjectName, kBlobTable, kOwnerName, kDbmsReturnCode,
+    BlockField::ReturnCode,     BlockField::ResultSlot,     BlockField::LogId,
+    BlockField::Server,         BlockField::FirstArgument,  BlockField::Database,
+    BlockField::UserId,         BlockField::Lock,           BlockField::DbParm,
+    BlockField::SecondArgument, BlockField::ObjectName,     BlockField::BlobTable,
+    BlockField::OwnerName,      BlockField::DbmsReturnCode,
 };
 
-// Commands whose records the builder lays out in their own way.
-enum : int32_t {
-  kColumnInfo = 64, kOuterJoinSyntax = 84, kCheckTable = 111, kReadBlob = 120, kWriteBlob = 121,
-};
-
-enum : unsigned {
-  kBindValue = 0x00, kBindIndicator = 0x04, kBindLength = 0x08, kBindType = 0x10,
-  kBindIdentifier = 0x18,
-  kParameterType = 0x10, kParameterByReference = 0x28, kParameterIsArray = 0x2A,
-  kParameterSize = 0x30,
-  kCheckTableRoom = 0x102, kCheckOwner = 0x102,
-  kOuterJoinRecordSize = 0x20, kOuterJoinSyntaxField = 16,
-  kDialogSize = 0x40,
-};
+// Room of the table name held in the table check record, terminator included.
+enum : unsigned { kCheckTableRoom = CheckField::OwnerName - CheckField::TableName };
 
 const struct {
   const char* key;
   unsigned offset;
 } kPlainTexts[] = {
-    {"userid", kUserId}, {"user", kUserId}, {"database", kDatabase}, {"logid", kLogId},
-    {"lock", kLock}, {"dbparm", kDbParm}, {"server", kServer}, {"sql", kFirstArgument},
-    {"clause", kFirstArgument}, {"procedure", kObjectName}, {"message", kSecondArgument},
+    {"userid", BlockField::UserId},
+    {"user", BlockField::UserId},
+    {"database", BlockField::Database},
+    {"logid", BlockField::LogId},
+    {"lock", BlockField::Lock},
+    {"dbparm", BlockField::DbParm},
+    {"server", BlockField::Server},
+    {"sql", BlockField::FirstArgument},
+    {"clause", BlockField::FirstArgument},
+    {"procedure", BlockField::ObjectName},
+    {"message", BlockField::SecondArgument},
 };
 
 const struct {
   const char* key;
   unsigned offset;
 } kDialogTexts[] = {
-    {"dialog-dbms", 0x04}, {"dialog-server", 0x08}, {"dialog-logid", 0x0C}, {"dialog-data", 0x14},
-    {"dialog-userid", 0x18}, {"dialog-lock", 0x2A}, {"dialog-dbparm", 0x2E},
+    {"dialog-dbms", DialogField::DbmsName},   {"dialog-server", DialogField::Server},
+    {"dialog-logid", DialogField::LogId},     {"dialog-data", DialogField::Data},
+    {"dialog-userid", DialogField::UserId},   {"dialog-lock", DialogField::Lock},
+    {"dialog-dbparm", DialogField::DbParm},
 };
 
-void PutInt(unsigned char* record, unsigned offset, int32_t value) {
-  memcpy(record + offset, &value, sizeof value);
-}
-void PutInt16(unsigned char* record, unsigned offset, int16_t value) {
-  memcpy(record + offset, &value, sizeof value);
-}
-void PutPointer(unsigned char* record, unsigned offset, const void* pointer) {
-  memcpy(record + offset, &pointer, sizeof pointer);
-}
-
 // A host list of `elements`, in order, with its cursor at 0.
-unsigned char* HostList(RecordArena& arena, const std::vector<unsigned char*>& elements) {
-  unsigned char* header = arena.Record(0x20);
+unsigned char* MakeHostList(RecordArena& arena, const std::vector<unsigned char*>& elements) {
+  unsigned char* header = arena.Record(HostList::HeaderSize);
   unsigned char* previous = 0;
   for (unsigned char* element : elements) {
-    unsigned char* node = arena.Record(0x10);
-    PutPointer(node, 0x08, element);
-    if (previous != 0) PutPointer(previous, 0x04, node);
-    else PutPointer(header, 0x00, node);
-    PutPointer(header, 0x04, node);
+    unsigned char* node = arena.Record(HostList::NodeSize);
+    PutPointer(node, HostList::NodeElement, element);
+    if (previous != 0) PutPointer(previous, HostList::NodeNext, node);
+    else PutPointer(header, HostList::First, node);
+    PutPointer(header, HostList::Last, node);
     previous = node;
   }
-  PutInt(header, 0x14, static_cast<int32_t>(elements.size()));
+  PutInt(header, HostList::Count, static_cast<int32_t>(elements.size()));
   return header;
 }
 
 unsigned char* BindDescriptor(RecordArena& arena, const BindVariable& bind,
                               MakeDecimalFunction makeDecimal) {
-  unsigned char* descriptor = arena.Record(kBindIdentifier + bind.identifier.size() + 1);
+  unsigned char* descriptor = arena.Record(BindField::Identifier + bind.identifier.size() + 1);
   unsigned char* value = arena.Record(kHostValueRoom);
   int length = 0;
   if (!bind.isNull) length = StoreHostValue(bind.type, bind.value.c_str(), value, makeDecimal);
-  PutPointer(descriptor, kBindValue, value);
-  PutInt(descriptor, kBindIndicator, bind.hasIndicator ? bind.indicator : bind.isNull ? -1 : 0);
-  PutInt(descriptor, kBindLength, bind.hasLength ? bind.length : length > 0 ? length : 0);
-  PutInt(descriptor, kBindType, bind.type);
-  memcpy(descriptor + kBindIdentifier, bind.identifier.c_str(), bind.identifier.size() + 1);
+  PutPointer(descriptor, BindField::Value, value);
+  PutInt(descriptor, BindField::Indicator,
+         bind.hasIndicator ? bind.indicator
+         : bind.isNull     ? -1
+                           : 0);
+  PutInt(descriptor, BindField::Length, bind.hasLength ? bind.length : length > 0 ? length : 0);
+  PutInt(descriptor, BindField::Type, bind.type);
+  memcpy(descriptor + BindField::Identifier, bind.identifier.c_str(), bind.identifier.size() + 1);
   return descriptor;
 }
 
 unsigned char* ParameterDescriptor(RecordArena& arena, const ProcedureParameter& parameter) {
-  unsigned char* descriptor = arena.Record(kParameterSize);
-  PutInt(descriptor, kParameterType, parameter.type);
-  PutInt16(descriptor, kParameterByReference, parameter.byReference ? 1 : 0);
-  PutInt16(descriptor, kParameterIsArray, parameter.isArray ? 1 : 0);
+  unsigned char* descriptor = arena.Record(ParameterField::Size);
+  PutInt(descriptor, ParameterField::Type, parameter.type);
+  PutInt16(descriptor, ParameterField::ByReference, parameter.byReference ? 1 : 0);
+  PutInt16(descriptor, ParameterField::IsArray, parameter.isArray ? 1 : 0);
   return descriptor;
 }
 
 // A record whose first field points to `name`.
 unsigned char* NameRecord(RecordArena& arena, const std::string& name) {
-  unsigned char* record = arena.Record(4);
-  PutPointer(record, 0, arena.Text(name));
+  unsigned char* record = arena.Record(ColumnRecordField::Size);
+  PutPointer(record, ColumnRecordField::Name, arena.Text(name));
   return record;
 }
 
@@ -108,8 +97,8 @@ unsigned char* NameRecord(RecordArena& arena, const std::string& name) {
 // owner name after them.
 unsigned char* CheckRecord(RecordArena& arena, unsigned char* record, const std::string& key,
                            const std::string& text) {
-  if (record == 0) record = arena.Record(kCheckOwner + kHostValueRoom);
-  unsigned offset = key == "table" ? 0 : kCheckOwner;
+  if (record == 0) record = arena.Record(CheckField::OwnerName + kHostValueRoom);
+  unsigned offset = key == "table" ? CheckField::TableName : CheckField::OwnerName;
   size_t room = key == "table" ? kCheckTableRoom - 1 : kHostValueRoom - 1;
   size_t length = text.size() < room ? text.size() : room;
   memcpy(record + offset, text.data(), length);
@@ -134,52 +123,52 @@ char* RecordArena::Text(const std::string& text) {
 
 void BuildRequest(unsigned char* block, const SessionRequest& request, RecordArena& arena,
                   MakeDecimalFunction makeDecimal) {
-  block[kErrorText] = 0;
+  block[BlockField::ErrorText] = 0;
   for (unsigned offset : kRequestFields) PutInt(block, offset, 0);
-  PutInt(block, kCommand, request.command);
+  PutInt(block, BlockField::Command, request.command);
   if (request.hasDbmsName) {
-    memcpy(block + kDbmsName, request.dbmsName.c_str(), request.dbmsName.size() + 1);
+    memcpy(block + BlockField::DbmsName, request.dbmsName.c_str(), request.dbmsName.size() + 1);
   }
 
   int32_t command = request.command;
   unsigned char* dialog = 0;
   unsigned char* checkRecord = 0;
   unsigned char* outerJoinRecord = 0;
-  if (command == kOuterJoinSyntax) {
+  if (command == DBI_OUTERJOIN_SYNTAX) {
     // The host always hands in its record; the driver answers in the result slot.
-    outerJoinRecord = arena.Record(kOuterJoinRecordSize);
-    PutPointer(block, kFirstArgument, outerJoinRecord);
+    outerJoinRecord = arena.Record(OuterJoinRecordField::Size);
+    PutPointer(block, BlockField::FirstArgument, outerJoinRecord);
   }
   for (const TextArgument& argument : request.texts) {
     const std::string& key = argument.key;
     bool placed = false;
     for (const auto& dialogText : kDialogTexts) {
       if (key != dialogText.key) continue;
-      if (dialog == 0) dialog = arena.Record(kDialogSize);
+      if (dialog == 0) dialog = arena.Record(DialogField::Size);
       PutPointer(dialog, dialogText.offset, arena.Text(argument.text));
-      PutPointer(block, kSecondArgument, dialog);
+      PutPointer(block, BlockField::SecondArgument, dialog);
       placed = true;
     }
     if (placed) continue;
-    if (command == kCheckTable && (key == "table" || key == "owner")) {
+    if (command == DBI_CHECK_TABLE && (key == "table" || key == "owner")) {
       checkRecord = CheckRecord(arena, checkRecord, key, argument.text);
-      PutPointer(block, kSecondArgument, checkRecord);
-    } else if (command == kCheckTable && key == "column") {
-      PutPointer(block, kFirstArgument, NameRecord(arena, argument.text));
-    } else if (command == kColumnInfo && key == "column") {
-      PutPointer(block, kSecondArgument, NameRecord(arena, argument.text));
-    } else if ((command == kReadBlob || command == kWriteBlob) && key == "table") {
-      PutPointer(block, kBlobTable, arena.Text(argument.text));
+      PutPointer(block, BlockField::SecondArgument, checkRecord);
+    } else if (command == DBI_CHECK_TABLE && key == "column") {
+      PutPointer(block, BlockField::FirstArgument, NameRecord(arena, argument.text));
+    } else if (command == DBI_COLUMN_INFO && key == "column") {
+      PutPointer(block, BlockField::SecondArgument, NameRecord(arena, argument.text));
+    } else if ((command == DBI_READ_BLOB || command == DBI_WRITE_BLOB) && key == "table") {
+      PutPointer(block, BlockField::BlobTable, arena.Text(argument.text));
     } else if (key == "column") {
-      PutPointer(block, kObjectName, arena.Text(argument.text));
+      PutPointer(block, BlockField::ObjectName, arena.Text(argument.text));
     } else if (key == "table") {
-      PutPointer(block, kFirstArgument, arena.Text(argument.text));
+      PutPointer(block, BlockField::FirstArgument, arena.Text(argument.text));
     } else if (key == "owner") {
-      PutPointer(block, kOwnerName, arena.Text(argument.text));
+      PutPointer(block, BlockField::OwnerName, arena.Text(argument.text));
     } else if (key == "syntax") {
-      if (outerJoinRecord == 0) outerJoinRecord = arena.Record(kOuterJoinRecordSize);
-      PutPointer(outerJoinRecord, kOuterJoinSyntaxField, arena.Text(argument.text));
-      PutPointer(block, kFirstArgument, outerJoinRecord);
+      if (outerJoinRecord == 0) outerJoinRecord = arena.Record(OuterJoinRecordField::Size);
+      PutPointer(outerJoinRecord, OuterJoinRecordField::Syntax, arena.Text(argument.text));
+      PutPointer(block, BlockField::FirstArgument, outerJoinRecord);
     } else {
       for (const auto& plain : kPlainTexts) {
         if (key == plain.key) PutPointer(block, plain.offset, arena.Text(argument.text));
@@ -192,19 +181,19 @@ void BuildRequest(unsigned char* block, const SessionRequest& request, RecordAre
     for (const BindVariable& bind : request.binds) {
       descriptors.push_back(BindDescriptor(arena, bind, makeDecimal));
     }
-    PutPointer(block, kSecondArgument, HostList(arena, descriptors));
+    PutPointer(block, BlockField::SecondArgument, MakeHostList(arena, descriptors));
   }
   if (!request.parameters.empty() || request.emptyParameterList) {
     std::vector<unsigned char*> descriptors;
     for (const ProcedureParameter& parameter : request.parameters) {
       descriptors.push_back(ParameterDescriptor(arena, parameter));
     }
-    PutPointer(block, kSecondArgument, HostList(arena, descriptors));
+    PutPointer(block, BlockField::SecondArgument, MakeHostList(arena, descriptors));
   }
   if (request.hasBlobLength) {
-    unsigned char* lengthRecord = arena.Record(4);
-    PutInt(lengthRecord, 0, request.blobLength);
-    PutPointer(block, kSecondArgument, lengthRecord);
+    unsigned char* lengthRecord = arena.Record(BlobLengthField::Size);
+    PutInt(lengthRecord, BlobLengthField::Length, request.blobLength);
+    PutPointer(block, BlockField::SecondArgument, lengthRecord);
   }
   for (const auto& field : request.fields) {
     PutInt(block, field.first, static_cast<int32_t>(field.second));

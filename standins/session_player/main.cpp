@@ -8,10 +8,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "block_results.h"
 #include "byte_text.h"
@@ -27,12 +31,6 @@
 namespace {
 
 enum ExitCode { kPlayed = 0, kTraceDiffers = 1, kBadUsage = 2, kCannotLoad = 3 };
-
-const char kUsage[] =
-    "usage: qxplay [--trace FILE] [--block-address HEX] [--fixed-clock] [--set KEY=VALUE]...\n"
-    "              [--ignore-win-ini] [--echo] [--results FILE] [--untraced]\n"
-    "              [--expect FILE] SESSION\n"
-    "       qxplay --compare EXPECTED ACTUAL\n";
 
 struct Options {
   std::string tracePath;
@@ -50,7 +48,7 @@ struct Options {
 };
 
 int Usage(const std::string& problem) {
-  fprintf(stderr, "qxplay: %s\n%s", problem.c_str(), kUsage);
+  fprintf(stderr, "qxplay: %s\nRun with --help for the options.\n", problem.c_str());
   return kBadUsage;
 }
 
@@ -63,63 +61,84 @@ std::string ProfileKey(const std::string& key) {
   return key;
 }
 
-bool ReadOptions(int argc, char** argv, Options* options, std::string* problem) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool hasNext = i + 1 < argc;
-    if (arg == "--trace" && hasNext) {
-      options->tracePath = argv[++i];
-    } else if (arg == "--block-address" && hasNext) {
-      char* end = 0;
-      unsigned long address = strtoul(argv[++i], &end, 16);
-      if (*end != 0 || address == 0) {
-        *problem = "--block-address takes a hexadecimal address";
-        return false;
-      }
-      options->fixedAddress = true;
-      options->blockAddress = address;
-    } else if (arg == "--fixed-clock") {
-      options->fixedClock = true;
-    } else if (arg == "--set" && hasNext) {
-      std::string key;
-      int value;
-      if (!ParseProfileSetting(argv[++i], &key, &value)) {
-        *problem = std::string("--set takes KEY=NUMBER, not ") + argv[i];
-        return false;
-      }
-      options->settings.push_back({ProfileKey(key), value});
-    } else if (arg == "--ignore-win-ini") {
-      options->ignoreWinIni = true;
-    } else if (arg == "--echo") {
-      options->echo = true;
-    } else if (arg == "--results" && hasNext) {
-      options->resultsPath = argv[++i];
-    } else if (arg == "--untraced") {
-      options->untraced = true;
-    } else if (arg == "--expect" && hasNext) {
-      options->expectedPath = argv[++i];
-    } else if (arg == "--compare" && i + 2 < argc) {
-      options->compareExpected = argv[++i];
-      options->compareActual = argv[++i];
-    } else if (arg.compare(0, 2, "--") == 0) {
-      *problem = "unknown or incomplete option " + arg;
-      return false;
-    } else if (options->sessionPath.empty()) {
-      options->sessionPath = arg;
-    } else {
-      *problem = "one session file only";
-      return false;
+// A request block address: hexadecimal digits alone, not 0.
+bool ParseBlockAddress(const std::string& text, uintptr_t* address) {
+  const char* end = text.data() + text.size();
+  uintptr_t value = 0;
+  std::from_chars_result read = std::from_chars(text.data(), end, value, 16);
+  if (text.empty() || read.ec != std::errc() || read.ptr != end || value == 0) return false;
+  *address = value;
+  return true;
+}
+
+// Reads the options into `options`. Returns -1 to go on, or the exit code:
+// 0 after the help, kBadUsage after telling what is wrong.
+int ReadOptions(int argc, char** argv, Options* options) {
+  CLI::App app{"Plays a session file through the trace module the way a host does (README.md).",
+               "qxplay"};
+  // Under Wine a Unix path begins with a slash: it is a file, not an option.
+  app.allow_windows_style_options(false);
+  app.add_option("--trace", options->tracePath, "The trace file, the host's DBTraceFile setting")
+      ->type_name("FILE");
+  std::string address;
+  app.add_option("--block-address", address,
+                 "The first request block's address, hexadecimal without 0x; each further "
+                 "connection's block 0x400 bytes on")
+      ->type_name("HEX");
+  app.add_flag("--fixed-clock", options->fixedClock,
+               "Every timing reads 0.042 MilliSeconds; the tick count stands still");
+  std::vector<std::string> settings;
+  app.add_option("--set", settings, "A QXTRACE integer of WIN.INI, for every context from now on")
+      ->type_name("KEY=VALUE")
+      ->allow_extra_args(false);
+  app.add_flag("--ignore-win-ini", options->ignoreWinIni,
+               "QXTRACE keys not set take the module's defaults");
+  app.add_flag("--echo", options->echo, "Prints each request's outcome");
+  app.add_option("--results", options->resultsPath, "Writes what the host got back from each request")
+      ->type_name("FILE");
+  app.add_flag("--untraced", options->untraced, "Sends every request straight to its driver");
+  app.add_option("--expect", options->expectedPath,
+                 "Compares the trace with FILE byte for byte after the session (needs --trace)")
+      ->type_name("FILE");
+  std::vector<std::string> compare;
+  app.add_option("--compare", compare, "Only compares two files, the way --expect does")
+      ->type_name("EXPECTED ACTUAL")
+      ->expected(2)
+      ->allow_extra_args(false);
+  app.add_option("session", options->sessionPath, "The session file")->type_name("SESSION");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    return Usage(error.what());
+  }
+
+  if (!address.empty()) {
+    if (!ParseBlockAddress(address, &options->blockAddress)) {
+      return Usage("--block-address takes a hexadecimal address");
     }
+    options->fixedAddress = true;
+  }
+  for (const std::string& setting : settings) {
+    std::string key;
+    int value;
+    if (!ParseProfileSetting(setting, &key, &value)) {
+      return Usage("--set takes KEY=NUMBER, not " + setting);
+    }
+    options->settings.push_back({ProfileKey(key), value});
+  }
+  if (compare.size() == 2) {
+    options->compareExpected = compare[0];
+    options->compareActual = compare[1];
   }
   if (options->compareExpected.empty() && options->sessionPath.empty()) {
-    *problem = "no session file";
-    return false;
+    return Usage("no session file");
   }
   if (!options->expectedPath.empty() && options->tracePath.empty()) {
-    *problem = "--expect needs --trace";
-    return false;
+    return Usage("--expect needs --trace");
   }
-  return true;
+  return -1;
 }
 
 std::string ProgramDirectory() {
@@ -161,13 +180,12 @@ void QueueAnswer(const StandIns& standIns, const SessionRequest& request) {
 }
 
 void Echo(int line, const unsigned char* block) {
-  int32_t command, returnCode, dbmsCode;
-  memcpy(&command, block + 0x0FF, 4);
-  memcpy(&returnCode, block + 0x103, 4);
-  memcpy(&dbmsCode, block + 0x1F7, 4);
-  char text[256];
-  memcpy(text, block, 255);
-  text[255] = 0;
+  int32_t command = GetInt(block, BlockField::Command);
+  int32_t returnCode = GetInt(block, BlockField::ReturnCode);
+  int32_t dbmsCode = GetInt(block, BlockField::DbmsReturnCode);
+  char text[BlockRoom::ErrorText + 1];
+  memcpy(text, block + BlockField::ErrorText, BlockRoom::ErrorText);
+  text[BlockRoom::ErrorText] = 0;
   const char* name = DbiNameOf(command);
   printf("line %d: %s%s%ld rc=%ld dbmsrc=%ld%s%s\n", line, name, name[0] ? " " : "",
          static_cast<long>(command), static_cast<long>(returnCode), static_cast<long>(dbmsCode),
@@ -276,8 +294,9 @@ int Play(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
+  int ended = ReadOptions(argc, argv, &options);
+  if (ended >= 0) return ended;
   std::string problem;
-  if (!ReadOptions(argc, argv, &options, &problem)) return Usage(problem);
   if (!options.compareExpected.empty()) {
     if (SameTraceBytes(options.compareExpected, options.compareActual, &problem)) return kPlayed;
     fprintf(stderr, "qxplay: %s differs from %s: %s", options.compareActual.c_str(),

@@ -35,7 +35,7 @@ class DispatcherTest : public TraceTest {
 TEST_F(DispatcherTest, TitledRequestGetsItsLineAndTimingSuffix) {
   RequestBuilder request;
   Open(request);
-  EXPECT_EQ(0, Send(request, 1));
+  EXPECT_EQ(0, Send(request, DBI_COMMIT));
   EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed, SinceMark()));
   EXPECT_EQ(2, SampleDriverRequestCount());
   Shutdown(request);
@@ -45,7 +45,7 @@ TEST_F(DispatcherTest, LabelFollowsTheTitleAndPrecedesTheTiming) {
   ModuleHooks::SetProfileInt("ShowDBINames", 1);
   RequestBuilder request;
   Open(request);
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
   Send(request, 81);   // no title: the label alone, untimed
   Send(request, 18);   // neither title nor name
   Send(request, 300);  // beyond the named codes
@@ -73,39 +73,42 @@ struct TimingCase {
   const char* suffix;
 };
 
-TEST_F(DispatcherTest, TimingSuffixInEachOfItsForms) {
-  const TimingCase cases[] = {
-      {{true, 1000}, {true, 1042}, " (0.042 MilliSeconds)"},
-      {{true, 1000}, {true, 1005}, " (0.005 MilliSeconds)"},
-      {{true, 1000}, {true, 1999}, " (0.999 MilliSeconds)"},
-      {{true, 1000}, {true, 2000}, " (1.000 MilliSeconds)"},
-      {{true, 1000}, {true, 124456}, " (123.456 MilliSeconds)"},
-      {{true, 1}, {true, 5000000000001}, " (705032704.000 MilliSeconds)"},  // low 32 bits
-      // An end reading before the start: negative, printed unsigned.
-      {{true, 2000}, {true, 1958}, " (0.18446744073709551574 MilliSeconds)"},
-      {{false, 0}, {true, 2000}, ""},
-      {{true, 1000}, {false, 0}, ""},
-      {{true, 0}, {true, 42}, ""},  // a start of 0 counts as none
-  };
-  for (const TimingCase& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Open(request);
-    ModuleHooks::QueueCounterReadings({c.start, c.end});
-    Send(request, 1);
-    EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + c.suffix, SinceMark()))
-        << "start " << c.start.value << ", end " << c.end.value;
-    Shutdown(request);
-  }
+class TimingSuffixTest : public DispatcherTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(TimingSuffixTest, TakesEachOfItsForms) {
+  const TimingCase& c = GetParam();
+  RequestBuilder request;
+  Open(request);
+  ModuleHooks::QueueCounterReadings({c.start, c.end});
+  Send(request, DBI_COMMIT);
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + c.suffix, SinceMark()))
+      << "start " << c.start.value << ", end " << c.end.value;
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, TimingSuffixTest,
+    ::testing::Values(
+        TimingCase{{true, 1000}, {true, 1042}, " (0.042 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 1005}, " (0.005 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 1999}, " (0.999 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 2000}, " (1.000 MilliSeconds)"},
+        TimingCase{{true, 1000}, {true, 124456}, " (123.456 MilliSeconds)"},
+        // The low 32 bits of the milliseconds.
+        TimingCase{{true, 1}, {true, 5000000000001}, " (705032704.000 MilliSeconds)"},
+        // An end reading before the start: negative, printed unsigned.
+        TimingCase{{true, 2000}, {true, 1958}, " (0.18446744073709551574 MilliSeconds)"},
+        TimingCase{{false, 0}, {true, 2000}, ""},
+        TimingCase{{true, 1000}, {false, 0}, ""},
+        TimingCase{{true, 0}, {true, 42}, ""}));  // a start of 0 counts as none
 
 TEST_F(DispatcherTest, MicrosecondsAreTruncatedAfterMultiplying) {
   ModuleHooks::UseSteppingClock(3000000, 1000, 42, 0, 0);
   RequestBuilder request;
   Open(request);
   ModuleHooks::QueueCounterReadings({{true, 1000}, {true, 1001}, {true, 1000}, {true, 4003}});
-  Send(request, 1);
-  Send(request, 6);
+  Send(request, DBI_COMMIT);
+  Send(request, DBI_ROLLBACK);
   EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT: (0.000 MilliSeconds)\r\n" +
                             request.Prefix() + "ROLLBACK: (1.001 MilliSeconds)",
                         SinceMark()));
@@ -117,9 +120,9 @@ TEST_F(DispatcherTest, TickCountTimingTakesTheSmallerFromTheLarger) {
   RequestBuilder request;
   Open(request);
   ModuleHooks::QueueTickReadings({5000, 5007, 5007, 5000, 0xFFFFFFF0u, 0x10});
-  Send(request, 1);
-  Send(request, 1);
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
+  Send(request, DBI_COMMIT);
+  Send(request, DBI_COMMIT);
   std::string line = "\r\n" + request.Prefix() + "COMMIT:";
   EXPECT_TRUE(SameBytes(line + " (7 MilliSeconds)" + line + " (7 MilliSeconds)" + line +
                             " (4294967264 MilliSeconds)",
@@ -127,38 +130,42 @@ TEST_F(DispatcherTest, TickCountTimingTakesTheSmallerFromTheLarger) {
   Shutdown(request);
 }
 
-TEST_F(DispatcherTest, ErrorLineShowsTheCodesAndTheText) {
-  struct {
-    int32_t returnCode;
-    int32_t dbmsCode;
-    const char* text;
-    const char* errorLine;
-  } cases[] = {
-      {5, 0, "", "\r\n Error 5 "},
-      {-1, 0, "", "\r\n Error -1 "},
-      {5, -3, "", "\r\n Error 5 (rc -3)"},
-      {5, 0, "table not found", "\r\n Error 5  : table not found"},
-      {100, 1403, "no data", "\r\n Error 100 (rc 1403) : no data"},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Open(request);
-    Answer(1, c.returnCode, c.dbmsCode, c.text);
-    Send(request, 1);
-    EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" +
-                              request.Prefix() + c.errorLine,
-                          SinceMark()));
-    Shutdown(request);
-  }
+struct ErrorCase {
+  int32_t returnCode;
+  int32_t dbmsCode;
+  const char* text;
+  const char* errorLine;
+};
+
+class ErrorLineTest : public DispatcherTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorLineTest, ShowsTheCodesAndTheText) {
+  const ErrorCase& c = GetParam();
+  RequestBuilder request;
+  Open(request);
+  Answer(DBI_COMMIT, c.returnCode, c.dbmsCode, c.text);
+  Send(request, DBI_COMMIT);
+  EXPECT_TRUE(SameBytes(
+      "\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" + request.Prefix() + c.errorLine,
+      SinceMark()));
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ErrorLineTest,
+                         ::testing::Values(ErrorCase{5, 0, "", "\r\n Error 5 "},
+                                           ErrorCase{-1, 0, "", "\r\n Error -1 "},
+                                           ErrorCase{5, -3, "", "\r\n Error 5 (rc -3)"},
+                                           ErrorCase{5, 0, "table not found",
+                                                     "\r\n Error 5  : table not found"},
+                                           ErrorCase{100, 1403, "no data",
+                                                     "\r\n Error 100 (rc 1403) : no data"}));
 
 TEST_F(DispatcherTest, ErrorTextOfTheWholeRoomIsWrittenWhole) {
   RequestBuilder request;
   Open(request);
   std::string text(254, 'e');
-  Answer(1, 7, 0, text.c_str());
-  Send(request, 1);
+  Answer(DBI_COMMIT, 7, 0, text.c_str());
+  Send(request, DBI_COMMIT);
   EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" +
                             request.Prefix() + "\r\n Error 7  : " + text,
                         SinceMark()));
@@ -168,12 +175,12 @@ TEST_F(DispatcherTest, ErrorTextOfTheWholeRoomIsWrittenWhole) {
 TEST_F(DispatcherTest, CountLinesAreWrittenWhateverTheReturnCode) {
   RequestBuilder request;
   Open(request);
-  AnswerResult(38, 12, 3);
-  Send(request, 38);
-  AnswerResult(38, static_cast<uint32_t>(-1));
-  Send(request, 38);
-  AnswerResult(53, 7);
-  Send(request, 53);
+  AnswerResult(DBI_GET_AFFECTED_ROWS, 12, 3);
+  Send(request, DBI_GET_AFFECTED_ROWS);
+  AnswerResult(DBI_GET_AFFECTED_ROWS, static_cast<uint32_t>(-1));
+  Send(request, DBI_GET_AFFECTED_ROWS);
+  AnswerResult(DBI_GET_SELECT_ITEMS, 7);
+  Send(request, DBI_GET_SELECT_ITEMS);
   std::string p = request.Prefix();
   EXPECT_TRUE(SameBytes("\r\n" + p + "GET AFFECTED ROWS:" + kTimed + "\r\n" + p + "\r\n Error 3 " +
                             "\r\n" + p + "^ 12 Rows Affected " +
@@ -188,12 +195,12 @@ TEST_F(DispatcherTest, CountLinesAreWrittenWhateverTheReturnCode) {
 TEST_F(DispatcherTest, CountLineWithoutAHostBlockIsWrittenAllTheSame) {
   RequestBuilder request;
   Open(request);
-  AnswerResult(38, 2147483647);
+  AnswerResult(DBI_GET_AFFECTED_ROWS, 2147483647);
   QxvmStubFailAllocations(1, 0);
-  Send(request, 38);
-  AnswerResult(53, static_cast<uint32_t>(INT32_MIN));
+  Send(request, DBI_GET_AFFECTED_ROWS);
+  AnswerResult(DBI_GET_SELECT_ITEMS, static_cast<uint32_t>(INT32_MIN));
   QxvmStubFailAllocations(1, 0);
-  Send(request, 53);
+  Send(request, DBI_GET_SELECT_ITEMS);
   std::string p = request.Prefix();
   EXPECT_TRUE(SameBytes("\r\n" + p + "GET AFFECTED ROWS:" + kTimed + "\r\n" + p +
                             "^ 2147483647 Rows Affected " + "\r\n" + p +
@@ -208,7 +215,7 @@ TEST_F(DispatcherTest, CountLineBlocksGoBackToTheHost) {
   RequestBuilder request;
   Open(request);
   QxvmStubClearCalls();
-  Send(request, 38);
+  Send(request, DBI_GET_AFFECTED_ROWS);
   std::vector<uint32_t> sizes;
   HostCall call;
   for (int i = 0; QxvmStubGetCall(i, &call); ++i) {
@@ -216,7 +223,7 @@ TEST_F(DispatcherTest, CountLineBlocksGoBackToTheHost) {
   }
   EXPECT_EQ(std::vector<uint32_t>{55}, sizes);
   QxvmStubClearCalls();
-  Send(request, 53);
+  Send(request, DBI_GET_SELECT_ITEMS);
   sizes.clear();
   for (int i = 0; QxvmStubGetCall(i, &call); ++i) {
     if (call.service == kHostAllocate) sizes.push_back(call.args[0]);
@@ -229,12 +236,12 @@ TEST_F(DispatcherTest, CountLineBlocksGoBackToTheHost) {
 TEST_F(DispatcherTest, UniqueKeyAnswerFollowsTheRequest) {
   RequestBuilder request;
   Open(request);
-  AnswerResult(61, 1);
-  Send(request, 61);
+  AnswerResult(DBI_UNIQUE_KEY, 1);
+  Send(request, DBI_UNIQUE_KEY);
   std::string yes = SinceMark();
   Mark();
-  AnswerResult(61, 0);
-  Send(request, 61);
+  AnswerResult(DBI_UNIQUE_KEY, 0);
+  Send(request, DBI_UNIQUE_KEY);
   std::string no = SinceMark();
   std::string p = request.Prefix();
   EXPECT_EQ("\r\n" + p + "YES, unique key found", yes.substr(yes.rfind("\r\n")));
@@ -242,48 +249,53 @@ TEST_F(DispatcherTest, UniqueKeyAnswerFollowsTheRequest) {
   Shutdown(request);
 }
 
-TEST_F(DispatcherTest, OuterJoinSyntaxComesFromTheRecordOrTheResultSlot) {
-  struct {
-    bool record;
-    const char* inRecord;
-    const char* inSlot;
-    const char* line;  // 0: no line
-  } cases[] = {
-      {true, "LEFT OUTER JOIN", "(+)", " SYNTAX=LEFT OUTER JOIN"},
-      {true, 0, "(+)", " SYNTAX=(+)"},
-      {true, 0, 0, " SYNTAX="},
-      {false, 0, "(+)", 0},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Open(request);
-    unsigned char* record = request.Record(20);
-    if (c.inRecord) PutPointer(record, 16, request.Keep(c.inRecord));
-    if (c.record) request.Pointer(0x1A3, record);
-    uint32_t slot = c.inSlot ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(request.Keep(c.inSlot))) : 0;
-    AnswerResult(84, slot);
-    Send(request, 84);
-    std::string expected = "\r\n" + request.Prefix() + "OUTERJOIN_SYNTAX:" + kTimed;
-    if (c.line) expected += "\r\n" + request.Prefix() + c.line;
-    EXPECT_TRUE(SameBytes(expected, SinceMark()));
-    Shutdown(request);
-  }
+struct OuterJoinCase {
+  bool record;
+  const char* inRecord;
+  const char* inSlot;
+  const char* line;  // 0: no line
+};
+
+class OuterJoinSyntaxTest : public DispatcherTest,
+                            public ::testing::WithParamInterface<OuterJoinCase> {};
+
+TEST_P(OuterJoinSyntaxTest, ComesFromTheRecordOrTheResultSlot) {
+  const OuterJoinCase& c = GetParam();
+  RequestBuilder request;
+  Open(request);
+  unsigned char* record = request.Record(OuterJoinRecordField::Size);
+  if (c.inRecord) PutPointer(record, OuterJoinRecordField::Syntax, request.Keep(c.inRecord));
+  if (c.record) request.Pointer(BlockField::FirstArgument, record);
+  uint32_t slot =
+      c.inSlot ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(request.Keep(c.inSlot))) : 0;
+  AnswerResult(DBI_OUTERJOIN_SYNTAX, slot);
+  Send(request, DBI_OUTERJOIN_SYNTAX);
+  std::string expected = "\r\n" + request.Prefix() + "OUTERJOIN_SYNTAX:" + kTimed;
+  if (c.line) expected += "\r\n" + request.Prefix() + c.line;
+  EXPECT_TRUE(SameBytes(expected, SinceMark()));
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OuterJoinSyntaxTest,
+    ::testing::Values(OuterJoinCase{true, "LEFT OUTER JOIN", "(+)", " SYNTAX=LEFT OUTER JOIN"},
+                      OuterJoinCase{true, nullptr, "(+)", " SYNTAX=(+)"},
+                      OuterJoinCase{true, nullptr, nullptr, " SYNTAX="},
+                      OuterJoinCase{false, nullptr, "(+)", nullptr}));
 
 TEST_F(DispatcherTest, BlobLengthIsAppendedToTheLine) {
   RequestBuilder request;
   Open(request);
   unsigned char* length = request.Record(4);
   PutInt(length, 0, 77);
-  AnswerResult(120, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(length)));
-  Send(request, 120);
+  AnswerResult(DBI_READ_BLOB, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(length)));
+  Send(request, DBI_READ_BLOB);
   std::string trace = SinceMark();
   std::string tail = std::string(kTimed) + " LENGTH=77";
   EXPECT_EQ(tail, trace.substr(trace.size() - tail.size()));
   Mark();
-  AnswerResult(120, 0);
-  Send(request, 120);
+  AnswerResult(DBI_READ_BLOB, 0);
+  Send(request, DBI_READ_BLOB);
   trace = SinceMark();
   EXPECT_EQ(kTimed, trace.substr(trace.size() - strlen(kTimed))) << "no record, no length";
   Shutdown(request);
@@ -292,10 +304,10 @@ TEST_F(DispatcherTest, BlobLengthIsAppendedToTheLine) {
 TEST_F(DispatcherTest, DebugMessageIsALineOfItsOwnAndIsTimedWithoutOne) {
   RequestBuilder request;
   Open(request);
-  request.TextPointer(0x1BF, "checkpoint 1");
-  Send(request, 241);
-  request.Pointer(0x1BF, nullptr);
-  Send(request, 241);
+  request.TextPointer(BlockField::SecondArgument, "checkpoint 1");
+  Send(request, DBI_DEBUG_MESSAGE);
+  request.Pointer(BlockField::SecondArgument, nullptr);
+  Send(request, DBI_DEBUG_MESSAGE);
   EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "checkpoint 1" + kTimed + kTimed, SinceMark()));
   Shutdown(request);
 }
@@ -304,86 +316,108 @@ TEST_F(DispatcherTest, BindValuesWithoutShowBindingsStillTimeTheRequest) {
   ModuleHooks::SetProfileInt("ShowBindings", 0);
   RequestBuilder request;
   Open(request);
-  Send(request, 244);
+  Send(request, DBI_BIND_FOR_INPUT_PARMS);
   EXPECT_TRUE(SameBytes(kTimed, SinceMark()));
   Shutdown(request);
 }
 
-TEST_F(DispatcherTest, LevelDecidesTheTitlesOfSelectDescriptions) {
-  struct {
-    int level;
-    int32_t code;
-    const char* line;  // 0: untitled and untimed
-  } cases[] = {
-      {0, 25, 0}, {1, 25, 0}, {3, 25, "BIND SELECT OUTPUT BUFFER (Gridlet):"},
-      {4, 49, "DATE_STRING:"}, {3, 49, 0}, {6, 226, "DBHANDLE:"}, {2, 226, 0},
-      {0, 1, "COMMIT:"},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    ModuleHooks::SetProfileInt("LEVEL", c.level);
-    RequestBuilder request;
-    Open(request);
-    Send(request, c.code);
-    std::string expected = c.line ? "\r\n" + request.Prefix() + c.line + kTimed : "";
-    EXPECT_TRUE(SameBytes(expected, SinceMark())) << "level " << c.level << ", code " << c.code;
-    Shutdown(request);
-  }
+struct LevelTitleCase {
+  int level;
+  int32_t code;
+  const char* line;  // 0: untitled and untimed
+};
+
+class LevelTitleTest : public DispatcherTest,
+                       public ::testing::WithParamInterface<LevelTitleCase> {};
+
+TEST_P(LevelTitleTest, LevelDecidesTheTitlesOfSelectDescriptions) {
+  const LevelTitleCase& c = GetParam();
+  ModuleHooks::SetProfileInt("LEVEL", c.level);
+  RequestBuilder request;
+  Open(request);
+  Send(request, c.code);
+  std::string expected = c.line ? "\r\n" + request.Prefix() + c.line + kTimed : "";
+  EXPECT_TRUE(SameBytes(expected, SinceMark())) << "level " << c.level << ", code " << c.code;
+  Shutdown(request);
 }
 
-TEST_F(DispatcherTest, ResultDetailsFollowTheSettingsAndTheReturnCode) {
-  struct {
-    int32_t command;
-    const char* setting;
-    int value;
-    int32_t returnCode;
-    bool written;
-  } cases[] = {
-      {23, "LEVEL", 3, 0, true},           {23, "LEVEL", 3, 100, false},
-      {23, "LEVEL", 2, 0, false},          {56, "LEVEL", 1, 0, true},
-      {56, "LEVEL", 1, 100, false},        {56, "LEVEL", 6, 0, false},
-      {22, "ShowBindings", 1, 0, true},    {22, "ShowBindings", 1, 5, false},
-      {22, "ShowBindings", 0, 0, false},   {25, "ShowBindings", 1, 0, true},
-      {25, "ShowBindings", 1, 5, false},   {54, "ShowBindings", 1, 5, true},
-      {55, "ShowBindings", 1, 0, true},    {55, "ShowBindings", 0, 0, false},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    ModuleHooks::SetProfileInt(c.setting, c.value);
-    RequestBuilder request;
-    Open(request);
-    // One LONG column with the value 7, described and in the select buffer.
-    int32_t value = 7;
-    unsigned char* column = request.Record(0x80);
-    PutPointer(column, 0x00, request.Keep("ID"));
-    PutInt(column, 0x18, 5);
-    PutPointer(column, 0x68, &value);
-    request.Pointer(0x1D7, request.HostList({column}));
-    unsigned char* entry = request.Record(68);
-    PutPointer(entry, 0x00, &value);
-    PutInt(entry, 0x0C, 5);
-    request.Int(0x1DB, 1).Pointer(0x1DF, entry);
-    DriverAnswer answer = {};
-    answer.command = c.command;
-    answer.returnCode = c.returnCode;
-    answer.skipDataSet = 1;
-    SampleDriverQueueAnswer(&answer);
-    Send(request, c.command);
-    std::string trace = SinceMark();
-    bool written = trace.find("ID=7") != std::string::npos || trace.find("COLUMN=7") != std::string::npos ||
-                   trace.find("name=ID") != std::string::npos ||
-                   trace.find("LONG Length=0") != std::string::npos;
-    EXPECT_EQ(c.written, written) << "command " << c.command << ", " << c.setting << " " << c.value
-                                  << ", return code " << c.returnCode << ": " << Escaped(trace);
-    Shutdown(request);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelTitleTest,
+    ::testing::Values(LevelTitleCase{0, DBI_SELBIND, nullptr},
+                      LevelTitleCase{1, DBI_SELBIND, nullptr},
+                      LevelTitleCase{3, DBI_SELBIND, "BIND SELECT OUTPUT BUFFER (Gridlet):"},
+                      LevelTitleCase{4, DBI_DATE_STRING, "DATE_STRING:"},
+                      LevelTitleCase{3, DBI_DATE_STRING, nullptr},
+                      LevelTitleCase{6, DBI_DBHANDLE, "DBHANDLE:"},
+                      LevelTitleCase{2, DBI_DBHANDLE, nullptr},
+                      LevelTitleCase{0, DBI_COMMIT, "COMMIT:"}));
+
+struct ResultDetailsCase {
+  int32_t command;
+  const char* setting;
+  int value;
+  int32_t returnCode;
+  bool written;
+};
+
+class ResultDetailsTest : public DispatcherTest,
+                          public ::testing::WithParamInterface<ResultDetailsCase> {};
+
+TEST_P(ResultDetailsTest, FollowTheSettingsAndTheReturnCode) {
+  const ResultDetailsCase& c = GetParam();
+  ModuleHooks::SetProfileInt(c.setting, c.value);
+  RequestBuilder request;
+  Open(request);
+  // One LONG column with the value 7, described and in the select buffer.
+  int32_t value = 7;
+  unsigned char* column = request.Record(ColumnField::Size);
+  PutPointer(column, ColumnField::Name, request.Keep("ID"));
+  PutInt(column, ColumnField::HostType, 5);
+  PutPointer(column, ColumnField::Value, &value);
+  request.Pointer(BlockField::ColumnList, request.HostList({column}));
+  unsigned char* entry = request.Record(SelectEntryField::Size);
+  PutPointer(entry, SelectEntryField::Value, &value);
+  PutInt(entry, SelectEntryField::Type, 5);
+  request.Int(BlockField::SelectCount, 1).Pointer(BlockField::SelectBuffer, entry);
+  DriverAnswer answer = {};
+  answer.command = c.command;
+  answer.returnCode = c.returnCode;
+  answer.skipDataSet = 1;
+  SampleDriverQueueAnswer(&answer);
+  Send(request, c.command);
+  std::string trace = SinceMark();
+  bool written = trace.find("ID=7") != std::string::npos ||
+                 trace.find("COLUMN=7") != std::string::npos ||
+                 trace.find("name=ID") != std::string::npos ||
+                 trace.find("LONG Length=0") != std::string::npos;
+  EXPECT_EQ(c.written, written) << "command " << c.command << ", " << c.setting << " " << c.value
+                                << ", return code " << c.returnCode << ": " << Escaped(trace);
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, ResultDetailsTest,
+    ::testing::Values(ResultDetailsCase{DBI_FETCHNEXT, "LEVEL", 3, 0, true},
+                      ResultDetailsCase{DBI_FETCHNEXT, "LEVEL", 3, 100, false},
+                      ResultDetailsCase{DBI_FETCHNEXT, "LEVEL", 2, 0, false},
+                      ResultDetailsCase{DBI_RTFETCHNEXT, "LEVEL", 1, 0, true},
+                      ResultDetailsCase{DBI_RTFETCHNEXT, "LEVEL", 1, 100, false},
+                      ResultDetailsCase{DBI_RTFETCHNEXT, "LEVEL", 6, 0, false},
+                      ResultDetailsCase{DBI_DESCRIBE, "ShowBindings", 1, 0, true},
+                      ResultDetailsCase{DBI_DESCRIBE, "ShowBindings", 1, 5, false},
+                      ResultDetailsCase{DBI_DESCRIBE, "ShowBindings", 0, 0, false},
+                      ResultDetailsCase{DBI_SELBIND, "ShowBindings", 1, 0, true},
+                      ResultDetailsCase{DBI_SELBIND, "ShowBindings", 1, 5, false},
+                      ResultDetailsCase{DBI_GET_SELECT_INFO, "ShowBindings", 1, 5, true},
+                      ResultDetailsCase{DBI_BIND_SELECT_BUFFER, "ShowBindings", 1, 0, true},
+                      ResultDetailsCase{DBI_BIND_SELECT_BUFFER, "ShowBindings", 0, 0, false}));
 
 TEST_F(DispatcherTest, ShutdownWithoutADriverKeepsTheContext) {
   ModuleHooks::SetProfileInt("ShowDBINames", 1);
   QxvmStubSetDriverEntryName(nullptr);
   RequestBuilder request;
-  request.Int(0x103, 5);  // as the host left it: no driver answers, so no error line
+  request.Int(BlockField::ReturnCode,
+              5);  // as the host left it: no driver answers, so no error line
   Connect(request);
   Shutdown(request);
   EXPECT_NE(nullptr, ContextOf(request));

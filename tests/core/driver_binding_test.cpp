@@ -29,9 +29,9 @@ class DriverBindingTest : public TraceTest {
   // Expects the report of a binding that failed: the request block says so,
   // the trace holds the banner and the message, and the context is gone.
   void ExpectReport(RequestBuilder& request, const std::string& message) {
-    EXPECT_EQ(999, request.ReadInt(0x103));
-    EXPECT_EQ(-1, request.ReadInt(0x1F7));
-    EXPECT_EQ(message, request.ReadHeldText(0x000));
+    EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
+    EXPECT_EQ(-1, request.ReadInt(BlockField::DbmsReturnCode));
+    EXPECT_EQ(message, request.ReadHeldText(BlockField::ErrorText));
     EXPECT_EQ(nullptr, ContextOf(request));
     EXPECT_EQ(0, SampleDriverRequestCount());
     EXPECT_EQ(0, OutstandingBlocks());
@@ -52,27 +52,33 @@ TEST_F(DriverBindingTest, BannerHasItsThreeLinesOfFixedWidth) {
   Shutdown(request);
 }
 
-TEST_F(DriverBindingTest, BannerTextsAreFittedIntoTheirColumns) {
-  struct {
-    const char* first;
-    const char* second;
-    const char* line;
-  } cases[] = {
-      {"", "", "/*                                                   */"},
-      {"Runtime", "ab", "/*                 Runtime     ab                    */"},
-      {"1234567890123456789", "7.5.0001", "/*                 1234567890123456789  7.5.0        */"},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    QxvmStubSetBannerTexts(c.first, c.second);
-    RequestBuilder request;
-    Connect(request);
-    std::string line = Trace().substr(2 + 57, 57);
-    EXPECT_EQ(std::string(c.line) + "\r\n", line) << "banner texts '" << c.first << "', '"
-                                                  << c.second << "'";
-    Shutdown(request);
-  }
+struct BannerCase {
+  const char* first;
+  const char* second;
+  const char* line;
+};
+
+class BannerTextsTest : public DriverBindingTest,
+                        public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(BannerTextsTest, AreFittedIntoTheirColumns) {
+  const BannerCase& c = GetParam();
+  QxvmStubSetBannerTexts(c.first, c.second);
+  RequestBuilder request;
+  Connect(request);
+  std::string line = Trace().substr(2 + 57, 57);
+  EXPECT_EQ(std::string(c.line) + "\r\n", line)
+      << "banner texts '" << c.first << "', '" << c.second << "'";
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BannerTextsTest,
+    ::testing::Values(
+        BannerCase{"", "", "/*                                                   */"},
+        BannerCase{"Runtime", "ab", "/*                 Runtime     ab                    */"},
+        BannerCase{"1234567890123456789", "7.5.0001",
+                   "/*                 1234567890123456789  7.5.0        */"}));
 
 struct RealNameCase {
   const char* dbmsName;
@@ -80,45 +86,49 @@ struct RealNameCase {
   const char* realName;      // what the host is asked to map; 0 when refused
 };
 
-TEST_F(DriverBindingTest, RealDbmsNameIsWhatFollowsTheBlanksUpperCased) {
-  const RealNameCase cases[] = {
-      {"TRACE SAMPLE", "TRACE SAMPLE", "SAMPLE"},
-      {"trace sample", "trace SAMPLE", "SAMPLE"},
-      {"TRACE   SAMPLE  ", "TRACE   SAMPLE  ", "SAMPLE  "},
-      {"XYZ SAMPLE", "XYZ SAMPLE", "SAMPLE"},
-      {" sample", " SAMPLE", "SAMPLE"},
-      {"TRACE sampl\xe9", "TRACE SAMPL\xc9", "SAMPL\xc9"},  // the system's upper case of 1252
-      {"TRACE", "TRACE", 0},
-      {"TRACESAMPLE", "TRACESAMPLE", 0},
-      {"TRACE   ", "TRACE   ", 0},
-      {"", "", 0},
-      {"TRACE TRACE SAMPLE", "TRACE TRACE SAMPLE", 0},
-      {"TRACE sampletrace", "TRACE SAMPLETRACE", 0},
-      {"TRACE Trace", "TRACE TRACE", 0},
-      {" TRACE SAMPLE", " TRACE SAMPLE", 0},
-  };
-  for (const RealNameCase& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Connect(request, c.dbmsName);
-    SCOPED_TRACE(std::string("DBMS name '") + c.dbmsName + "'");
-    EXPECT_EQ(c.blockAfter, request.ReadHeldText(0x117));
-    if (c.realName == 0) {
-      EXPECT_TRUE(NamesGivenToTheHost().empty());
-      ExpectReport(request, UnsupportedMessage(""));
-      EXPECT_EQ("DBMS  is not supported in your current installation.", request.ReadHeldText(0));
-    } else {
-      EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
-      EXPECT_NE(nullptr, ContextOf(request));
-      EXPECT_EQ(1, SampleDriverRequestCount());
-      Shutdown(request);
-    }
+class RealDbmsNameTest : public DriverBindingTest,
+                         public ::testing::WithParamInterface<RealNameCase> {};
+
+TEST_P(RealDbmsNameTest, IsWhatFollowsTheBlanksUpperCased) {
+  const RealNameCase& c = GetParam();
+  RequestBuilder request;
+  Connect(request, c.dbmsName);
+  SCOPED_TRACE(std::string("DBMS name '") + c.dbmsName + "'");
+  EXPECT_EQ(c.blockAfter, request.ReadHeldText(BlockField::DbmsName));
+  if (c.realName == nullptr) {
+    EXPECT_TRUE(NamesGivenToTheHost().empty());
+    ExpectReport(request, UnsupportedMessage(""));
+    EXPECT_EQ("DBMS  is not supported in your current installation.",
+              request.ReadHeldText(BlockField::ErrorText));
+  } else {
+    EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
+    EXPECT_NE(nullptr, ContextOf(request));
+    EXPECT_EQ(1, SampleDriverRequestCount());
+    Shutdown(request);
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Names, RealDbmsNameTest,
+    ::testing::Values(
+        RealNameCase{"TRACE SAMPLE", "TRACE SAMPLE", "SAMPLE"},
+        RealNameCase{"trace sample", "trace SAMPLE", "SAMPLE"},
+        RealNameCase{"TRACE   SAMPLE  ", "TRACE   SAMPLE  ", "SAMPLE  "},
+        RealNameCase{"XYZ SAMPLE", "XYZ SAMPLE", "SAMPLE"},
+        RealNameCase{" sample", " SAMPLE", "SAMPLE"},
+        // The system's upper case of code page 1252.
+        RealNameCase{"TRACE sampl\xe9", "TRACE SAMPL\xc9", "SAMPL\xc9"},
+        RealNameCase{"TRACE", "TRACE", nullptr},
+        RealNameCase{"TRACESAMPLE", "TRACESAMPLE", nullptr},
+        RealNameCase{"TRACE   ", "TRACE   ", nullptr}, RealNameCase{"", "", nullptr},
+        RealNameCase{"TRACE TRACE SAMPLE", "TRACE TRACE SAMPLE", nullptr},
+        RealNameCase{"TRACE sampletrace", "TRACE SAMPLETRACE", nullptr},
+        RealNameCase{"TRACE Trace", "TRACE TRACE", nullptr},
+        RealNameCase{" TRACE SAMPLE", " TRACE SAMPLE", nullptr}));
+
 TEST_F(DriverBindingTest, HostIsAskedWithItsHeapAndLookupValue) {
   RequestBuilder request(0x00C0FFEE);
-  request.Int(0x228, 0x12345678);
+  request.Int(BlockField::DriverLookupValue, 0x12345678);
   Connect(request);
   HostCall call;
   bool found = false;
@@ -197,7 +207,7 @@ TEST_F(DriverBindingTest, DriverWithoutEntryIsTracedButNotForwarded) {
   RequestBuilder request;
   EXPECT_EQ(0, Connect(request));
   EXPECT_NE(nullptr, ContextOf(request));
-  EXPECT_EQ(0, request.ReadInt(0x103));
+  EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
   EXPECT_EQ(0, SampleDriverRequestCount());
   Shutdown(request);
   EXPECT_NE(nullptr, ContextOf(request)) << "without a driver the context outlives the shutdown";
@@ -207,63 +217,68 @@ TEST_F(DriverBindingTest, DriverWithoutEntryIsTracedButNotForwarded) {
                         Trace()));
 }
 
-TEST_F(DriverBindingTest, DialogConnectNameComesFromItsRecordWhenItHasOne) {
-  struct {
-    bool record;
-    const char* chosen;  // 0: name pointer 0
-    const char* realName;
-  } cases[] = {
-      {true, "trace sample", "SAMPLE"},
-      {true, "", "LATE"},
-      {true, 0, "LATE"},
-      {false, 0, "LATE"},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    QxvmStubMapDbms("LATE", "QXSAM90.dll");
-    RequestBuilder request;
-    request.HeldText(0x117, "TRACE late");
-    unsigned char* record = request.Record(0x40);
-    if (c.chosen != 0) PutPointer(record, 0x04, request.Keep(c.chosen));
-    if (c.record) request.Pointer(0x1BF, record);
-    Send(request, 67);
-    EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
-    if (c.chosen != 0 && c.chosen[0] != 0) {
-      EXPECT_STREQ("trace SAMPLE", static_cast<char*>(GetPointer(record, 0x04)));
-      EXPECT_EQ("TRACE late", request.ReadHeldText(0x117));
-    } else {
-      EXPECT_EQ("TRACE LATE", request.ReadHeldText(0x117));
-    }
-    Shutdown(request);
+struct DialogNameCase {
+  bool record;
+  const char* chosen;  // 0: name pointer 0
+  const char* realName;
+};
+
+class DialogConnectNameTest : public DriverBindingTest,
+                              public ::testing::WithParamInterface<DialogNameCase> {};
+
+TEST_P(DialogConnectNameTest, ComesFromItsRecordWhenItHasOne) {
+  const DialogNameCase& c = GetParam();
+  QxvmStubMapDbms("LATE", "QXSAM90.dll");
+  RequestBuilder request;
+  request.HeldText(BlockField::DbmsName, "TRACE late");
+  unsigned char* record = request.Record(DialogField::Size);
+  if (c.chosen != nullptr) PutPointer(record, DialogField::DbmsName, request.Keep(c.chosen));
+  if (c.record) request.Pointer(BlockField::SecondArgument, record);
+  Send(request, DBI_DIALOG_CONNECT);
+  EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
+  if (c.chosen != nullptr && c.chosen[0] != 0) {
+    EXPECT_STREQ("trace SAMPLE", GetPointer<char>(record, DialogField::DbmsName));
+    EXPECT_EQ("TRACE late", request.ReadHeldText(BlockField::DbmsName));
+  } else {
+    EXPECT_EQ("TRACE LATE", request.ReadHeldText(BlockField::DbmsName));
   }
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, DialogConnectNameTest,
+                         ::testing::Values(DialogNameCase{true, "trace sample", "SAMPLE"},
+                                           DialogNameCase{true, "", "LATE"},
+                                           DialogNameCase{true, nullptr, "LATE"},
+                                           DialogNameCase{false, nullptr, "LATE"}));
 
 TEST_F(DriverBindingTest, ReportOfALongDialogNameFitsTheErrorText) {
   RequestBuilder request;
-  request.HeldText(0x117, "TRACE SAMPLE");
+  request.HeldText(BlockField::DbmsName, "TRACE SAMPLE");
   std::string longName(300, 'N');
-  unsigned char* record = request.Record(0x40);
-  PutPointer(record, 0x04, request.Keep("TRACE " + longName));
-  request.Pointer(0x1BF, record);
-  Send(request, 67);
+  unsigned char* record = request.Record(DialogField::Size);
+  PutPointer(record, DialogField::DbmsName, request.Keep("TRACE " + longName));
+  request.Pointer(BlockField::SecondArgument, record);
+  Send(request, DBI_DIALOG_CONNECT);
   std::string message = UnsupportedMessage(longName).substr(0, 254);
-  EXPECT_EQ(message, request.ReadHeldText(0x000));
-  EXPECT_EQ(67, request.ReadInt(0x0FF)) << "the command code behind the error text is intact";
-  EXPECT_EQ(999, request.ReadInt(0x103));
+  EXPECT_EQ(message, request.ReadHeldText(BlockField::ErrorText));
+  EXPECT_EQ(DBI_DIALOG_CONNECT, request.ReadInt(BlockField::Command))
+      << "the command code behind the error text is intact";
+  EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
   EXPECT_TRUE(SameBytes("\r\n" + BannerBytes() + "\r\n" + message, Trace()));
 }
 
 TEST_F(DriverBindingTest, NameWithoutTerminatorInItsRoomIsNotFollowedIntoTheBlock) {
   RequestBuilder request;
   std::string full = "TRACE " + std::string(122, 's');  // all 128 bytes, no terminator
-  memcpy(request.Block() + 0x117, full.data(), full.size());
-  request.TextPointer(0x197, "logid");
-  void* logId = request.ReadPointer(0x197);
-  Send(request, 3);
+  memcpy(request.Block() + BlockField::DbmsName, full.data(), full.size());
+  request.TextPointer(BlockField::LogId, "logid");
+  void* logId = request.ReadPointer(BlockField::LogId);
+  Send(request, DBI_CONNECT);
   EXPECT_TRUE(NamesGivenToTheHost().empty());
-  EXPECT_EQ(0, memcmp(request.Block() + 0x117, full.data(), full.size())) << "not upper-cased";
-  EXPECT_EQ(logId, request.ReadPointer(0x197));
-  EXPECT_EQ(999, request.ReadInt(0x103));
+  EXPECT_EQ(0, memcmp(request.Block() + BlockField::DbmsName, full.data(), full.size()))
+      << "not upper-cased";
+  EXPECT_EQ(logId, request.ReadPointer(BlockField::LogId));
+  EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
 }
 
 TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {
@@ -271,7 +286,7 @@ TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {
   RequestBuilder request;
   Connect(request);
   EXPECT_NE(nullptr, ContextOf(request));
-  EXPECT_EQ(0, request.ReadInt(0x103));
+  EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
   EXPECT_EQ(1, SampleDriverRequestCount());
   Shutdown(request);
   EXPECT_EQ(nullptr, ContextOf(request));
@@ -279,29 +294,32 @@ TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {
 }
 
 // Under code page 932: only whole characters are converted and searched.
-TEST_F(DriverBindingTest, DoubleByteNamesKeepTheirCharacters) {
+class DoubleByteRealDbmsNameTest : public DriverBindingTest,
+                                   public ::testing::WithParamInterface<RealNameCase> {};
+
+TEST_P(DoubleByteRealDbmsNameTest, KeepsItsCharacters) {
   ASSERT_EQ(932u, GetACP());
-  const RealNameCase cases[] = {
-      // 0x83 0x61 is one character whose trail byte has the value of "a".
-      {"TRACE \x83\x61sample", "TRACE \x83\x61SAMPLE", "\x83\x61SAMPLE"},
-      // 0x83 0x54 is one character: what follows is not "TRACE".
-      {"TRACE \x83TRACE", "TRACE \x83TRACE", "\x83TRACE"},
-      // the trail byte "t" stays lower case; the letters after it are converted
-      {"TRACE x\x83trace", "TRACE X\x83tRACE", "X\x83tRACE"},
-      {"TRACE \x83\x61trace", "TRACE \x83\x61TRACE", 0},
-  };
-  for (const RealNameCase& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    Connect(request, c.dbmsName);
-    SCOPED_TRACE(Escaped(c.dbmsName));
-    EXPECT_EQ(c.blockAfter, request.ReadHeldText(0x117));
-    if (c.realName == 0) {
-      EXPECT_TRUE(NamesGivenToTheHost().empty());
-    } else {
-      EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
-    }
+  const RealNameCase& c = GetParam();
+  RequestBuilder request;
+  Connect(request, c.dbmsName);
+  SCOPED_TRACE(Escaped(c.dbmsName));
+  EXPECT_EQ(c.blockAfter, request.ReadHeldText(BlockField::DbmsName));
+  if (c.realName == nullptr) {
+    EXPECT_TRUE(NamesGivenToTheHost().empty());
+  } else {
+    EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DoubleByteRealDbmsNameTest,
+    ::testing::Values(
+        // 0x83 0x61 is one character whose trail byte has the value of "a".
+        RealNameCase{"TRACE \x83\x61sample", "TRACE \x83\x61SAMPLE", "\x83\x61SAMPLE"},
+        // 0x83 0x54 is one character: what follows is not "TRACE".
+        RealNameCase{"TRACE \x83TRACE", "TRACE \x83TRACE", "\x83TRACE"},
+        // The trail byte "t" stays lower case; the letters after it are converted.
+        RealNameCase{"TRACE x\x83trace", "TRACE X\x83tRACE", "X\x83tRACE"},
+        RealNameCase{"TRACE \x83\x61trace", "TRACE \x83\x61TRACE", nullptr}));
 
 }  // namespace

@@ -19,17 +19,19 @@ TEST_F(EntryPointTest, FirstRequestCreatesContextWritesBannerAndForwards) {
 
 TEST_F(EntryPointTest, NoMemoryForTheContextLeavesEverythingAsTheHostBuiltIt) {
   RequestBuilder request;
-  request.HeldText(0x117, "TRACE SAMPLE").Command(3).HeldText(0x000, "untouched");
+  request.HeldText(BlockField::DbmsName, "TRACE SAMPLE")
+      .Command(DBI_CONNECT)
+      .HeldText(BlockField::ErrorText, "untouched");
   QxvmStubFailAllocations(1, 0);
   EXPECT_EQ(0, Dispatch(request));
   EXPECT_EQ(nullptr, ContextOf(request));
   EXPECT_EQ(0, SampleDriverRequestCount());
   EXPECT_EQ("", Trace());
-  EXPECT_EQ("untouched", request.ReadHeldText(0x000));
-  EXPECT_EQ(0, request.ReadInt(0x103));
+  EXPECT_EQ("untouched", request.ReadHeldText(BlockField::ErrorText));
+  EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
 
   // The next request tries again, and this time traces and forwards.
-  request.HeldText(0x000, "");
+  request.HeldText(BlockField::ErrorText, "");
   EXPECT_EQ(0, Dispatch(request));
   EXPECT_NE(nullptr, ContextOf(request));
   EXPECT_EQ(1, SampleDriverRequestCount());
@@ -39,7 +41,7 @@ TEST_F(EntryPointTest, NoMemoryForTheContextLeavesEverythingAsTheHostBuiltIt) {
 TEST_F(EntryPointTest, SettingsAreReadOnceInOrderWithTheirDefaults) {
   RequestBuilder request;
   Connect(request);
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
   std::vector<std::string> expected = {"QXTRACE/LEVEL/3", "QXTRACE/ShowBindings/1",
                                        "QXTRACE/TIMING/1", "QXTRACE/ShowDBINames/0"};
   EXPECT_EQ(expected, ModuleHooks::ProfileReads());
@@ -50,7 +52,7 @@ TEST_F(EntryPointTest, TimingOffNeverAsksForTheCounterFrequency) {
   ModuleHooks::SetProfileInt("TIMING", 0);
   RequestBuilder request;
   Connect(request);
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
   EXPECT_EQ(0, ModuleHooks::FrequencyCalls());
   EXPECT_TRUE(SameBytes("\r\n" + BannerBytes() + "\r\n" + request.Prefix() +
                             "CONNECT TO TRACE SAMPLE:\r\n" + request.Prefix() + "COMMIT:",
@@ -93,12 +95,12 @@ TEST_F(EntryPointTest, ResultIsZeroWhenTheDriverFails) {
   RequestBuilder request;
   Connect(request);
   DriverAnswer answer = {};
-  answer.command = 1;
+  answer.command = DBI_COMMIT;
   answer.returnCode = -1;
   answer.errorText = "no transaction";
   SampleDriverQueueAnswer(&answer);
-  EXPECT_EQ(0, Send(request, 1));
-  EXPECT_EQ(-1, request.ReadInt(0x103));
+  EXPECT_EQ(0, Send(request, DBI_COMMIT));
+  EXPECT_EQ(-1, request.ReadInt(BlockField::ReturnCode));
   Shutdown(request);
 }
 

@@ -102,51 +102,67 @@ TEST_F(ReopenedLinesTest, WhatAppendsToTheLineGoesOnAReopenedLineOfItsOwnConnect
       {"a title line with its label", 1, 1, 1, nullptr, 4, "<A>DISCONNECT:(DBI_DISCONNECT)",
        "<A>DISCONNECT:(DBI_DISCONNECT)" + t2},
       {"a connect: the heading holds the DBMS name", 0, 1, 1,
-       [](ReopenedLinesTest&, RequestBuilder& r) { r.TextPointer(0x1AF, "u1"); }, 3,
+       [](ReopenedLinesTest&, RequestBuilder& r) { r.TextPointer(BlockField::UserId, "u1"); }, 3,
        "<A>CONNECT TO TRACE SAMPLE:<A>USERID=u1", "<A>CONNECT TO TRACE SAMPLE:" + t2},
       {"a dialog connect", 0, 1, 1,
        [](ReopenedLinesTest&, RequestBuilder& r) {
-         unsigned char* dialog = r.Record(0x40);
-         PutPointer(dialog, 0x04, r.Keep("TRACE SAMPLE"));
-         PutPointer(dialog, 0x18, r.Keep("u2"));
-         r.Pointer(0x1BF, dialog);
+         unsigned char* dialog = r.Record(DialogField::Size);
+         PutPointer(dialog, DialogField::DbmsName, r.Keep("TRACE SAMPLE"));
+         PutPointer(dialog, DialogField::UserId, r.Keep("u2"));
+         r.Pointer(BlockField::SecondArgument, dialog);
        },
-       67, "<A>DIALOG CONNECT TO TRACE SAMPLE:<A>USERID=u2", "<A>DIALOG CONNECT TO TRACE SAMPLE:" + t2},
+       67, "<A>DIALOG CONNECT TO TRACE SAMPLE:<A>USERID=u2",
+       "<A>DIALOG CONNECT TO TRACE SAMPLE:" + t2},
       {"a catalogue request: the title, not the objects", 0, 1, 1,
-       [](ReopenedLinesTest&, RequestBuilder& r) { r.TextPointer(0x1A3, "EMP").TextPointer(0x1E7, "SYS"); }, 8,
-       "<A>TABLE INFORMATION: TABLE=EMP OWNER=SYS", "<A>TABLE INFORMATION:" + t2},
+       [](ReopenedLinesTest&, RequestBuilder& r) {
+         r.TextPointer(BlockField::FirstArgument, "EMP").TextPointer(BlockField::OwnerName, "SYS");
+       },
+       8, "<A>TABLE INFORMATION: TABLE=EMP OWNER=SYS", "<A>TABLE INFORMATION:" + t2},
       {"the unique key check keeps its leading blank", 0, 1, 1,
-       [](ReopenedLinesTest&, RequestBuilder& r) { r.TextPointer(0x1A3, "EMP"); }, 61,
-       "<A> UNIQUE KEY CHECK: TABLE=EMP", "<A> UNIQUE KEY CHECK:" + t2 + "<A>NO, unique key not found"},
+       [](ReopenedLinesTest&, RequestBuilder& r) {
+         r.TextPointer(BlockField::FirstArgument, "EMP");
+       },
+       61, "<A> UNIQUE KEY CHECK: TABLE=EMP",
+       "<A> UNIQUE KEY CHECK:" + t2 + "<A>NO, unique key not found"},
       {"a statement: the title line, not the text", 1, 1, 1,
-       [](ReopenedLinesTest&, RequestBuilder& r) { r.TextPointer(0x1A3, "SELECT 1"); }, 21,
-       "<A>PREPARE:<A>SELECT 1(DBI_PREPARE)", "<A>PREPARE:(DBI_PREPARE)" + t2},
+       [](ReopenedLinesTest&, RequestBuilder& r) {
+         r.TextPointer(BlockField::FirstArgument, "SELECT 1");
+       },
+       21, "<A>PREPARE:<A>SELECT 1(DBI_PREPARE)", "<A>PREPARE:(DBI_PREPARE)" + t2},
       {"a blob read: the suffix, then the length", 0, 1, 1,
        [](ReopenedLinesTest&, RequestBuilder& r) {
-         r.TextPointer(0x1C3, "C").TextPointer(0x1C7, "T").TextPointer(0x1A3, "W");
+         r.TextPointer(BlockField::ObjectName, "C")
+             .TextPointer(BlockField::BlobTable, "T")
+             .TextPointer(BlockField::FirstArgument, "W");
        },
        120, "<A>BLOB READ: COLUMN=C TABLE=T CLAUSE=W", "<A>BLOB READ:" + t2 + " LENGTH=1234"},
       {"a blob read untimed: the length alone", 0, 0, 1,
        [](ReopenedLinesTest&, RequestBuilder& r) {
-         r.TextPointer(0x1C3, "C").TextPointer(0x1C7, "T").TextPointer(0x1A3, "W");
+         r.TextPointer(BlockField::ObjectName, "C")
+             .TextPointer(BlockField::BlobTable, "T")
+             .TextPointer(BlockField::FirstArgument, "W");
        },
        120, "<A>BLOB READ: COLUMN=C TABLE=T CLAUSE=W", "<A>BLOB READ: LENGTH=1234"},
       {"a failed request: the suffix reopened, the error lines after it", 0, 1, 1, nullptr, 6,
        "<A>ROLLBACK:", "<A>ROLLBACK:" + t2 + "<A>\r\n Error 5 (rc 7) : boom"},
-      {"a failed request untimed: the error lines open their own", 0, 0, 1, nullptr, 6, "<A>ROLLBACK:",
-       "<A>\r\n Error 5 (rc 7) : boom"},
-      {"a count line untimed opens its own", 0, 0, 1, nullptr, 38, "<A>GET AFFECTED ROWS:",
-       "<A>^ 3 Rows Affected "},
-      {"a count line timed", 0, 1, 1, nullptr, 38, "<A>GET AFFECTED ROWS:",
-       "<A>GET AFFECTED ROWS:" + t2 + "<A>^ 3 Rows Affected "},
+      {"a failed request untimed: the error lines open their own", 0, 0, 1, nullptr, 6,
+       "<A>ROLLBACK:", "<A>\r\n Error 5 (rc 7) : boom"},
+      {"a count line untimed opens its own", 0, 0, 1, nullptr, 38,
+       "<A>GET AFFECTED ROWS:", "<A>^ 3 Rows Affected "},
+      {"a count line timed", 0, 1, 1, nullptr, 38,
+       "<A>GET AFFECTED ROWS:", "<A>GET AFFECTED ROWS:" + t2 + "<A>^ 3 Rows Affected "},
       {"a debug message has no title", 0, 1, 1,
-       [](ReopenedLinesTest&, RequestBuilder& r) { r.TextPointer(0x1BF, "hello"); }, 241, "<A>hello",
-       "<A>" + t2},
+       [](ReopenedLinesTest&, RequestBuilder& r) {
+         r.TextPointer(BlockField::SecondArgument, "hello");
+       },
+       241, "<A>hello", "<A>" + t2},
       {"a debug message with its label", 1, 1, 1,
-       [](ReopenedLinesTest&, RequestBuilder& r) { r.TextPointer(0x1BF, "hello"); }, 241,
-       "<A>hello(DBI_DEBUG_MESSAGE)", "<A>(DBI_DEBUG_MESSAGE)" + t2},
-      {"bind values not shown: nothing before the call, the title after it", 0, 1, 0, nullptr, 244, "",
-       "<A>BIND VALUES:" + t2},
+       [](ReopenedLinesTest&, RequestBuilder& r) {
+         r.TextPointer(BlockField::SecondArgument, "hello");
+       },
+       241, "<A>hello(DBI_DEBUG_MESSAGE)", "<A>(DBI_DEBUG_MESSAGE)" + t2},
+      {"bind values not shown: nothing before the call, the title after it", 0, 1, 0, nullptr, 244,
+       "", "<A>BIND VALUES:" + t2},
   };
   for (const ReopenCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,10 +171,11 @@ TEST_F(ReopenedLinesTest, WhatAppendsToTheLineGoesOnAReopenedLineOfItsOwnConnect
     ModuleHooks::SetProfileInt("ShowBindings", c.showBindings);
     OpenBoth();
     if (c.build) c.build(*this, a);
-    const void* slot = c.command == 120 ? static_cast<const void*>(&blobLength)
-                       : c.command == 38 ? reinterpret_cast<const void*>(static_cast<uintptr_t>(rowCount))
-                                         : nullptr;
-    int32_t returnCode = c.command == 6 ? 5 : 0;
+    const void* slot = c.command == DBI_READ_BLOB ? static_cast<const void*>(&blobLength)
+                       : c.command == DBI_GET_AFFECTED_ROWS
+                           ? reinterpret_cast<const void*>(static_cast<uintptr_t>(rowCount))
+                           : nullptr;
+    int32_t returnCode = c.command == DBI_ROLLBACK ? 5 : 0;
     AnswerA(c.command, returnCode, slot, returnCode != 0 ? "boom" : nullptr, returnCode != 0 ? 7 : 0);
     InterruptWith(1);
     Send(a, c.command);
@@ -167,8 +184,12 @@ TEST_F(ReopenedLinesTest, WhatAppendsToTheLineGoesOnAReopenedLineOfItsOwnConnect
     EXPECT_TRUE(SameBytes(WithOpening(c.before, opening) + bCommit + WithOpening(c.after, opening), SinceMark()));
     CloseBoth();
     DeleteFileA(tracePath.c_str());
-    for (unsigned field : {0x1BFu, 0x1A3u, 0x1AFu, 0x1C3u, 0x1C7u, 0x1E7u, 0x10Bu, 0x103u, 0x1F7u}) a.Int(field, 0);
-    a.HeldText(0x000, "");
+    for (unsigned field :
+         {BlockField::SecondArgument, BlockField::FirstArgument, BlockField::UserId,
+          BlockField::ObjectName, BlockField::BlobTable, BlockField::OwnerName,
+          BlockField::ResultSlot, BlockField::ReturnCode, BlockField::DbmsReturnCode})
+      a.Int(field, 0);
+    a.HeldText(BlockField::ErrorText, "");
   }
 }
 
@@ -176,10 +197,12 @@ TEST_F(ReopenedLinesTest, WhatAppendsToTheLineGoesOnAReopenedLineOfItsOwnConnect
 TEST_F(ReopenedLinesTest, WithNothingBetweenTheBytesAreAsBefore) {
   static int32_t blobLength = 1234;
   OpenBoth();
-  Send(a, 1);
-  a.TextPointer(0x1C3, "C").TextPointer(0x1C7, "T").TextPointer(0x1A3, "W");
+  Send(a, DBI_COMMIT);
+  a.TextPointer(BlockField::ObjectName, "C")
+      .TextPointer(BlockField::BlobTable, "T")
+      .TextPointer(BlockField::FirstArgument, "W");
   AnswerA(120, 0, &blobLength);
-  Send(a, 120);
+  Send(a, DBI_READ_BLOB);
   EXPECT_TRUE(SameBytes(A("COMMIT:") + kTimed + A("BLOB READ: COLUMN=C TABLE=T CLAUSE=W") + kTimed + " LENGTH=1234",
                         SinceMark()));
   CloseBoth();
@@ -192,7 +215,7 @@ TEST_F(ReopenedLinesTest, ALabelAloneAfterAnotherConnectionsLineOpensALineOfItsO
   ModuleHooks::SetProfileInt("ShowDBINames", 1);
   OpenBoth();
   Send(a, 81);
-  Send(b, 1);
+  Send(b, DBI_COMMIT);
   Send(a, 81);
   Send(a, 18);
   EXPECT_TRUE(SameBytes("(DBI_SUPPORT_CLUSTERED_IDX )" + B("COMMIT:(DBI_COMMIT)") + kTimed +
@@ -213,7 +236,7 @@ TEST_F(ReopenedLinesTest, OnlyWritesToTheSameFileBetweenCount) {
   Connect(a);
   Mark();
   InterruptWith(6);
-  Send(a, 1);
+  Send(a, DBI_COMMIT);
   EXPECT_TRUE(SameBytes(A("COMMIT:") + " (0.126 MilliSeconds)", SinceMark()));
   CloseBoth();
   DeleteFileA(otherFile.c_str());
@@ -228,10 +251,10 @@ TEST_F(ReopenedLinesTest, OnlyWritesToTheSameFileBetweenCount) {
   QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
   Connect(a);
   Mark();
-  Send(b, 6);
-  Send(a, 1);  // opens its own line: nothing to reopen
+  Send(b, DBI_ROLLBACK);
+  Send(a, DBI_COMMIT);  // opens its own line: nothing to reopen
   InterruptWith(6);
-  Send(a, 1);
+  Send(a, DBI_COMMIT);
   EXPECT_TRUE(SameBytes(B("ROLLBACK:") + kTimed + A("COMMIT:") + kTimed + A("COMMIT:") + B("ROLLBACK:") + kTimed +
                             A("COMMIT:") + " (0.126 MilliSeconds)",
                         SinceMark()));
@@ -259,7 +282,7 @@ TEST_F(ReopenedLinesTest, ConnectionsOfOneFileSeeEachOthersWritesWhateverElseIsO
   Connect(b);
   Mark();
   InterruptWith(6);
-  Send(a, 1);
+  Send(a, DBI_COMMIT);
   EXPECT_TRUE(SameBytes(A("COMMIT:") + B("ROLLBACK:") + kTimed + A("COMMIT:") + " (0.126 MilliSeconds)",
                         SinceMark()));
   CloseBoth();
@@ -279,9 +302,9 @@ TEST_F(ReopenedLinesTest, WithoutARecordOfItsFileAConnectionReopensItsLineOnEver
   }
   Connect(b);
   Mark();
-  Send(a, 1);
-  Send(a, 6);
-  Send(b, 1);
+  Send(a, DBI_COMMIT);
+  Send(a, DBI_ROLLBACK);
+  Send(b, DBI_COMMIT);
   EXPECT_TRUE(SameBytes(A("COMMIT:") + A("COMMIT:") + kTimed + A("ROLLBACK:") + A("ROLLBACK:") + kTimed +
                             B("COMMIT:") + B("COMMIT:") + kTimed,
                         SinceMark()));
@@ -289,7 +312,7 @@ TEST_F(ReopenedLinesTest, WithoutARecordOfItsFileAConnectionReopensItsLineOnEver
 
   Connect(a);
   Mark();
-  Send(a, 1);
+  Send(a, DBI_COMMIT);
   EXPECT_TRUE(SameBytes(A("COMMIT:") + kTimed, SinceMark()));
   Shutdown(a);
 }

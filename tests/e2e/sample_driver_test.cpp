@@ -33,67 +33,72 @@ class SampleDriverTest : public ::testing::Test {
   int32_t Send(int32_t command) {
     request.Command(command);
     DriverDispatcher()(request.Block());
-    return request.ReadInt(0x103);
+    return request.ReadInt(BlockField::ReturnCode);
   }
 
   RequestBuilder request;
 };
 
 TEST_F(SampleDriverTest, WithoutAStatementTheHostsListsAndCountsStayAsGiven) {
-  Send(3);
-  unsigned char* descriptor = request.Record(0x80);
+  Send(DBI_CONNECT);
+  unsigned char* descriptor = request.Record(ColumnField::Size);
   unsigned char* list = request.HostList({descriptor});
-  unsigned char* entries = request.Record(68);
-  request.Pointer(0x1D7, list).Int(0x1DB, 1).Pointer(0x1DF, entries).Int(0x10B, 77);
-  for (int32_t command : {5, 22, 23, 25, 38, 53, 54, 55, 56, 245}) {
+  unsigned char* entries = request.Record(SelectEntryField::Size);
+  request.Pointer(BlockField::ColumnList, list)
+      .Int(BlockField::SelectCount, 1)
+      .Pointer(BlockField::SelectBuffer, entries)
+      .Int(BlockField::ResultSlot, 77);
+  for (int32_t command : {DBI_EXECUTE, DBI_DESCRIBE, DBI_FETCHNEXT, DBI_SELBIND,
+                          DBI_GET_AFFECTED_ROWS, DBI_GET_SELECT_ITEMS, DBI_GET_SELECT_INFO,
+                          DBI_BIND_SELECT_BUFFER, DBI_RTFETCHNEXT, DBI_EXEC_FOR_INPUT_PARMS}) {
     EXPECT_EQ(0, Send(command)) << command;
-    EXPECT_EQ(list, request.ReadPointer(0x1D7)) << command;
-    EXPECT_EQ(1, request.ReadInt(0x1DB)) << command;
-    EXPECT_EQ(entries, request.ReadPointer(0x1DF)) << command;
-    EXPECT_EQ(77, request.ReadInt(0x10B)) << command;
+    EXPECT_EQ(list, request.ReadPointer(BlockField::ColumnList)) << command;
+    EXPECT_EQ(1, request.ReadInt(BlockField::SelectCount)) << command;
+    EXPECT_EQ(entries, request.ReadPointer(BlockField::SelectBuffer)) << command;
+    EXPECT_EQ(77, request.ReadInt(BlockField::ResultSlot)) << command;
   }
-  EXPECT_EQ(nullptr, GetPointer(descriptor, 0x68)) << "no value was filled in";
+  EXPECT_EQ(nullptr, GetPointer(descriptor, ColumnField::Value)) << "no value was filled in";
 }
 
 TEST_F(SampleDriverTest, PublishedListsAreTakenOutOfTheBlockWithTheirStatement) {
-  Send(3);
-  request.TextPointer(0x1A3, "SELECT ID, NAME FROM EMP");
-  Send(21);
-  EXPECT_EQ(0, Send(22));
-  EXPECT_EQ(0, Send(55));
-  ASSERT_NE(nullptr, request.ReadPointer(0x1D7));
-  EXPECT_EQ(2, request.ReadInt(0x1DB));
+  Send(DBI_CONNECT);
+  request.TextPointer(BlockField::FirstArgument, "SELECT ID, NAME FROM EMP");
+  Send(DBI_PREPARE);
+  EXPECT_EQ(0, Send(DBI_DESCRIBE));
+  EXPECT_EQ(0, Send(DBI_BIND_SELECT_BUFFER));
+  ASSERT_NE(nullptr, request.ReadPointer(BlockField::ColumnList));
+  EXPECT_EQ(2, request.ReadInt(BlockField::SelectCount));
 
-  for (int32_t ending : {21, 4, 219}) {
-    request.TextPointer(0x1A3, "SELECT ID FROM EMP");
-    Send(21);
-    Send(22);
-    Send(55);
+  for (int32_t ending : {DBI_PREPARE, DBI_DISCONNECT, DBI_SHUTDOWN_INTERFACE}) {
+    request.TextPointer(BlockField::FirstArgument, "SELECT ID FROM EMP");
+    Send(DBI_PREPARE);
+    Send(DBI_DESCRIBE);
+    Send(DBI_BIND_SELECT_BUFFER);
     Send(ending);
     if (ending == 21) continue;  // the new statement's lists are published later
-    EXPECT_EQ(nullptr, request.ReadPointer(0x1D7)) << ending;
-    EXPECT_EQ(nullptr, request.ReadPointer(0x1DF)) << ending;
-    EXPECT_EQ(0, request.ReadInt(0x1DB)) << ending;
+    EXPECT_EQ(nullptr, request.ReadPointer(BlockField::ColumnList)) << ending;
+    EXPECT_EQ(nullptr, request.ReadPointer(BlockField::SelectBuffer)) << ending;
+    EXPECT_EQ(0, request.ReadInt(BlockField::SelectCount)) << ending;
   }
 }
 
 TEST_F(SampleDriverTest, ACodeWithoutANameFailsOnlyWhenUnknownCommandsAreRejected) {
-  Send(3);
+  Send(DBI_CONNECT);
   EXPECT_EQ(0, Send(18));
   SampleDriverRejectUnknownCommands(1);
   EXPECT_EQ(-1, Send(18));
-  EXPECT_EQ(1009, request.ReadInt(0x1F7));
-  EXPECT_EQ("SAMPLE-1009: unknown DBI command 18", request.ReadHeldText(0x000));
+  EXPECT_EQ(1009, request.ReadInt(BlockField::DbmsReturnCode));
+  EXPECT_EQ("SAMPLE-1009: unknown DBI command 18", request.ReadHeldText(BlockField::ErrorText));
   EXPECT_EQ(-1, Send(0));
   EXPECT_EQ(0, Send(277)) << "a host command without a name";
   EXPECT_EQ(0, Send(81));
-  EXPECT_EQ("", request.ReadHeldText(0x000)) << "a success clears the error text";
+  EXPECT_EQ("", request.ReadHeldText(BlockField::ErrorText)) << "a success clears the error text";
   SampleDriverReset();
   EXPECT_EQ(0, Send(18));
 }
 
 TEST_F(SampleDriverTest, AStatementThatCannotRunFailsWhenItIsFirstUsed) {
-  Send(3);
+  Send(DBI_CONNECT);
   struct {
     const char* text;
     int32_t dbmsCode;
@@ -105,12 +110,12 @@ TEST_F(SampleDriverTest, AStatementThatCannotRunFailsWhenItIsFirstUsed) {
       {"", 1001, "SAMPLE-1001: empty statement"},
   };
   for (const auto& c : cases) {
-    request.TextPointer(0x1A3, c.text);
-    EXPECT_EQ(0, Send(21)) << c.text;
-    EXPECT_EQ(-1, Send(22)) << c.text;
-    EXPECT_EQ(c.dbmsCode, request.ReadInt(0x1F7)) << c.text;
-    EXPECT_EQ(c.message, request.ReadHeldText(0x000));
-    EXPECT_EQ(-1, Send(23)) << c.text;
+    request.TextPointer(BlockField::FirstArgument, c.text);
+    EXPECT_EQ(0, Send(DBI_PREPARE)) << c.text;
+    EXPECT_EQ(-1, Send(DBI_DESCRIBE)) << c.text;
+    EXPECT_EQ(c.dbmsCode, request.ReadInt(BlockField::DbmsReturnCode)) << c.text;
+    EXPECT_EQ(c.message, request.ReadHeldText(BlockField::ErrorText));
+    EXPECT_EQ(-1, Send(DBI_FETCHNEXT)) << c.text;
   }
 }
 

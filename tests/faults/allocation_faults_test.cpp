@@ -67,7 +67,7 @@ class AllocationFaultTest : public TraceTest {
     // The same block every time, so that every play's lines carry the
     // same prefix.
     memset(request.Block(), 0, RequestBuilder::kSize);
-    request.Int(host::kHostHeap, 0x5EED0001);
+    request.Int(BlockField::HostHeap, 0x5EED0001);
     Play play;
     WholeSession session(request.Block());
     for (int step = 0; step < WholeSession::StepCount(); ++step) {
@@ -75,7 +75,7 @@ class AllocationFaultTest : public TraceTest {
       int firstCall = QxvmStubCallCount();
       int received = SampleDriverRequestCount();
       session.Build(step);
-      unsigned char built[host::kBlockSize];
+      unsigned char built[BlockField::Recorded];
       memcpy(built, request.Block(), sizeof built);
       Dispatch(request);
 
@@ -106,7 +106,7 @@ class AllocationFaultTest : public TraceTest {
         // when a context is made from it; the dialog connect names its DBMS
         // in its own record.
         bool nameTaken = !hadContext && WholeSession::Command(step) != 67;
-        std::string builtName(reinterpret_cast<const char*>(built + host::kDbmsName));
+        std::string builtName(reinterpret_cast<const char*>(built + BlockField::DbmsName));
         std::string difference =
             DifferenceFromBuilt(received, built, nameTaken, WithDriverPartUpperCased(builtName));
         if (!difference.empty()) play.problems.push_back(where + difference);

@@ -53,42 +53,49 @@ struct FocusInfo {
 };
 
 const FocusInfo kFocus[kFocusCount] = {
-    {"DBMS name", 128, {3, 1, 21, 52, 219}},
-    {"error text", 255, {1, 21, 23, 38, 219, 300}},
-    {"LOGID", 0, {3}},
-    {"SERVER", 0, {3}},
-    {"DATABASE", 0, {3}},
-    {"USERID", 0, {3}},
-    {"LOCK", 0, {3}},
-    {"DBPARM", 0, {3}},
-    {"statement text", 0, {2, 21, 76, 88, 224, 243}},
-    {"table name", 0, {8, 70, 9, 61}},
-    {"owner name", 0, {8, 70, 9, 61}},
-    {"unique key user", 0, {61}},
-    {"procedure text", 0, {75}},
-    {"blob column name", 0, {120, 121}},
-    {"blob table name", 0, {120, 121}},
-    {"blob clause", 0, {120, 121}},
-    {"remote procedure name", 0, {248}},
-    {"debug message", 0, {241}},
-    {"dialog DBMS name", 0, {67}},
-    {"dialog SERVER", 0, {67}},
-    {"dialog LOGID", 0, {67}},
-    {"dialog DATA", 0, {67}},
-    {"dialog USERID", 0, {67}},
-    {"dialog LOCK", 0, {67}},
-    {"dialog DBPARM", 0, {67}},
-    {"column info name", 0, {64}},
-    {"table check record's table name", 258, {111}},
-    {"table check record's owner name", 0, {111}},
-    {"table check column name", 0, {111}},
-    {"bind identifier", 0, {244, 224}},
-    {"bind text value", 0, {244, 224}},
-    {"column name", 0, {22, 25, 23}},
-    {"column type name text", 0, {22, 25}},
-    {"fetched row text", 0, {23}},
-    {"fetched select buffer text", 0, {56}},
-    {"outer-join syntax text", 0, {84}},
+    {"DBMS name",
+     BlockRoom::DbmsName,
+     {DBI_CONNECT, DBI_COMMIT, DBI_PREPARE, DBI_CURSOR_CONNECT, DBI_SHUTDOWN_INTERFACE}},
+    {"error text",
+     BlockRoom::ErrorText,
+     {DBI_COMMIT, DBI_PREPARE, DBI_FETCHNEXT, DBI_GET_AFFECTED_ROWS, DBI_SHUTDOWN_INTERFACE, 300}},
+    {"LOGID", 0, {DBI_CONNECT}},
+    {"SERVER", 0, {DBI_CONNECT}},
+    {"DATABASE", 0, {DBI_CONNECT}},
+    {"USERID", 0, {DBI_CONNECT}},
+    {"LOCK", 0, {DBI_CONNECT}},
+    {"DBPARM", 0, {DBI_CONNECT}},
+    {"statement text",
+     0,
+     {DBI_COMPILE, DBI_PREPARE, DBI_PARSE, DBI_RUNTIME_EXECUTE, DBI_PREPARE_WITHPARM,
+      DBI_PREPARE_FOR_INPUT_PARMS}},
+    {"table name", 0, {DBI_TABLE_INFO, DBI_COMPLETE_TABLE_INFO, DBI_COLUMNS_INFO, DBI_UNIQUE_KEY}},
+    {"owner name", 0, {DBI_TABLE_INFO, DBI_COMPLETE_TABLE_INFO, DBI_COLUMNS_INFO, DBI_UNIQUE_KEY}},
+    {"unique key user", 0, {DBI_UNIQUE_KEY}},
+    {"procedure text", 0, {DBI_PROC_PREPARE}},
+    {"blob column name", 0, {DBI_READ_BLOB, DBI_WRITE_BLOB}},
+    {"blob table name", 0, {DBI_READ_BLOB, DBI_WRITE_BLOB}},
+    {"blob clause", 0, {DBI_READ_BLOB, DBI_WRITE_BLOB}},
+    {"remote procedure name", 0, {DBI_RPC_EXECUTE}},
+    {"debug message", 0, {DBI_DEBUG_MESSAGE}},
+    {"dialog DBMS name", 0, {DBI_DIALOG_CONNECT}},
+    {"dialog SERVER", 0, {DBI_DIALOG_CONNECT}},
+    {"dialog LOGID", 0, {DBI_DIALOG_CONNECT}},
+    {"dialog DATA", 0, {DBI_DIALOG_CONNECT}},
+    {"dialog USERID", 0, {DBI_DIALOG_CONNECT}},
+    {"dialog LOCK", 0, {DBI_DIALOG_CONNECT}},
+    {"dialog DBPARM", 0, {DBI_DIALOG_CONNECT}},
+    {"column info name", 0, {DBI_COLUMN_INFO}},
+    {"table check record's table name", 258, {DBI_CHECK_TABLE}},
+    {"table check record's owner name", 0, {DBI_CHECK_TABLE}},
+    {"table check column name", 0, {DBI_CHECK_TABLE}},
+    {"bind identifier", 0, {DBI_BIND_FOR_INPUT_PARMS, DBI_PREPARE_WITHPARM}},
+    {"bind text value", 0, {DBI_BIND_FOR_INPUT_PARMS, DBI_PREPARE_WITHPARM}},
+    {"column name", 0, {DBI_DESCRIBE, DBI_SELBIND, DBI_FETCHNEXT}},
+    {"column type name text", 0, {DBI_DESCRIBE, DBI_SELBIND}},
+    {"fetched row text", 0, {DBI_FETCHNEXT}},
+    {"fetched select buffer text", 0, {DBI_RTFETCHNEXT}},
+    {"outer-join syntax text", 0, {DBI_OUTERJOIN_SYNTAX}},
 };
 
 // Every length up to 300, around 1 KiB and around the room of the module's
@@ -111,8 +118,12 @@ std::vector<size_t> PointerTextLengths(Rng& rng) {
 
 // Block pointer fields; a command that does not read one finds an address
 // there that faults.
-const unsigned kPointerFields[] = {0x197, 0x19B, 0x1A3, 0x1A7, 0x1AF, 0x1B3, 0x1B7,
-                                   0x1BF, 0x1C3, 0x1C7, 0x1D7, 0x1DF, 0x1E7};
+const unsigned kPointerFields[] = {
+    BlockField::LogId,     BlockField::Server,         BlockField::FirstArgument,
+    BlockField::Database,  BlockField::UserId,         BlockField::Lock,
+    BlockField::DbParm,    BlockField::SecondArgument, BlockField::ObjectName,
+    BlockField::BlobTable, BlockField::ColumnList,     BlockField::SelectBuffer,
+    BlockField::OwnerName};
 
 // --- The run --------------------------------------------------------------
 
@@ -157,10 +168,10 @@ class BadInputTest : public TraceTest {
     QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
     QxvmStubSetLogging(0);
     SetUnhandledExceptionFilter(&TellTheCase);
-    liveBlock_ = liveArena_.Take(host::kBlockSize);
+    liveBlock_ = liveArena_.Take(BlockField::Recorded);
   }
   void TearDown() override {
-    if (GetPointer(liveBlock_, 0x270) != nullptr) {
+    if (GetPointer(liveBlock_, BlockField::ContextSlot) != nullptr) {
       ResetBlock(liveBlock_, true);
       SendPlainly(liveBlock_, 219);
     }
@@ -170,22 +181,22 @@ class BadInputTest : public TraceTest {
   // Zeroes the block; a live connection's keeps its context and DBMS name.
   void ResetBlock(unsigned char* block, bool keepConnection) {
     unsigned char slot[4];
-    unsigned char name[128];
-    memcpy(slot, block + 0x270, 4);
-    memcpy(name, block + 0x117, 128);
-    memset(block, 0, host::kBlockSize);
+    unsigned char name[BlockRoom::DbmsName];
+    memcpy(slot, block + BlockField::ContextSlot, 4);
+    memcpy(name, block + BlockField::DbmsName, BlockRoom::DbmsName);
+    memset(block, 0, BlockField::Recorded);
     if (keepConnection) {
-      memcpy(block + 0x270, slot, 4);
-      memcpy(block + 0x117, name, 128);
+      memcpy(block + BlockField::ContextSlot, slot, 4);
+      memcpy(block + BlockField::DbmsName, name, BlockRoom::DbmsName);
     }
-    PutInt(block, 0x1FB, 0x5EED0001);
+    PutInt(block, BlockField::HostHeap, 0x5EED0001);
   }
   // Sends a request that is not one of the cases, the driver answering it
   // without a word.
   void SendPlainly(unsigned char* block, int32_t command) {
     DriverAnswer quiet = {0, 0, 0, nullptr, 0, 0, 1, 0};
     SampleDriverQueueAnswer(&quiet);
-    PutInt(block, 0x0FF, command);
+    PutInt(block, BlockField::Command, command);
     TraceMainDispatcherEntry()(block);
     SampleDriverReset();
   }
@@ -193,9 +204,9 @@ class BadInputTest : public TraceTest {
     liveSettings_ = RandomSettings(rng, 70);
     liveSettings_.Apply();
     ResetBlock(liveBlock_, false);
-    memcpy(liveBlock_ + 0x117, "TRACE SAMPLE", 13);
+    memcpy(liveBlock_ + BlockField::DbmsName, "TRACE SAMPLE", 13);
     SendPlainly(liveBlock_, 3);
-    ASSERT_NE(nullptr, GetPointer(liveBlock_, 0x270));
+    ASSERT_NE(nullptr, GetPointer(liveBlock_, BlockField::ContextSlot));
   }
   Settings RandomSettings(Rng& rng, int allOnPercent) {
     Settings s;
@@ -255,7 +266,7 @@ class BadInputTest : public TraceTest {
                bool forceError, Outcome* outcome) {
     GuardedArena arena;
     RequestMaker maker(rng, arena, doubleByte_, focus, focusLength);
-    unsigned char* block = firstRequest ? arena.Take(host::kBlockSize) : liveBlock_;
+    unsigned char* block = firstRequest ? arena.Take(BlockField::Recorded) : liveBlock_;
     ResetBlock(block, !firstRequest);
     Settings settings = liveSettings_;
     if (firstRequest) {
@@ -264,43 +275,44 @@ class BadInputTest : public TraceTest {
     }
 
     // The fields of every request.
-    PutInt(block, 0x0FF, command);
-    PutInt(block, 0x1FB, static_cast<int32_t>(rng.Next()));
-    PutInt(block, 0x228, static_cast<int32_t>(rng.Next()));
+    PutInt(block, BlockField::Command, command);
+    PutInt(block, BlockField::HostHeap, static_cast<int32_t>(rng.Next()));
+    PutInt(block, BlockField::DriverLookupValue, static_cast<int32_t>(rng.Next()));
     int32_t rc = forceError || focus == kErrorText || rng.Chance(25)
                      ? rng.Pick<int32_t>({-1, 1, 100, 999, INT_MIN, INT_MAX, static_cast<int32_t>(rng.Next())})
                      : 0;
     if (rc == 0 && (forceError || focus == kErrorText)) rc = -1;
-    PutInt(block, 0x103, rc);
-    PutInt(block, 0x1F7, rng.Chance(50) ? 0 : rng.Pick<int32_t>({-1, 1002, INT_MIN, INT_MAX}));
-    maker.HeldText(block, 255, kErrorText);
-    PutInt(block, 0x10B, static_cast<int32_t>(rng.Next()));
-    PutInt(block, 0x1DB, static_cast<int32_t>(rng.Next()));
+    PutInt(block, BlockField::ReturnCode, rc);
+    PutInt(block, BlockField::DbmsReturnCode,
+           rng.Chance(50) ? 0 : rng.Pick<int32_t>({-1, 1002, INT_MIN, INT_MAX}));
+    maker.HeldText(block + BlockField::ErrorText, BlockRoom::ErrorText, kErrorText);
+    PutInt(block, BlockField::ResultSlot, static_cast<int32_t>(rng.Next()));
+    PutInt(block, BlockField::SelectCount, static_cast<int32_t>(rng.Next()));
     for (unsigned field : kPointerFields) PutPointer(block, field, reinterpret_cast<void*>(kPoison + field % 0x100));
 
     // The DBMS name: on a first request the one the module binds by.
     bool dialogNamed = false;
     std::string dialogDbms;
-    if (firstRequest && command == 67 && rng.Chance(70)) {
+    if (firstRequest && command == DBI_DIALOG_CONNECT && rng.Chance(70)) {
       dialogNamed = true;
       dialogDbms = DbmsName(rng, maker, 0, true);
     }
-    if (firstRequest && command == 67 && focus == kDialogDbmsName) {
+    if (firstRequest && command == DBI_DIALOG_CONNECT && focus == kDialogDbmsName) {
       dialogNamed = true;
       dialogDbms = DbmsName(rng, maker, focusLength, false);
       maker.FocusPlacedByCaller();
     }
-    if (firstRequest || command == 3) {
+    if (firstRequest || command == DBI_CONNECT) {
       if (focus == kDbmsName) {
         std::string name = DbmsName(rng, maker, focusLength, false);
-        memcpy(block + 0x117, name.data(), name.size());
-        if (name.size() < 128) block[0x117 + name.size()] = 0;
+        memcpy(block + BlockField::DbmsName, name.data(), name.size());
+        if (name.size() < BlockRoom::DbmsName) block[BlockField::DbmsName + name.size()] = 0;
         maker.FocusPlacedByCaller();
       } else if (firstRequest) {
         std::string name = DbmsName(rng, maker, 0, true).substr(0, 127);
-        memcpy(block + 0x117, name.c_str(), name.size() + 1);
+        memcpy(block + BlockField::DbmsName, name.c_str(), name.size() + 1);
       } else {
-        maker.HeldText(block + 0x117, 128, kDbmsName);
+        maker.HeldText(block + BlockField::DbmsName, BlockRoom::DbmsName, kDbmsName);
       }
     }
 
@@ -315,81 +327,90 @@ class BadInputTest : public TraceTest {
       PutPointer(block, field, rng.Chance(10) && !holdsFocus ? nullptr : record);
     };
     switch (command) {
-      case 2: case 21: case 76: case 88: case 243: case 75:
-        text(0x1A3, command == 75 ? kProcedureText : kStatementText);
+      case DBI_COMPILE:
+      case DBI_PREPARE:
+      case DBI_PARSE:
+      case DBI_RUNTIME_EXECUTE:
+      case DBI_PREPARE_FOR_INPUT_PARMS:
+      case DBI_PROC_PREPARE:
+        text(BlockField::FirstArgument,
+             command == DBI_PROC_PREPARE ? kProcedureText : kStatementText);
         break;
-      case 224:
-        text(0x1A3, kStatementText);
-        maybe(0x1BF, [&] { return maker.BindList(); });
+      case DBI_PREPARE_WITHPARM:
+        text(BlockField::FirstArgument, kStatementText);
+        maybe(BlockField::SecondArgument, [&] { return maker.BindList(); });
         break;
-      case 244:
-        maybe(0x1BF, [&] { return maker.BindList(); });
+      case DBI_BIND_FOR_INPUT_PARMS:
+        maybe(BlockField::SecondArgument, [&] { return maker.BindList(); });
         break;
-      case 3:
-        text(0x197, kLogId);
-        text(0x19B, kServer);
-        text(0x1A7, kDatabase);
-        text(0x1AF, kUserId);
-        text(0x1B3, kLock);
-        text(0x1B7, kDbParm);
+      case DBI_CONNECT:
+        text(BlockField::LogId, kLogId);
+        text(BlockField::Server, kServer);
+        text(BlockField::Database, kDatabase);
+        text(BlockField::UserId, kUserId);
+        text(BlockField::Lock, kLock);
+        text(BlockField::DbParm, kDbParm);
         break;
-      case 67:
+      case DBI_DIALOG_CONNECT:
         if (dialogNamed || (focus >= kDialogDbmsName && focus <= kDialogDbParm)) {
-          PutPointer(block, 0x1BF, maker.DialogRecord(dialogNamed ? &dialogDbms : nullptr));
+          PutPointer(block, BlockField::SecondArgument,
+                     maker.DialogRecord(dialogNamed ? &dialogDbms : nullptr));
         } else {
-          maybe(0x1BF, [&] { return maker.DialogRecord(nullptr); });
+          maybe(BlockField::SecondArgument, [&] { return maker.DialogRecord(nullptr); });
         }
         break;
-      case 8: case 70: case 9: case 61:
-        text(0x1A3, kTableName);
-        text(0x1E7, kOwnerName);
-        if (command == 61) text(0x1AF, kKeyUser);
+      case DBI_TABLE_INFO: case DBI_COMPLETE_TABLE_INFO: case DBI_COLUMNS_INFO: case DBI_UNIQUE_KEY:
+        text(BlockField::FirstArgument, kTableName);
+        text(BlockField::OwnerName, kOwnerName);
+        if (command == DBI_UNIQUE_KEY) text(BlockField::UserId, kKeyUser);
         break;
-      case 64:
-        maybe(0x1BF, [&] { return maker.ColumnRecord(kColumnInfoName); });
+      case DBI_COLUMN_INFO:
+        maybe(BlockField::SecondArgument, [&] { return maker.ColumnRecord(kColumnInfoName); });
         break;
-      case 111:
-        // Without both records nothing of either is read.
+      case DBI_CHECK_TABLE:
         if (focus == kCheckTableName || focus == kCheckOwner || focus == kCheckColumnName) {
-          PutPointer(block, 0x1A3, maker.ColumnRecord(kCheckColumnName));
-          PutPointer(block, 0x1BF, maker.CheckRecord());
+          PutPointer(block, BlockField::FirstArgument, maker.ColumnRecord(kCheckColumnName));
+          PutPointer(block, BlockField::SecondArgument, maker.CheckRecord());
         } else {
-          maybe(0x1A3, [&] { return maker.ColumnRecord(kCheckColumnName); });
-          maybe(0x1BF, [&] { return maker.CheckRecord(); });
+          maybe(BlockField::FirstArgument, [&] { return maker.ColumnRecord(kCheckColumnName); });
+          maybe(BlockField::SecondArgument, [&] { return maker.CheckRecord(); });
         }
         break;
-      case 120: case 121:
-        text(0x1C3, kBlobColumn);
-        text(0x1C7, kBlobTable);
-        text(0x1A3, kBlobClause);
-        if (command == 120) maybe(0x10B, [&] { return maker.RandomRecord(4); });
-        if (command == 121) maybe(0x1BF, [&] { return maker.RandomRecord(4); });
+      case DBI_READ_BLOB: case DBI_WRITE_BLOB:
+        text(BlockField::ObjectName, kBlobColumn);
+        text(BlockField::BlobTable, kBlobTable);
+        text(BlockField::FirstArgument, kBlobClause);
+        if (command == DBI_READ_BLOB)
+          maybe(BlockField::ResultSlot, [&] { return maker.RandomRecord(4); });
+        if (command == DBI_WRITE_BLOB)
+          maybe(BlockField::SecondArgument, [&] { return maker.RandomRecord(4); });
         break;
-      case 248:
-        text(0x1C3, kProcedureName);
-        maybe(0x1BF, [&] { return maker.ProcedureList(); });
+      case DBI_RPC_EXECUTE:
+        text(BlockField::ObjectName, kProcedureName);
+        maybe(BlockField::SecondArgument, [&] { return maker.ProcedureList(); });
         break;
-      case 241:
-        text(0x1BF, kDebugMessage);
+      case DBI_DEBUG_MESSAGE:
+        text(BlockField::SecondArgument, kDebugMessage);
         break;
-      case 22: case 25: case 23:
-        maybe(0x1D7, [&] { return maker.ColumnList(); });
+      case DBI_DESCRIBE: case DBI_SELBIND: case DBI_FETCHNEXT:
+        maybe(BlockField::ColumnList, [&] { return maker.ColumnList(); });
         break;
-      case 54: case 55: case 56:
+      case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER: case DBI_RTFETCHNEXT:
         maker.SelectBuffer(block);
         break;
-      case 84:
-        maybe(0x1A3, [&] { return maker.OuterJoinRecord(); });
-        PutPointer(block, 0x10B, maker.PointerText(kSyntaxText));
+      case DBI_OUTERJOIN_SYNTAX:
+        maybe(BlockField::FirstArgument, [&] { return maker.OuterJoinRecord(); });
+        PutPointer(block, BlockField::ResultSlot, maker.PointerText(kSyntaxText));
         break;
       default:
         break;
     }
 
     if (firstRequest) {
-      char* held = reinterpret_cast<char*>(block + 0x117);
-      AvoidOtherModules(held, strnlen(held, 128));
-      if (command == 67 && GetPointer(block, 0x1BF) != nullptr && Present(maker.dialogName)) {
+      char* held = reinterpret_cast<char*>(block + BlockField::DbmsName);
+      AvoidOtherModules(held, strnlen(held, BlockRoom::DbmsName));
+      if (command == DBI_DIALOG_CONNECT &&
+          GetPointer(block, BlockField::SecondArgument) != nullptr && Present(maker.dialogName)) {
         AvoidOtherModules(maker.dialogName, strlen(maker.dialogName));
       }
     }
@@ -402,14 +423,17 @@ class BadInputTest : public TraceTest {
     Binding binding;
     bool nameFromBlock = false, nameFromDialog = false;
     if (firstRequest) {
-      const char* held = reinterpret_cast<const char*>(block + 0x117);
-      bool terminated = strnlen(held, 128) < 128;
-      if (command == 67 && GetPointer(block, 0x1BF) != nullptr && Present(maker.dialogName)) {
+      const char* held = reinterpret_cast<const char*>(block + BlockField::DbmsName);
+      bool terminated = strnlen(held, BlockRoom::DbmsName) < BlockRoom::DbmsName;
+      if (command == DBI_DIALOG_CONNECT &&
+          GetPointer(block, BlockField::SecondArgument) != nullptr && Present(maker.dialogName)) {
         nameFromDialog = true;
         binding = ModelBinding(maker.dialogName, true, doubleByte_);
       } else {
         nameFromBlock = true;
-        binding = ModelBinding(terminated ? std::string(held) : std::string(held, 128), terminated, doubleByte_);
+        binding =
+            ModelBinding(terminated ? std::string(held) : std::string(held, BlockRoom::DbmsName),
+                         terminated, doubleByte_);
       }
     }
     const bool reachesDriver = !firstRequest || binding.bound;
@@ -425,13 +449,13 @@ class BadInputTest : public TraceTest {
 
     RegionSnapshot before;
     before.Take(arena.Regions());
-    if (!firstRequest) before.Take(GuardedArena::Region{liveBlock_, host::kBlockSize});
-    unsigned char built[host::kBlockSize];
+    if (!firstRequest) before.Take(GuardedArena::Region{liveBlock_, BlockField::Recorded});
+    unsigned char built[BlockField::Recorded];
     memcpy(built, block, sizeof built);
     SampleDriverReset();
     // The driver answers without touching the block: it repeats the codes
     // the block holds.
-    DriverAnswer answer = {0, rc, GetInt(block, 0x1F7), nullptr, 0, 0, 1, 0};
+    DriverAnswer answer = {0, rc, GetInt(block, BlockField::DbmsReturnCode), nullptr, 0, 0, 1, 0};
     SampleDriverQueueAnswer(&answer);
     size_t traceStart = FileSize(tracePath);
 
@@ -452,17 +476,18 @@ class BadInputTest : public TraceTest {
       std::vector<unsigned char> expected = before.CopyAt(r);
       const unsigned char* actual = region.start;
       if (region.start == block) {
-        memcpy(&expected[0x270], actual + 0x270, 4);
-        if (!expectedName.empty()) memcpy(&expected[0x117], expectedName.c_str(), expectedName.size());
+        memcpy(&expected[BlockField::ContextSlot], actual + BlockField::ContextSlot, 4);
+        if (!expectedName.empty())
+          memcpy(&expected[BlockField::DbmsName], expectedName.c_str(), expectedName.size());
         if (firstRequest && !binding.bound) {
-          PutInt(expected.data(), 0x103, 999);
-          PutInt(expected.data(), 0x1F7, -1);
+          PutInt(expected.data(), BlockField::ReturnCode, 999);
+          PutInt(expected.data(), BlockField::DbmsReturnCode, -1);
           memcpy(&expected[0], binding.message.c_str(), binding.message.size() + 1);
         }
       }
       for (const ListInfo& list : maker.lists) {
-        if (region.start == list.header && GetPointer(actual, 0x08) == list.walkEnd) {
-          PutPointer(expected.data(), 0x08, list.walkEnd);
+        if (region.start == list.header && GetPointer(actual, HostList::Cursor) == list.walkEnd) {
+          PutPointer(expected.data(), HostList::Cursor, list.walkEnd);
           ++outcome->cursorsMoved;
         }
       }
@@ -500,13 +525,13 @@ class BadInputTest : public TraceTest {
 
     // A first request's connection ends here; the live one goes on, or
     // opens again after a shutdown.
-    if (firstRequest && GetPointer(block, 0x270) != nullptr) {
+    if (firstRequest && GetPointer(block, BlockField::ContextSlot) != nullptr) {
       ResetBlock(block, true);
       SendPlainly(block, 219);
     }
     if (!firstRequest) {
-      memcpy(liveBlock_ + 0x117, "TRACE SAMPLE", 13);
-      if (GetPointer(liveBlock_, 0x270) == nullptr) OpenLiveConnection(rng);
+      memcpy(liveBlock_ + BlockField::DbmsName, "TRACE SAMPLE", 13);
+      if (GetPointer(liveBlock_, BlockField::ContextSlot) == nullptr) OpenLiveConnection(rng);
     }
     currentCase.clear();
   }
@@ -536,7 +561,7 @@ TEST_F(BadInputTest, GeneratedRequestsStayInsideTheirBuffersAndChangeOnlyWhatThe
     }
     for (size_t length : lengths) {
       int32_t command = focus.commands[rng.Below(static_cast<uint32_t>(focus.commands.size()))];
-      bool first = f == kDbmsName ? (command != 3 || rng.Chance(50)) : rng.Chance(20);
+      bool first = f == kDbmsName ? (command != DBI_CONNECT || rng.Chance(50)) : rng.Chance(20);
       RunCase(rng, static_cast<Focus>(f), length, command, first, false, &outcome);
       ++cases;
       if (HasFatalFailure() || outcome.outsideWrites + outcome.piecesMissing > 20) return;

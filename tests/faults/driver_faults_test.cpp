@@ -70,15 +70,16 @@ TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Mark();
-    DriverAnswer answer = {1, c.returnCode, c.dbmsCode, c.driverText, 0, 0, 1, 0};
+    DriverAnswer answer = {DBI_COMMIT, c.returnCode, c.dbmsCode, c.driverText, 0, 0, 1, 0};
     SampleDriverQueueAnswer(&answer);
-    request.HeldText(0x000, c.blockText);
-    Send(request, 1);
+    request.HeldText(BlockField::ErrorText, c.blockText);
+    Send(request, DBI_COMMIT);
     std::string expected = "\r\n" + request.Prefix() + "COMMIT:" + kTimed +
                            ErrorLines(request.Prefix(), c.returnCode, c.dbmsCode, c.traced);
     std::string trace = SinceMark();
     EXPECT_TRUE(SameBytes(expected, trace));
-    EXPECT_EQ(c.returnCode, request.ReadInt(0x103)) << "the host sees the driver's code";
+    EXPECT_EQ(c.returnCode, request.ReadInt(BlockField::ReturnCode))
+        << "the host sees the driver's code";
     ++row.times;
     row.linesLost += CountLinesLost(expected, trace);
   }
@@ -86,17 +87,17 @@ TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
   // A driver that fails the connect, the count of rows and the shutdown:
   // the context stays until the shutdown, which ends it all the same.
   RequestBuilder failing;
-  DriverAnswer connectFails = {3, -1, 1017, "login refused", 0, 0, 1, 0};
+  DriverAnswer connectFails = {DBI_CONNECT, -1, 1017, "login refused", 0, 0, 1, 0};
   SampleDriverQueueAnswer(&connectFails);
   Connect(failing);
   EXPECT_NE(nullptr, ContextOf(failing));
-  DriverAnswer rowsFail = {38, -3, 0, nullptr, 1, 12, 1, 0};
+  DriverAnswer rowsFail = {DBI_GET_AFFECTED_ROWS, -3, 0, nullptr, 1, 12, 1, 0};
   SampleDriverQueueAnswer(&rowsFail);
-  failing.HeldText(0x000, "");  // the host clears what the last request left
-  Send(failing, 38);
-  DriverAnswer shutdownFails = {219, -1, 0, "busy", 0, 0, 1, 0};
+  failing.HeldText(BlockField::ErrorText, "");  // the host clears what the last request left
+  Send(failing, DBI_GET_AFFECTED_ROWS);
+  DriverAnswer shutdownFails = {DBI_SHUTDOWN_INTERFACE, -1, 0, "busy", 0, 0, 1, 0};
   SampleDriverQueueAnswer(&shutdownFails);
-  failing.HeldText(0x000, "");
+  failing.HeldText(BlockField::ErrorText, "");
   Shutdown(failing);
   EXPECT_EQ(nullptr, ContextOf(failing));
   std::string prefix = failing.Prefix();

@@ -28,21 +28,21 @@ std::string Held(const unsigned char* at, size_t room) {
 }
 
 void ForEachElement(const unsigned char* list, const std::function<void(const unsigned char*)>& handle) {
-  const unsigned char* node = static_cast<const unsigned char*>(GetPointer(list, 0x00));
-  const unsigned char* last = static_cast<const unsigned char*>(GetPointer(list, 0x04));
+  const unsigned char* node = GetPointer<const unsigned char>(list, HostList::First);
+  const unsigned char* last = GetPointer<const unsigned char>(list, HostList::Last);
   while (node != nullptr) {
-    const unsigned char* element = static_cast<const unsigned char*>(GetPointer(node, 0x08));
+    const unsigned char* element = GetPointer<const unsigned char>(node, HostList::NodeElement);
     if (element == nullptr) return;
     handle(element);
     if (node == last) return;
-    node = static_cast<const unsigned char*>(GetPointer(node, 0x04));
+    node = GetPointer<const unsigned char>(node, HostList::NodeNext);
   }
 }
 
 // The label and, for texts, NULL and failed conversions, the value of a
 // fetched column, as the row line holds them.
 std::string FetchedPiece(const std::string& label, const void* indicator, int32_t type, const void* value) {
-  int32_t state = indicator != nullptr ? GetInt(static_cast<const unsigned char*>(indicator), 0) : 0;
+  int32_t state = indicator != nullptr ? GetInt(indicator, 0) : 0;
   if (state == -1) return label + "NULL";
   if (state == -2) return label + "BAD CONVERSION";
   if (value != nullptr && (type == 1 || type == 2 || type == 14)) return label + static_cast<const char*>(value);
@@ -67,81 +67,102 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
   char prefixText[24];
   snprintf(prefixText, sizeof prefixText, "(%x): ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
   const std::string prefix = prefixText;
-  const int32_t command = GetInt(block, 0x0FF);
-  const int32_t rc = GetInt(block, 0x103);
+  const int32_t command = GetInt(block, BlockField::Command);
+  const int32_t rc = GetInt(block, BlockField::ReturnCode);
   auto line = [&](const std::string& content) { pieces.push_back({"\r\n" + prefix + content, {}}); };
   auto ifPresent = [&](const std::string& key, const char* text) {
     if (Present(text)) pieces.push_back({key + text, {}});
   };
   auto bindPieces = [&]() {
-    const unsigned char* list = static_cast<const unsigned char*>(GetPointer(block, 0x1BF));
-    if (list == nullptr || GetInt(list, 0x14) == 0) return;
+    const unsigned char* list =
+        static_cast<const unsigned char*>(GetPointer(block, BlockField::SecondArgument));
+    if (list == nullptr || GetInt(list, HostList::Count) == 0) return;
     ForEachElement(list, [&](const unsigned char* d) {
-      std::string piece = " ID=" + std::string(reinterpret_cast<const char*>(d + 0x18)) + " ";
-      if (GetInt(d, 0x04) < 0) piece += "(NULL)";
-      else if (GetInt(d, 0x10) == 2) piece += "*" + Or(Text(d, 0x00)) + "*";
+      std::string piece =
+          " ID=" + std::string(reinterpret_cast<const char*>(d + BindField::Identifier)) + " ";
+      if (GetInt(d, BindField::Indicator) < 0) piece += "(NULL)";
+      else if (GetInt(d, BindField::Type) == 2) piece += "*" + Or(Text(d, BindField::Value)) + "*";
       pieces.push_back({piece, {}});
     });
   };
   switch (command) {
-    case 2: case 21: case 76: case 88: case 243: case 224: case 75:
-      if (const char* statement = Text(block, 0x1A3)) line(statement);
-      if (command == 224 && s.showBindings != 0) bindPieces();
+    case DBI_COMPILE:
+    case DBI_PREPARE:
+    case DBI_PARSE:
+    case DBI_RUNTIME_EXECUTE:
+    case DBI_PREPARE_FOR_INPUT_PARMS:
+    case DBI_PREPARE_WITHPARM:
+    case DBI_PROC_PREPARE:
+      if (const char* statement = Text(block, BlockField::FirstArgument)) line(statement);
+      if (command == DBI_PREPARE_WITHPARM && s.showBindings != 0) bindPieces();
       break;
-    case 244:
+    case DBI_BIND_FOR_INPUT_PARMS:
       if (s.showBindings != 0) bindPieces();
       break;
-    case 241:
-      if (const char* message = Text(block, 0x1BF)) line(message);
+    case DBI_DEBUG_MESSAGE:
+      if (const char* message = Text(block, BlockField::SecondArgument)) line(message);
       break;
-    case 3: {
-      line("CONNECT TO " + Held(block + 0x117, 128) + ":");
-      const std::pair<const char*, unsigned> keys[] = {
-          {"USERID=", 0x1AF}, {"DATABASE=", 0x1A7}, {"LOGID=", 0x197}, {"LOCK=", 0x1B3}, {"SERVER=", 0x19B}};
+    case DBI_CONNECT: {
+      line("CONNECT TO " + Held(block + BlockField::DbmsName, BlockRoom::DbmsName) + ":");
+      const std::pair<const char*, unsigned> keys[] = {{"USERID=", BlockField::UserId},
+                                                       {"DATABASE=", BlockField::Database},
+                                                       {"LOGID=", BlockField::LogId},
+                                                       {"LOCK=", BlockField::Lock},
+                                                       {"SERVER=", BlockField::Server}};
       for (const auto& key : keys) {
         if (Present(Text(block, key.second))) line(key.first + std::string(Text(block, key.second)));
       }
       break;
     }
-    case 67:
-      if (const unsigned char* dialog = static_cast<const unsigned char*>(GetPointer(block, 0x1BF))) {
-        const char* name = Text(dialog, 0x04);
+    case DBI_DIALOG_CONNECT:
+      if (const unsigned char* dialog =
+              static_cast<const unsigned char*>(GetPointer(block, BlockField::SecondArgument))) {
+        const char* name = Text(dialog, DialogField::DbmsName);
         line("DIALOG CONNECT" + (Present(name) ? " TO " + std::string(name) : std::string()) + ":");
         const std::pair<const char*, unsigned> keys[] = {
-            {"USERID=", 0x18}, {"LOGID=", 0x0C}, {"SERVER=", 0x08}, {"DATA=", 0x14}, {"LOCK=", 0x2A}};
+            {"USERID=", DialogField::UserId}, {"LOGID=", DialogField::LogId},
+            {"SERVER=", DialogField::Server}, {"DATA=", DialogField::Data},
+            {"LOCK=", DialogField::Lock}};
         for (const auto& key : keys) {
           if (Present(Text(dialog, key.second))) line(key.first + std::string(Text(dialog, key.second)));
         }
       }
       break;
-    case 8: case 70: case 9: case 61:
-      ifPresent(" TABLE=", Text(block, 0x1A3));
-      ifPresent(" OWNER=", Text(block, 0x1E7));
-      if (command == 61) ifPresent(" USER=", Text(block, 0x1AF));
+    case DBI_TABLE_INFO: case DBI_COMPLETE_TABLE_INFO: case DBI_COLUMNS_INFO: case DBI_UNIQUE_KEY:
+      ifPresent(" TABLE=", Text(block, BlockField::FirstArgument));
+      ifPresent(" OWNER=", Text(block, BlockField::OwnerName));
+      if (command == DBI_UNIQUE_KEY) ifPresent(" USER=", Text(block, BlockField::UserId));
       break;
-    case 64:
-      if (const unsigned char* column = static_cast<const unsigned char*>(GetPointer(block, 0x1BF))) {
-        pieces.push_back({" name=" + Or(Text(column, 0)), {}});
+    case DBI_COLUMN_INFO:
+      if (const unsigned char* column =
+              static_cast<const unsigned char*>(GetPointer(block, BlockField::SecondArgument))) {
+        pieces.push_back({" name=" + Or(Text(column, ColumnRecordField::Name)), {}});
       }
       break;
-    case 111: {
-      const unsigned char* check = static_cast<const unsigned char*>(GetPointer(block, 0x1BF));
-      const unsigned char* column = static_cast<const unsigned char*>(GetPointer(block, 0x1A3));
+    case DBI_CHECK_TABLE: {
+      const unsigned char* check =
+          static_cast<const unsigned char*>(GetPointer(block, BlockField::SecondArgument));
+      const unsigned char* column =
+          static_cast<const unsigned char*>(GetPointer(block, BlockField::FirstArgument));
       if (check != nullptr && column != nullptr) {
         if (check[0] != 0) {
-          pieces.push_back({" TABLE=" + Held(check, 0x102), {" OWNER=", " COLUMN=", "(", " (", "\r\n", ""}});
+          pieces.push_back({" TABLE=" + Held(check + CheckField::TableName, CheckField::OwnerName),
+                            {" OWNER=", " COLUMN=", "(", " (", "\r\n", ""}});
         }
-        ifPresent(" OWNER=", reinterpret_cast<const char*>(check + 0x102));
-        ifPresent(" COLUMN=", Text(column, 0));
+        ifPresent(" OWNER=", reinterpret_cast<const char*>(check + CheckField::OwnerName));
+        ifPresent(" COLUMN=", Text(column, ColumnRecordField::Name));
       }
       break;
     }
-    case 120: case 121:
-      pieces.push_back({" COLUMN=" + Or(Text(block, 0x1C3)) + " TABLE=" + Or(Text(block, 0x1C7)) + " CLAUSE=" +
-                            Or(Text(block, 0x1A3)), {}});
+    case DBI_READ_BLOB: case DBI_WRITE_BLOB:
+      pieces.push_back({" COLUMN=" + Or(Text(block, BlockField::ObjectName)) +
+                            " TABLE=" + Or(Text(block, BlockField::BlobTable)) +
+                            " CLAUSE=" + Or(Text(block, BlockField::FirstArgument)),
+                        {}});
       break;
-    case 248:
-      if (const char* name = Text(block, 0x1C3)) pieces.push_back({" " + std::string(name), {}});
+    case DBI_RPC_EXECUTE:
+      if (const char* name = Text(block, BlockField::ObjectName))
+        pieces.push_back({" " + std::string(name), {}});
       break;
     default:
       break;
@@ -149,56 +170,68 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
   // After the driver has returned.
   if (rc != 0) {
     std::string error = "\r\n Error " + std::to_string(rc) + " ";
-    int32_t dbms = GetInt(block, 0x1F7);
+    int32_t dbms = GetInt(block, BlockField::DbmsReturnCode);
     if (dbms != 0) error += "(rc " + std::to_string(dbms) + ")";
-    std::string text = Held(block, 255);
+    std::string text = Held(block + BlockField::ErrorText, BlockRoom::ErrorText);
     if (!text.empty()) error += " : " + text;
     // Only a later line, or the blob length on this one, follows it.
     pieces.push_back({error, {"\r\n", "", " LENGTH="}});
   }
   switch (command) {
-    case 22: case 25: {
-      const unsigned char* list = static_cast<const unsigned char*>(GetPointer(block, 0x1D7));
-      if (s.showBindings == 0 || rc != 0 || list == nullptr || GetInt(list, 0x14) == 0) break;
+    case DBI_DESCRIBE: case DBI_SELBIND: {
+      const unsigned char* list =
+          static_cast<const unsigned char*>(GetPointer(block, BlockField::ColumnList));
+      if (s.showBindings == 0 || rc != 0 || list == nullptr || GetInt(list, HostList::Count) == 0) {
+        break;
+      }
       ForEachElement(list, [&](const unsigned char* d) {
-        ifPresent("name=", Text(d, 0x00));
-        ifPresent(",dsntype=", Text(d, 0x0C));
+        ifPresent("name=", Text(d, ColumnField::Name));
+        ifPresent(",dsntype=", Text(d, ColumnField::TypeText));
       });
       break;
     }
-    case 23: {
-      const unsigned char* list = static_cast<const unsigned char*>(GetPointer(block, 0x1D7));
+    case DBI_FETCHNEXT: {
+      const unsigned char* list =
+          static_cast<const unsigned char*>(GetPointer(block, BlockField::ColumnList));
       if ((s.level & 1) == 0 || rc != 0 || list == nullptr) break;
       ForEachElement(list, [&](const unsigned char* d) {
-        const char* name = Text(d, 0x00);
+        const char* name = Text(d, ColumnField::Name);
         pieces.push_back({FetchedPiece(name != nullptr ? "\t" + std::string(name) + "=" : "\tCOLUMN=",
-                                       GetPointer(d, 0x6C), GetInt(d, 0x18), GetPointer(d, 0x68)),
+                                       GetPointer(d, ColumnField::Indicator),
+                                       GetInt(d, ColumnField::HostType),
+                                       GetPointer(d, ColumnField::Value)),
                           {}});
       });
       break;
     }
-    case 56: {
-      const unsigned char* entries = static_cast<const unsigned char*>(GetPointer(block, 0x1DF));
+    case DBI_RTFETCHNEXT: {
+      const unsigned char* entries =
+          static_cast<const unsigned char*>(GetPointer(block, BlockField::SelectBuffer));
       if ((s.level & 1) == 0 || rc != 0 || entries == nullptr) break;
-      for (int32_t i = 0; i < GetInt(block, 0x1DB); ++i) {
-        const unsigned char* e = entries + i * kSelectEntrySize;
-        pieces.push_back({FetchedPiece("\tCOLUMN=", GetPointer(e, 0x04), GetInt(e, 0x0C), GetPointer(e, 0x00)), {}});
+      for (int32_t i = 0; i < GetInt(block, BlockField::SelectCount); ++i) {
+        const unsigned char* e = entries + i * SelectEntryField::Size;
+        pieces.push_back({FetchedPiece("\tCOLUMN=", GetPointer(e, SelectEntryField::Indicator),
+                                       GetInt(e, SelectEntryField::Type),
+                                       GetPointer(e, SelectEntryField::Value)),
+                          {}});
       }
       break;
     }
-    case 54: case 55:
-      if (s.showBindings != 0) line(std::to_string(GetInt(block, 0x1DB)) + " Bind Columns");
+    case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER:
+      if (s.showBindings != 0)
+        line(std::to_string(GetInt(block, BlockField::SelectCount)) + " Bind Columns");
       break;
-    case 38:
-      line("^ " + std::to_string(GetInt(block, 0x10B)) + " Rows Affected ");
+    case DBI_GET_AFFECTED_ROWS:
+      line("^ " + std::to_string(GetInt(block, BlockField::ResultSlot)) + " Rows Affected ");
       break;
-    case 53:
-      line("^ " + std::to_string(GetInt(block, 0x10B)) + " Columns ");
+    case DBI_GET_SELECT_ITEMS:
+      line("^ " + std::to_string(GetInt(block, BlockField::ResultSlot)) + " Columns ");
       break;
-    case 84:
-      if (const unsigned char* record = static_cast<const unsigned char*>(GetPointer(block, 0x1A3))) {
-        const char* syntax = Text(record, 16);
-        if (syntax == nullptr) syntax = Text(block, 0x10B);
+    case DBI_OUTERJOIN_SYNTAX:
+      if (const unsigned char* record =
+              static_cast<const unsigned char*>(GetPointer(block, BlockField::FirstArgument))) {
+        const char* syntax = Text(record, OuterJoinRecordField::Syntax);
+        if (syntax == nullptr) syntax = Text(block, BlockField::ResultSlot);
         line(" SYNTAX=" + Or(syntax));
       }
       break;

@@ -128,11 +128,11 @@ TEST_F(HostFaultTest, AFaultInAHostTextFindsNoLockOfTheModuleHeld) {
       }
       faultingText = &text;
       if (c.connect) {
-        request.Pointer(0x1B7, text.Text());
+        request.Pointer(BlockField::DbParm, text.Text());
         Connect(request);
       } else {
-        request.Pointer(0x1A3, text.Text());
-        Send(request, 21);
+        request.Pointer(BlockField::FirstArgument, text.Text());
+        Send(request, DBI_PREPARE);
       }
       faultingText = nullptr;
     }

@@ -83,8 +83,8 @@ BOOL WINAPI PlannedWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD writ
 std::string ReopenedStart(const std::vector<std::string>& pieces, const std::vector<int>& steps,
                           int step, int32_t command, const std::string& prefix) {
   const std::string opening = "\r\n" + prefix;
-  if (command == 244) return opening + "BIND VALUES:";
-  if (command == 241) return opening;
+  if (command == DBI_BIND_FOR_INPUT_PARMS) return opening + "BIND VALUES:";
+  if (command == DBI_DEBUG_MESSAGE) return opening;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (steps[i] != step || pieces[i].compare(0, opening.size(), opening) != 0) continue;
     size_t colon = pieces[i].find(':', opening.size());
@@ -148,7 +148,7 @@ class IoFaultTest : public TraceTest {
     SampleDriverReset();
     ModuleHooks::ClearBoxes();
     memset(request.Block(), 0, RequestBuilder::kSize);
-    request.Int(host::kHostHeap, 0x5EED0001);
+    request.Int(BlockField::HostHeap, 0x5EED0001);
     WholeSession session(request.Block());
     for (int step = 0; step < WholeSession::StepCount(); ++step) {
       stepUnderWay = step;
@@ -255,11 +255,11 @@ TEST_F(IoFaultTest, ShortAndRefusedWritesAroundTheDriverCall) {
   auto play = [&]() {
     SampleDriverReset();
     memset(request.Block(), 0, RequestBuilder::kSize);
-    request.Int(host::kHostHeap, 0x5EED0001);
+    request.Int(BlockField::HostHeap, 0x5EED0001);
     for (int step = 0; step < 4; ++step) {
       stepUnderWay = step;
-      if (step == 0) request.HeldText(host::kDbmsName, "TRACE SAMPLE");
-      if (step == 1) request.TextPointer(0x1A3, kStatement);
+      if (step == 0) request.HeldText(BlockField::DbmsName, "TRACE SAMPLE");
+      if (step == 1) request.TextPointer(BlockField::FirstArgument, kStatement);
       Send(request, kShortSession[step]);
     }
     EXPECT_EQ(nullptr, ContextOf(request));

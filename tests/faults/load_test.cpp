@@ -94,16 +94,16 @@ std::string PrefixOf(const unsigned char* block) {
 
 // A host list of up to two descriptors, laid out on the caller's stack.
 struct LocalList {
-  unsigned char header[0x18] = {};
-  unsigned char nodes[2][0x0C] = {};
+  unsigned char header[HostList::Count + 4] = {};
+  unsigned char nodes[2][HostList::NodeElement + 4] = {};
   void Hang(const std::vector<void*>& elements) {
     for (size_t i = 0; i < elements.size(); ++i) {
-      PutPointer(nodes[i], 0x08, elements[i]);
-      if (i > 0) PutPointer(nodes[i - 1], 0x04, nodes[i]);
+      PutPointer(nodes[i], HostList::NodeElement, elements[i]);
+      if (i > 0) PutPointer(nodes[i - 1], HostList::NodeNext, nodes[i]);
     }
-    PutPointer(header, 0x00, nodes[0]);
-    PutPointer(header, 0x04, nodes[elements.size() - 1]);
-    PutInt(header, 0x14, static_cast<int32_t>(elements.size()));
+    PutPointer(header, HostList::First, nodes[0]);
+    PutPointer(header, HostList::Last, nodes[elements.size() - 1]);
+    PutInt(header, HostList::Count, static_cast<int32_t>(elements.size()));
   }
 };
 
@@ -121,32 +121,30 @@ class Connection {
   }
   void Open() {
     Clear();
-    memcpy(block_ + host::kDbmsName, "TRACE SAMPLE", 13);
+    memcpy(block_ + BlockField::DbmsName, "TRACE SAMPLE", 13);
     std::string user = "user" + std::to_string(number_);
-    PutPointer(block_, 0x1AF, user.c_str());
-    Send(3);
+    PutPointer(block_, BlockField::UserId, user.c_str());
+    Send(DBI_CONNECT);
   }
   void PlayRequests(int requests) {
     for (int round = 0, sent = 0; sent < requests; ++round) sent += PlayRound(round, requests - sent);
   }
   void Close() {
     Clear();
-    Send(219);
+    Send(DBI_SHUTDOWN_INTERFACE);
   }
 
  private:
   void Clear() {
-    block_[host::kErrorText] = 0;
-    PutInt(block_, host::kReturnCode, 0);
-    PutInt(block_, host::kDbmsReturnCode, 0);
-    PutInt(block_, host::kResultSlot, 0);
-    for (unsigned field : {0x197u, 0x19Bu, 0x1A3u, 0x1A7u, 0x1AFu, 0x1B3u, 0x1B7u, 0x1BFu, 0x1C3u, 0x1C7u, 0x1E7u}) {
-      PutPointer(block_, field, 0);
-    }
+    block_[BlockField::ErrorText] = 0;
+    PutInt(block_, BlockField::ReturnCode, 0);
+    PutInt(block_, BlockField::DbmsReturnCode, 0);
+    PutInt(block_, BlockField::ResultSlot, 0);
+    for (unsigned field : kBlockArgumentFields) PutPointer(block_, field, nullptr);
   }
   void Send(int32_t command) {
     commandUnderWay = command;
-    PutInt(block_, host::kCommand, command);
+    PutInt(block_, BlockField::Command, command);
     TraceMainDispatcherEntry()(block_);
   }
   // Sends `command` with a text at `field`, the other arguments cleared.
@@ -167,54 +165,55 @@ class Connection {
     // request's output goes out in several writes, which nothing of another
     // connection may come between.
     std::string comment = round % 8 == 0 ? std::string(5000, 'x') : "";
-    if (next()) SendWithText(21, 0x1A3, "SELECT * FROM EMP -- " + tag + comment);
-    if (next()) { Clear(); Send(22); }
-    if (next()) { Clear(); Send(23); }
-    if (next()) { Clear(); Send(23); }
-    if (next()) { Clear(); Send(38); }
+    if (next())
+      SendWithText(DBI_PREPARE, BlockField::FirstArgument, "SELECT * FROM EMP -- " + tag + comment);
+    if (next()) { Clear(); Send(DBI_DESCRIBE); }
+    if (next()) { Clear(); Send(DBI_FETCHNEXT); }
+    if (next()) { Clear(); Send(DBI_FETCHNEXT); }
+    if (next()) { Clear(); Send(DBI_GET_AFFECTED_ROWS); }
     if (next()) {
       std::string statement = "UPDATE EMP SET NAME = ? WHERE ID = 1 -- " + tag;
-      unsigned char name[0x18 + 3] = {}, id[0x18 + 3] = {};
+      unsigned char name[BindField::Identifier + 3] = {}, id[BindField::Identifier + 3] = {};
       int32_t one = 1;
-      PutPointer(name, 0x00, tag.c_str());
-      PutInt(name, 0x08, 20);
-      PutInt(name, 0x10, 2);
-      memcpy(name + 0x18, "P1", 3);
-      PutPointer(id, 0x00, &one);
-      PutInt(id, 0x08, 4);
-      PutInt(id, 0x10, 5);
-      memcpy(id + 0x18, "P2", 3);
+      PutPointer(name, BindField::Value, tag.c_str());
+      PutInt(name, BindField::Length, 20);
+      PutInt(name, BindField::Type, 2);
+      memcpy(name + BindField::Identifier, "P1", 3);
+      PutPointer(id, BindField::Value, &one);
+      PutInt(id, BindField::Length, 4);
+      PutInt(id, BindField::Type, 5);
+      memcpy(id + BindField::Identifier, "P2", 3);
       LocalList binds;
       binds.Hang({name, id});
       Clear();
-      PutPointer(block_, 0x1A3, statement.c_str());
-      PutPointer(block_, 0x1BF, binds.header);
-      Send(224);
+      PutPointer(block_, BlockField::FirstArgument, statement.c_str());
+      PutPointer(block_, BlockField::SecondArgument, binds.header);
+      Send(DBI_PREPARE_WITHPARM);
     }
-    if (next()) { Clear(); Send(245); }
-    if (next()) SendWithText(241, 0x1BF, "checkpoint " + tag);
+    if (next()) { Clear(); Send(DBI_EXEC_FOR_INPUT_PARMS); }
+    if (next()) SendWithText(DBI_DEBUG_MESSAGE, BlockField::SecondArgument, "checkpoint " + tag);
     // A table that does not exist: an error line with a text of its own.
-    if (next()) SendWithText(21, 0x1A3, "SELECT * FROM NOPE_" + tag);
-    if (next()) { Clear(); Send(22); }
-    if (next()) { Clear(); Send(1); }
+    if (next()) SendWithText(DBI_PREPARE, BlockField::FirstArgument, "SELECT * FROM NOPE_" + tag);
+    if (next()) { Clear(); Send(DBI_DESCRIBE); }
+    if (next()) { Clear(); Send(DBI_COMMIT); }
     if (next()) {
       Clear();
-      PutPointer(block_, 0x1C3, "C_BLOB");
-      PutPointer(block_, 0x1C7, "ALLTYPES");
-      PutPointer(block_, 0x1A3, "WHERE C_LONG = 42");
-      Send(120);
+      PutPointer(block_, BlockField::ObjectName, "C_BLOB");
+      PutPointer(block_, BlockField::BlobTable, "ALLTYPES");
+      PutPointer(block_, BlockField::FirstArgument, "WHERE C_LONG = 42");
+      Send(DBI_READ_BLOB);
     }
     if (next()) {
       std::string procedure = "P_" + tag;
-      unsigned char parameter[0x2C] = {};
-      PutInt(parameter, 0x10, 5);
-      PutInt16(parameter, 0x28, 1);
+      unsigned char parameter[ParameterField::Size] = {};
+      PutInt(parameter, ParameterField::Type, 5);
+      PutInt16(parameter, ParameterField::ByReference, 1);
       LocalList parameters;
       parameters.Hang({parameter});
       Clear();
-      PutPointer(block_, 0x1C3, procedure.c_str());
-      PutPointer(block_, 0x1BF, parameters.header);
-      Send(248);
+      PutPointer(block_, BlockField::ObjectName, procedure.c_str());
+      PutPointer(block_, BlockField::SecondArgument, parameters.header);
+      Send(DBI_RPC_EXECUTE);
     }
     return sent < left ? sent : left;
   }
@@ -311,9 +310,11 @@ TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
                   " requests each, into one file");
 }
 
-// Each request waits in its driver while the others write: the case where
-// timings, labels, error lines and long texts used to land on another
-// connection's line.
+// Each request waits in its driver while the others write, so that other
+// connections' pieces come between its output before the call and its
+// timing, label, error line and long texts after it: each of those must
+// still stand on its own connection's line, reopened where another's came
+// between.
 TEST_F(LoadTest, FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine) {
   const int requests = kYieldingRounds * Connection::kRequestsPerRound;
   PlayThreads(kYieldingThreads, requests, true,

@@ -9,12 +9,12 @@
 #include "support/request_builder.h"
 
 void* WalkEnd(const unsigned char* header) {
-  unsigned char* node = static_cast<unsigned char*>(GetPointer(header, 0x00));
-  unsigned char* last = static_cast<unsigned char*>(GetPointer(header, 0x04));
+  unsigned char* node = GetPointer<unsigned char>(header, HostList::First);
+  unsigned char* last = GetPointer<unsigned char>(header, HostList::Last);
   while (node != nullptr) {
-    if (GetPointer(node, 0x08) == nullptr) return node;
+    if (GetPointer(node, HostList::NodeElement) == nullptr) return node;
     if (node == last) return nullptr;
-    node = static_cast<unsigned char*>(GetPointer(node, 0x04));
+    node = GetPointer<unsigned char>(node, HostList::NodeNext);
   }
   return nullptr;
 }
@@ -65,20 +65,24 @@ void RequestMaker::HeldText(unsigned char* at, size_t room, Focus field) {
 }
 
 unsigned char* RequestMaker::HostList(const std::vector<void*>& elements) {
-  unsigned char* header = Record(0x18);
+  // Header and nodes end with the last field the module may read.
+  unsigned char* header = Record(HostList::Count + 4);
   std::vector<unsigned char*> nodes;
   for (void* element : elements) {
-    unsigned char* node = Record(0x0C);
-    PutPointer(node, 0x04, reinterpret_cast<void*>(kPoison + 4));  // the last node's next is never read
-    PutPointer(node, 0x08, element);
-    if (!nodes.empty()) PutPointer(nodes.back(), 0x04, node);
+    unsigned char* node = Record(HostList::NodeElement + 4);
+    // The last node's next is never read.
+    PutPointer(node, HostList::NodeNext, reinterpret_cast<void*>(kPoison + 4));
+    PutPointer(node, HostList::NodeElement, element);
+    if (!nodes.empty()) PutPointer(nodes.back(), HostList::NodeNext, node);
     nodes.push_back(node);
   }
-  PutPointer(header, 0x00, nodes.empty() ? nullptr : nodes.front());
-  PutPointer(header, 0x04, nodes.empty() ? nullptr : nodes.back());
-  PutPointer(header, 0x08, reinterpret_cast<void*>(kPoison + 8));  // the walk sets it first
+  PutPointer(header, HostList::First, nodes.empty() ? nullptr : nodes.front());
+  PutPointer(header, HostList::Last, nodes.empty() ? nullptr : nodes.back());
+  // The walk sets the cursor first.
+  PutPointer(header, HostList::Cursor, reinterpret_cast<void*>(kPoison + 8));
   int32_t count = static_cast<int32_t>(elements.size());
-  PutInt(header, 0x14, rng_.Chance(60) ? count : rng_.Pick<int32_t>({0, -1, INT_MIN, count + 3}));
+  PutInt(header, HostList::Count,
+         rng_.Chance(60) ? count : rng_.Pick<int32_t>({0, -1, INT_MIN, count + 3}));
   lists.push_back(ListInfo{header, WalkEnd(header)});
   return header;
 }
@@ -139,16 +143,17 @@ void* RequestMaker::Indicator() {
 void* RequestMaker::BindList() {
   return HostList(Elements([&]() -> void* {
     size_t idLength = LengthFor(kBindIdentifier);
-    unsigned char* d = Record(0x18 + idLength + 1);
+    unsigned char* d = Record(BindField::Identifier + idLength + 1);
     // The focus value is a text that is not NULL, so that the module reads it.
     bool focusValue = IsFocus(kBindValue);
     int32_t type = focusValue ? 2 : rng_.Pick<int32_t>({2, 2, 2, 3, 4, 1, 5, 7, 30});
-    PutPointer(d, 0x00, Value(type, kBindValue));
-    PutInt(d, 0x04, focusValue ? 0 : rng_.Pick<int32_t>({0, 0, 0, -1, -5, 1, INT_MIN}));
-    PutInt(d, 0x08, static_cast<int32_t>(rng_.Next()));
-    PutInt(d, 0x10, type);
+    PutPointer(d, BindField::Value, Value(type, kBindValue));
+    PutInt(d, BindField::Indicator,
+           focusValue ? 0 : rng_.Pick<int32_t>({0, 0, 0, -1, -5, 1, INT_MIN}));
+    PutInt(d, BindField::Length, static_cast<int32_t>(rng_.Next()));
+    PutInt(d, BindField::Type, type);
     std::string id = RandomText(idLength);
-    memcpy(d + 0x18, id.data(), id.size());
+    memcpy(d + BindField::Identifier, id.data(), id.size());
     return d;
   }));
 }
@@ -158,17 +163,17 @@ void* RequestMaker::ColumnList() {
     unsigned char* d = Record(kColumnDescriptorSize);
     bool focusValue = IsFocus(kRowText);
     int32_t type = focusValue ? 2 : TypeCode();
-    PutPointer(d, 0x00, PointerText(kColumnName));
-    PutInt(d, 0x04, rng_.Pick<int32_t>({0, 0, 7, -7, INT_MIN, INT_MAX}));
-    PutPointer(d, 0x0C, PointerText(kColumnTypeName));
-    PutInt(d, 0x10, static_cast<int32_t>(rng_.Next()));
-    PutInt(d, 0x14, static_cast<int32_t>(rng_.Next()));
-    PutInt(d, 0x18, type);
-    PutInt(d, 0x1C, static_cast<int32_t>(rng_.Next()));
-    PutInt(d, 0x20, static_cast<int32_t>(rng_.Next()));
-    PutPointer(d, 0x68, Value(type, kRowText));
-    PutPointer(d, 0x6C, focusValue ? nullptr : Indicator());
-    PutInt(d, 0x7A, static_cast<int32_t>(rng_.Next()));
+    PutPointer(d, ColumnField::Name, PointerText(kColumnName));
+    PutInt(d, ColumnField::ObjectId, rng_.Pick<int32_t>({0, 0, 7, -7, INT_MIN, INT_MAX}));
+    PutPointer(d, ColumnField::TypeText, PointerText(kColumnTypeName));
+    PutInt(d, ColumnField::Length, static_cast<int32_t>(rng_.Next()));
+    PutInt(d, ColumnField::DbmsType, static_cast<int32_t>(rng_.Next()));
+    PutInt(d, ColumnField::HostType, type);
+    PutInt(d, ColumnField::ColumnNumber, static_cast<int32_t>(rng_.Next()));
+    PutInt(d, ColumnField::Scale, static_cast<int32_t>(rng_.Next()));
+    PutPointer(d, ColumnField::Value, Value(type, kRowText));
+    PutPointer(d, ColumnField::Indicator, focusValue ? nullptr : Indicator());
+    PutInt(d, ColumnField::Precision, static_cast<int32_t>(rng_.Next()));
     return d;
   }));
 }
@@ -176,74 +181,77 @@ void* RequestMaker::ColumnList() {
 void RequestMaker::SelectBuffer(unsigned char* block) {
   int32_t count = rng_.Pick<int32_t>({0, -1, INT_MIN, 1, 2, 3, 4});
   if (IsFocus(kBufferText) && count < 1) count = 1;
-  PutInt(block, 0x1DB, count);
+  PutInt(block, BlockField::SelectCount, count);
   if (rng_.Chance(10) && !IsFocus(kBufferText)) {
-    PutPointer(block, 0x1DF, nullptr);
+    PutPointer(block, BlockField::SelectBuffer, nullptr);
     return;
   }
   size_t entries = count > 0 ? static_cast<size_t>(count) : 1;
-  unsigned char* buffer = Record(entries * kSelectEntrySize);
+  unsigned char* buffer = Record(entries * SelectEntryField::Size);
   for (size_t i = 0; i < entries; ++i) {
-    unsigned char* entry = buffer + i * kSelectEntrySize;
+    unsigned char* entry = buffer + i * SelectEntryField::Size;
     bool focusValue = IsFocus(kBufferText);
     int32_t type = focusValue ? 2 : TypeCode();
-    PutPointer(entry, 0x00, Value(type, kBufferText));
-    PutPointer(entry, 0x04, focusValue ? nullptr : Indicator());
-    PutInt(entry, 0x08, static_cast<int32_t>(rng_.Next()));
-    PutInt(entry, 0x0C, type);
+    PutPointer(entry, SelectEntryField::Value, Value(type, kBufferText));
+    PutPointer(entry, SelectEntryField::Indicator, focusValue ? nullptr : Indicator());
+    PutInt(entry, SelectEntryField::Length, static_cast<int32_t>(rng_.Next()));
+    PutInt(entry, SelectEntryField::Type, type);
   }
-  PutPointer(block, 0x1DF, buffer);
+  PutPointer(block, BlockField::SelectBuffer, buffer);
 }
 
 void* RequestMaker::ProcedureList() {
   return HostList(Elements([&]() -> void* {
-    unsigned char* d = Record(0x2C);
-    PutInt(d, 0x10, TypeCode());
-    PutInt16(d, 0x28, static_cast<int16_t>(rng_.Pick<int>({0, 1, -1})));
-    PutInt16(d, 0x2A, static_cast<int16_t>(rng_.Pick<int>({0, 1, 0x100})));
+    unsigned char* d = Record(ParameterField::IsArray + 2);
+    PutInt(d, ParameterField::Type, TypeCode());
+    PutInt16(d, ParameterField::ByReference, static_cast<int16_t>(rng_.Pick<int>({0, 1, -1})));
+    PutInt16(d, ParameterField::IsArray, static_cast<int16_t>(rng_.Pick<int>({0, 1, 0x100})));
     return d;
   }));
 }
 
 void* RequestMaker::DialogRecord(const std::string* dbmsName) {
-  unsigned char* record = Record(0x32);
+  unsigned char* record = Record(DialogField::DbParm + 4);
   const struct {
     unsigned offset;
     Focus field;
-  } texts[] = {{0x04, kDialogDbmsName}, {0x08, kDialogServer}, {0x0C, kDialogLogId}, {0x14, kDialogData},
-               {0x18, kDialogUserId},   {0x2A, kDialogLock},   {0x2E, kDialogDbParm}};
+  } texts[] = {{DialogField::DbmsName, kDialogDbmsName}, {DialogField::Server, kDialogServer},
+               {DialogField::LogId, kDialogLogId},       {DialogField::Data, kDialogData},
+               {DialogField::UserId, kDialogUserId},     {DialogField::Lock, kDialogLock},
+               {DialogField::DbParm, kDialogDbParm}};
   for (const auto& t : texts) {
-    char* text = t.offset == 0x04 && dbmsName != nullptr ? arena_.Text(*dbmsName) : PointerText(t.field);
+    bool isName = t.offset == DialogField::DbmsName;
+    char* text = isName && dbmsName != nullptr ? arena_.Text(*dbmsName) : PointerText(t.field);
     PutPointer(record, t.offset, text);
-    if (t.offset == 0x04) dialogName = text;
+    if (isName) dialogName = text;
   }
-  // The fields between are not the module's to read.
+  // The fields between, at 0x00 and 0x10, are not the module's to read.
   PutPointer(record, 0x00, reinterpret_cast<void*>(kPoison + 0x10));
   PutPointer(record, 0x10, reinterpret_cast<void*>(kPoison + 0x14));
   return record;
 }
 
 void* RequestMaker::ColumnRecord(Focus nameField) {
-  unsigned char* record = Record(4);
-  PutPointer(record, 0, PointerText(nameField));
+  unsigned char* record = Record(ColumnRecordField::Size);
+  PutPointer(record, ColumnRecordField::Name, PointerText(nameField));
   return record;
 }
 
 void* RequestMaker::CheckRecord() {
   size_t ownerLength = LengthFor(kCheckOwner);
-  unsigned char* record = Record(0x102 + ownerLength + 1);
-  HeldText(record, 0x102, kCheckTableName);
+  unsigned char* record = Record(CheckField::OwnerName + ownerLength + 1);
+  HeldText(record + CheckField::TableName, CheckField::OwnerName, kCheckTableName);
   std::string owner = RandomText(ownerLength);
-  memcpy(record + 0x102, owner.data(), owner.size());
+  memcpy(record + CheckField::OwnerName, owner.data(), owner.size());
   return record;
 }
 
 void* RequestMaker::OuterJoinRecord() {
-  unsigned char* record = Record(20);
-  for (unsigned offset = 0; offset < 16; offset += 4) {
+  unsigned char* record = Record(OuterJoinRecordField::Syntax + 4);
+  for (unsigned offset = 0; offset < OuterJoinRecordField::Syntax; offset += 4) {
     PutPointer(record, offset, reinterpret_cast<void*>(kPoison + 0x20 + offset));
   }
-  PutPointer(record, 16, PointerText(kSyntaxText));
+  PutPointer(record, OuterJoinRecordField::Syntax, PointerText(kSyntaxText));
   return record;
 }
 

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "faults/guarded_memory.h"
+#include "host_layout.h"
 
 // Addresses in the first 64 KiB, which no process may touch: what the
 // fields a request does not use hold.
 const uint32_t kPoison = 0xBAD0;
-const size_t kSelectEntrySize = 68;
-const size_t kColumnDescriptorSize = 0x7E;  // up to the precision's last byte
+// A column descriptor up to the last byte of its precision, the last field
+// the module may read.
+const size_t kColumnDescriptorSize = ColumnField::Precision + 4;
 
 class Rng {
  public:

@@ -66,16 +66,21 @@ std::string Describe(const ProcessFigures& f) {
 
 class SoakTest : public TraceTest {
  protected:
-  // The figures of both soaks go to one file, written after each test.
-  static void SetUpTestSuite() { ForgetFigures("50-soak"); }
+  // Each soak's figures go to a file of its own, written after the test:
+  // the tests may run in processes of their own.
+  void SetUp() override {
+    TraceTest::SetUp();
+    ForgetFigures(FiguresName());
+  }
   void TearDown() override {
-    RecordFigures("50-soak", rows_);
+    RecordFigures(FiguresName(), rows_);
     TraceTest::TearDown();
   }
-  static std::vector<FigureRow> rows_;
+  static std::string FiguresName() {
+    return std::string("50-soak-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  std::vector<FigureRow> rows_;
 };
-
-std::vector<FigureRow> SoakTest::rows_;
 
 TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   const int cycles = Cycles();
@@ -93,7 +98,7 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   int inFile = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     Connect(request);
-    Send(request, 1);
+    Send(request, DBI_COMMIT);
     Shutdown(request);
     if (ContextOf(request) != nullptr) ++contextsLeft;
     ++inFile;
@@ -155,11 +160,11 @@ TEST_F(SoakTest, ConnectionsWithoutADriverLeaveNothingBehind) {
   long long contextsLeft = 0;
   long long refusals = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
-    request.HeldText(0x000, "");
-    request.Int(0x103, 0);
+    request.HeldText(BlockField::ErrorText, "");
+    request.Int(BlockField::ReturnCode, 0);
     Connect(request, "TRACE NOSUCH");
     if (ContextOf(request) != nullptr) ++contextsLeft;
-    if (request.ReadInt(0x103) == 999) ++refusals;
+    if (request.ReadInt(BlockField::ReturnCode) == 999) ++refusals;
     if (cycle % kMeasureAfter == 0) {
       ModuleHooks::ClearBoxes();
       ModuleHooks::ClearProfile();

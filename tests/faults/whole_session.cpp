@@ -25,26 +25,44 @@ struct StepInfo {
 };
 
 const StepInfo kSteps[kStepCount] = {
-    {3, "connect"},          {21, "prepare EMP"},     {53, "select items"},
-    {22, "describe"},        {23, "fetch 1"},         {23, "fetch 2"},
-    {23, "fetch 3"},         {23, "fetch 4"},         {23, "fetch past the end"},
-    {38, "affected rows"},   {21, "prepare ALLTYPES"}, {54, "select info"},
-    {55, "bind select buffer"}, {56, "buffer fetch 1"}, {56, "buffer fetch 2"},
-    {224, "prepare with binds"}, {244, "bind for input"}, {245, "execute for input"},
-    {38, "affected rows after binds"}, {8, "table info"}, {9, "columns info"},
-    {61, "unique key"},      {64, "column info"},     {111, "check table"},
-    {120, "read blob"},      {121, "write blob"},     {248, "remote procedure"},
-    {75, "procedure prepare"}, {84, "outer join syntax"}, {241, "debug message"},
-    {21, "prepare a missing table"}, {22, "describe that fails"}, {1, "commit"},
-    {219, "shutdown"},       {67, "dialog connect"},  {1, "second commit"},
-    {219, "second shutdown"},
+    {DBI_CONNECT, "connect"},
+    {DBI_PREPARE, "prepare EMP"},
+    {DBI_GET_SELECT_ITEMS, "select items"},
+    {DBI_DESCRIBE, "describe"},
+    {DBI_FETCHNEXT, "fetch 1"},
+    {DBI_FETCHNEXT, "fetch 2"},
+    {DBI_FETCHNEXT, "fetch 3"},
+    {DBI_FETCHNEXT, "fetch 4"},
+    {DBI_FETCHNEXT, "fetch past the end"},
+    {DBI_GET_AFFECTED_ROWS, "affected rows"},
+    {DBI_PREPARE, "prepare ALLTYPES"},
+    {DBI_GET_SELECT_INFO, "select info"},
+    {DBI_BIND_SELECT_BUFFER, "bind select buffer"},
+    {DBI_RTFETCHNEXT, "buffer fetch 1"},
+    {DBI_RTFETCHNEXT, "buffer fetch 2"},
+    {DBI_PREPARE_WITHPARM, "prepare with binds"},
+    {DBI_BIND_FOR_INPUT_PARMS, "bind for input"},
+    {DBI_EXEC_FOR_INPUT_PARMS, "execute for input"},
+    {DBI_GET_AFFECTED_ROWS, "affected rows after binds"},
+    {DBI_TABLE_INFO, "table info"},
+    {DBI_COLUMNS_INFO, "columns info"},
+    {DBI_UNIQUE_KEY, "unique key"},
+    {DBI_COLUMN_INFO, "column info"},
+    {DBI_CHECK_TABLE, "check table"},
+    {DBI_READ_BLOB, "read blob"},
+    {DBI_WRITE_BLOB, "write blob"},
+    {DBI_RPC_EXECUTE, "remote procedure"},
+    {DBI_PROC_PREPARE, "procedure prepare"},
+    {DBI_OUTERJOIN_SYNTAX, "outer join syntax"},
+    {DBI_DEBUG_MESSAGE, "debug message"},
+    {DBI_PREPARE, "prepare a missing table"},
+    {DBI_DESCRIBE, "describe that fails"},
+    {DBI_COMMIT, "commit"},
+    {DBI_SHUTDOWN_INTERFACE, "shutdown"},
+    {DBI_DIALOG_CONNECT, "dialog connect"},
+    {DBI_COMMIT, "second commit"},
+    {DBI_SHUTDOWN_INTERFACE, "second shutdown"},
 };
-
-// Arguments of one request: every field that one request sets and the next
-// may not find. The DBMS name, the host heap handle, the context slot and
-// what the driver published (column list, select buffer) stay.
-const unsigned kArgumentFields[] = {0x197, 0x19B, 0x1A3, 0x1A7, 0x1AF, 0x1B3,
-                                    0x1B7, 0x1BF, 0x1C3, 0x1C7, 0x1E7};
 
 // A DBMS parameter text longer than a kilobyte, with a password in it.
 std::string LongDbParm() {
@@ -62,46 +80,50 @@ const char* WholeSession::Name(int step) { return kSteps[step].name; }
 int WholeSession::ReconnectStep() { return kDialogConnect; }
 
 void WholeSession::Build(int step) {
-  block_[host::kErrorText] = 0;
-  PutInt(block_, host::kReturnCode, 0);
-  PutInt(block_, host::kDbmsReturnCode, 0);
-  PutInt(block_, host::kResultSlot, 0);
-  for (unsigned field : kArgumentFields) PutPointer(block_, field, 0);
-  PutInt(block_, host::kCommand, kSteps[step].command);
+  block_[BlockField::ErrorText] = 0;
+  PutInt(block_, BlockField::ReturnCode, 0);
+  PutInt(block_, BlockField::DbmsReturnCode, 0);
+  PutInt(block_, BlockField::ResultSlot, 0);
+  // Every field that one request sets and the next may not find. The DBMS
+  // name, the host heap handle, the context slot and what the driver
+  // published (column list, select buffer) stay.
+  for (unsigned field : kBlockArgumentFields) PutPointer(block_, field, nullptr);
+  PutInt(block_, BlockField::Command, kSteps[step].command);
 
   RequestBuilder& r = records_;
   auto text = [&](unsigned field, const std::string& value) { PutPointer(block_, field, r.Keep(value)); };
   switch (step) {
     case kConnect:
       // Mixed case, so that the module's upper-casing of the driver part shows.
-      memcpy(block_ + host::kDbmsName, "Trace sample", 13);
-      text(0x1AF, "scott");
-      text(0x1A7, "sample");
-      text(0x197, "admin");
-      text(0x1B3, "RC");
-      text(0x1B7, LongDbParm());
-      text(0x19B, "srv1");
+      memcpy(block_ + BlockField::DbmsName, "Trace sample", 13);
+      text(BlockField::UserId, "scott");
+      text(BlockField::Database, "sample");
+      text(BlockField::LogId, "admin");
+      text(BlockField::Lock, "RC");
+      text(BlockField::DbParm, LongDbParm());
+      text(BlockField::Server, "srv1");
       break;
     case kPrepareEmp:
-      text(0x1A3, "SELECT * FROM EMP");
+      text(BlockField::FirstArgument, "SELECT * FROM EMP");
       break;
     case kPrepareAllTypes:
-      text(0x1A3, "SELECT * FROM ALLTYPES");
+      text(BlockField::FirstArgument, "SELECT * FROM ALLTYPES");
       break;
     case kPrepareMissingTable:
-      text(0x1A3, "SELECT * FROM NOPE");
+      text(BlockField::FirstArgument, "SELECT * FROM NOPE");
       break;
     case kPrepareWithParm:
     case kBindForInput: {
-      if (step == kPrepareWithParm) text(0x1A3, "UPDATE EMP SET NAME = ? WHERE ID = ?");
+      if (step == kPrepareWithParm)
+        text(BlockField::FirstArgument, "UPDATE EMP SET NAME = ? WHERE ID = ?");
       std::vector<void*> binds;
       auto bind = [&](int32_t type, int32_t length, const char* id, const void* value, int32_t indicator) {
-        unsigned char* d = r.Record(0x18 + strlen(id) + 1);
-        PutPointer(d, 0x00, value);
-        PutInt(d, 0x04, indicator);
-        PutInt(d, 0x08, length);
-        PutInt(d, 0x10, type);
-        memcpy(d + 0x18, id, strlen(id) + 1);
+        unsigned char* d = r.Record(BindField::Identifier + strlen(id) + 1);
+        PutPointer(d, BindField::Value, value);
+        PutInt(d, BindField::Indicator, indicator);
+        PutInt(d, BindField::Length, length);
+        PutInt(d, BindField::Type, type);
+        memcpy(d + BindField::Identifier, id, strlen(id) + 1);
         binds.push_back(d);
       };
       double* rate = reinterpret_cast<double*>(r.Record(sizeof(double)));
@@ -115,79 +137,79 @@ void WholeSession::Build(int step) {
       bind(3, 8, "RATE", rate, 0);
       bind(4, 16, "PAY", pay, 0);
       bind(2, 20, "GONE", r.Keep("x"), -1);
-      PutPointer(block_, 0x1BF, r.HostList(binds));
+      PutPointer(block_, BlockField::SecondArgument, r.HostList(binds));
       break;
     }
     case kTableInfo:
     case kColumnsInfo:
-      text(0x1A3, "EMP");
-      text(0x1E7, "SAMPLE");
+      text(BlockField::FirstArgument, "EMP");
+      text(BlockField::OwnerName, "SAMPLE");
       break;
     case kUniqueKey:
-      text(0x1A3, "EMP");
-      text(0x1E7, "SAMPLE");
-      text(0x1AF, "U1");
+      text(BlockField::FirstArgument, "EMP");
+      text(BlockField::OwnerName, "SAMPLE");
+      text(BlockField::UserId, "U1");
       break;
     case kColumnInfo: {
       unsigned char* column = r.Record(4);
       PutPointer(column, 0, r.Keep("NAME"));
-      PutPointer(block_, 0x1BF, column);
+      PutPointer(block_, BlockField::SecondArgument, column);
       break;
     }
     case kCheckTable: {
-      unsigned char* check = r.Record(0x102 + 7);
+      unsigned char* check = r.Record(CheckField::OwnerName + 7);
       memcpy(check, "EMP", 4);
-      memcpy(check + 0x102, "SAMPLE", 7);
+      memcpy(check + CheckField::OwnerName, "SAMPLE", 7);
       unsigned char* column = r.Record(4);
       PutPointer(column, 0, r.Keep("NAME"));
-      PutPointer(block_, 0x1BF, check);
-      PutPointer(block_, 0x1A3, column);
+      PutPointer(block_, BlockField::SecondArgument, check);
+      PutPointer(block_, BlockField::FirstArgument, column);
       break;
     }
     case kReadBlob:
     case kWriteBlob:
-      text(0x1C3, "C_BLOB");
-      text(0x1C7, "ALLTYPES");
-      text(0x1A3, "WHERE C_LONG = 42");
+      text(BlockField::ObjectName, "C_BLOB");
+      text(BlockField::BlobTable, "ALLTYPES");
+      text(BlockField::FirstArgument, "WHERE C_LONG = 42");
       if (step == kWriteBlob) {
         unsigned char* length = r.Record(4);
         PutInt(length, 0, 10);
-        PutPointer(block_, 0x1BF, length);
+        PutPointer(block_, BlockField::SecondArgument, length);
       }
       break;
     case kRemoteProcedure: {
-      unsigned char* array = r.Record(0x2C);
-      PutInt(array, 0x10, 5);
-      PutInt16(array, 0x28, 1);
-      PutInt16(array, 0x2A, 1);
-      unsigned char* plain = r.Record(0x2C);
-      PutInt(plain, 0x10, 1);
-      text(0x1C3, "P1");
-      PutPointer(block_, 0x1BF, r.HostList({array, plain}));
+      unsigned char* array = r.Record(ParameterField::Size);
+      PutInt(array, ParameterField::Type, 5);
+      PutInt16(array, ParameterField::ByReference, 1);
+      PutInt16(array, ParameterField::IsArray, 1);
+      unsigned char* plain = r.Record(ParameterField::Size);
+      PutInt(plain, ParameterField::Type, 1);
+      text(BlockField::ObjectName, "P1");
+      PutPointer(block_, BlockField::SecondArgument, r.HostList({array, plain}));
       break;
     }
     case kProcPrepare:
-      text(0x1A3, "CREATE PROCEDURE P1 AS SELECT 1");
+      text(BlockField::FirstArgument, "CREATE PROCEDURE P1 AS SELECT 1");
       break;
     case kOuterJoin: {
       unsigned char* record = r.Record(20);
       PutPointer(record, 16, r.Keep("{oj}"));
-      PutPointer(block_, 0x1A3, record);
+      PutPointer(block_, BlockField::FirstArgument, record);
       break;
     }
     case kDebugMessage:
-      text(0x1BF, "checkpoint reached");
+      text(BlockField::SecondArgument, "checkpoint reached");
       break;
     case kDialogConnect: {
-      unsigned char* dialog = r.Record(0x32);
-      PutPointer(dialog, 0x04, r.Keep("trace Sample"));
-      PutPointer(dialog, 0x08, r.Keep("srv2"));
-      PutPointer(dialog, 0x0C, r.Keep("admin"));
-      PutPointer(dialog, 0x14, r.Keep("sample"));
-      PutPointer(dialog, 0x18, r.Keep("scott"));
-      PutPointer(dialog, 0x2A, r.Keep("RC"));
-      PutPointer(dialog, 0x2E, r.Keep("PWD=lion;Timeout=5"));
-      PutPointer(block_, 0x1BF, dialog);
+      unsigned char* dialog = r.Record(DialogField::Size);
+      PutPointer(dialog, DialogField::DbmsName, r.Keep("trace Sample"));
+      PutPointer(dialog, DialogField::Server, r.Keep("srv2"));
+      PutPointer(dialog, DialogField::LogId, r.Keep("admin"));
+      PutPointer(dialog, DialogField::Data, r.Keep("sample"));
+      PutPointer(dialog, DialogField::UserId, r.Keep("scott"));
+      PutPointer(dialog, DialogField::Lock, r.Keep("RC"));
+      PutPointer(dialog, DialogField::DbParm, r.Keep("PWD=lion;Timeout=5"));
+      PutPointer(block_, BlockField::SecondArgument, dialog);
       break;
     }
     default:
@@ -212,13 +234,14 @@ std::string WithDriverPartUpperCased(const std::string& name) {
 
 std::string DifferenceFromBuilt(int index, const unsigned char* built, bool dbmsNameTaken,
                                 const std::string& takenName) {
-  unsigned char received[host::kBlockSize];
+  unsigned char received[BlockField::Recorded];
   if (!SampleDriverGetRequest(index, received, sizeof received)) return "the driver has no such request";
-  unsigned char expected[host::kBlockSize];
+  unsigned char expected[BlockField::Recorded];
   memcpy(expected, built, sizeof expected);
-  memcpy(expected + host::kContextSlot, received + host::kContextSlot, 4);
-  if (dbmsNameTaken) memcpy(expected + host::kDbmsName, takenName.c_str(), takenName.size() + 1);
-  for (unsigned at = 0; at < host::kBlockSize; ++at) {
+  memcpy(expected + BlockField::ContextSlot, received + BlockField::ContextSlot, 4);
+  if (dbmsNameTaken)
+    memcpy(expected + BlockField::DbmsName, takenName.c_str(), takenName.size() + 1);
+  for (unsigned at = 0; at < BlockField::Recorded; ++at) {
     if (expected[at] != received[at]) {
       char text[96];
       snprintf(text, sizeof text, "byte 0x%03x: built 0x%02x, the driver got 0x%02x", at, expected[at],
@@ -235,6 +258,6 @@ unsigned char* FixedRequestBlock(int index) {
   if (region == 0 || index < 0 || index > 15) return 0;
   unsigned char* block = region + 0x2b40 + index * RequestBuilder::kSize;
   memset(block, 0, RequestBuilder::kSize);
-  PutInt(block, host::kHostHeap, 0x5EED0001);
+  PutInt(block, BlockField::HostHeap, 0x5EED0001);
   return block;
 }

@@ -13,22 +13,6 @@
 
 #include "support/request_builder.h"
 
-// Request block fields the session lays out, as the host does.
-namespace host {
-enum : unsigned {
-  kErrorText = 0x000,
-  kCommand = 0x0FF,
-  kReturnCode = 0x103,
-  kResultSlot = 0x10B,
-  kDbmsName = 0x117,
-  kDbmsNameRoom = 0x80,
-  kDbmsReturnCode = 0x1F7,
-  kHostHeap = 0x1FB,
-  kContextSlot = 0x270,
-  kBlockSize = 0x274,  // the block as far as the module may read it
-};
-}
-
 class WholeSession {
  public:
   // The session's requests go to `block`, which the caller keeps for as
@@ -63,7 +47,7 @@ class WholeSession {
 std::string WithDriverPartUpperCased(const std::string& name);
 
 // Compares what the driver received as request `index` with the block as the
-// host built it (`built`, host::kBlockSize bytes): only the context slot may
+// host built it (`built`, BlockField::Recorded bytes): only the context slot may
 // differ, and the DBMS name when `dbmsNameTaken` (then it must read
 // `takenName`). Returns "" when they agree, else where they differ.
 std::string DifferenceFromBuilt(int index, const unsigned char* built, bool dbmsNameTaken,

@@ -27,7 +27,8 @@ expected=(
   40-load-FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine
   40-load-AStalledFileHoldsOnlyItsOwnConnection
   40-load-ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder
-  50-soak
+  50-soak-ConnectToShutdownCyclesLeaveNothingBehind
+  50-soak-ConnectionsWithoutADriverLeaveNothingBehind
 )
 # Bad input runs once per code page: the default one and 932.
 bad_input=("$figures"/60-bad-input-cp*.tsv)

@@ -9,42 +9,38 @@
 
 namespace {
 
-const unsigned kUserId = 0x1AF, kObjectName = 0x1C3, kBlobTable = 0x1C7, kOwner = 0x1E7;
-const int32_t kTableInfo = 8, kColumnsInfo = 9, kUniqueKey = 61, kColumnInfo = 64,
-              kCompleteTableInfo = 70, kProcPrepare = 75, kCheckTable = 111, kReadBlob = 120,
-              kWriteBlob = 121, kRpcExecute = 248;
-
 class CatalogueTest : public FormatterTest {
  protected:
   // Clears every field the catalogue requests read.
   void ClearArguments() {
-    for (unsigned offset : {unsigned(host::kFirstArgument), unsigned(host::kSecondArgument), kUserId, kObjectName,
-                            kBlobTable, kOwner}) {
+    for (unsigned offset :
+         {BlockField::FirstArgument, BlockField::SecondArgument, BlockField::UserId,
+          BlockField::ObjectName, BlockField::BlobTable, BlockField::OwnerName}) {
       request.Pointer(offset, nullptr);
     }
   }
   // A record whose first field points to `text` (0 for none).
   unsigned char* NameRecord(const char* text) {
-    unsigned char* record = request.Record(4);
-    if (text != nullptr) PutPointer(record, 0, request.Keep(text));
+    unsigned char* record = request.Record(ColumnRecordField::Size);
+    if (text != nullptr) PutPointer(record, ColumnRecordField::Name, request.Keep(text));
     return record;
   }
   unsigned char* TableCheck(const std::string& table, const std::string& owner) {
-    unsigned char* record = request.Record(0x102 + owner.size() + 1);
-    memcpy(record, table.c_str(), table.size() + 1);
-    memcpy(record + 0x102, owner.c_str(), owner.size() + 1);
+    unsigned char* record = request.Record(CheckField::OwnerName + owner.size() + 1);
+    memcpy(record + CheckField::TableName, table.c_str(), table.size() + 1);
+    memcpy(record + CheckField::OwnerName, owner.c_str(), owner.size() + 1);
     return record;
   }
   unsigned char* Length(int32_t length) {
-    unsigned char* record = request.Record(4);
-    PutInt(record, 0, length);
+    unsigned char* record = request.Record(BlobLengthField::Size);
+    PutInt(record, BlobLengthField::Length, length);
     return record;
   }
   unsigned char* ProcedureParameter(int32_t type, int16_t byReference, int16_t isArray) {
-    unsigned char* parameter = request.Record(0x2C);
-    PutInt(parameter, 0x10, type);
-    PutInt16(parameter, 0x28, byReference);
-    PutInt16(parameter, 0x2A, isArray);
+    unsigned char* parameter = request.Record(ParameterField::Size);
+    PutInt(parameter, ParameterField::Type, type);
+    PutInt16(parameter, ParameterField::ByReference, byReference);
+    PutInt16(parameter, ParameterField::IsArray, isArray);
     return parameter;
   }
 };
@@ -56,67 +52,78 @@ TEST_F(CatalogueTest, EachRequestIsItsTitleAndTheObjectsItNames) {
     std::function<void()> build;
     std::string trace;  // after the prefix of the request's line
   } cases[] = {
-      {"columns of a table", kColumnsInfo,
-       [&] { request.TextPointer(host::kFirstArgument, "EMP").TextPointer(kOwner, "SYS"); },
-       "COLUMNS INFORMATION: TABLE=EMP OWNER=SYS"},
-      {"table info with an owner only", kTableInfo,
-       [&] { request.TextPointer(host::kFirstArgument, "").TextPointer(kOwner, "SYS"); },
-       "TABLE INFORMATION: OWNER=SYS"},
-      {"table info with nothing", kTableInfo, [] {}, "TABLE INFORMATION:"},
-      {"extended attributes", kCompleteTableInfo,
-       [&] { request.TextPointer(host::kFirstArgument, "EMP").TextPointer(kOwner, "SYS"); },
-       "GET EXTENDED ATTRIBUTES: TABLE=EMP OWNER=SYS"},
-      {"unique key", kUniqueKey,
+      {"columns of a table", DBI_COLUMNS_INFO,
        [&] {
-         request.TextPointer(host::kFirstArgument, "EMP").TextPointer(kOwner, "SYS");
-         request.TextPointer(kUserId, "U1");
+         request.TextPointer(BlockField::FirstArgument, "EMP")
+             .TextPointer(BlockField::OwnerName, "SYS");
+       },
+       "COLUMNS INFORMATION: TABLE=EMP OWNER=SYS"},
+      {"table info with an owner only", DBI_TABLE_INFO,
+       [&] {
+         request.TextPointer(BlockField::FirstArgument, "")
+             .TextPointer(BlockField::OwnerName, "SYS");
+       },
+       "TABLE INFORMATION: OWNER=SYS"},
+      {"table info with nothing", DBI_TABLE_INFO, [] {}, "TABLE INFORMATION:"},
+      {"extended attributes", DBI_COMPLETE_TABLE_INFO,
+       [&] {
+         request.TextPointer(BlockField::FirstArgument, "EMP")
+             .TextPointer(BlockField::OwnerName, "SYS");
+       },
+       "GET EXTENDED ATTRIBUTES: TABLE=EMP OWNER=SYS"},
+      {"unique key", DBI_UNIQUE_KEY,
+       [&] {
+         request.TextPointer(BlockField::FirstArgument, "EMP")
+             .TextPointer(BlockField::OwnerName, "SYS");
+         request.TextPointer(BlockField::UserId, "U1");
        },
        " UNIQUE KEY CHECK: TABLE=EMP OWNER=SYS USER=U1"},
-      {"unique key with a user only", kUniqueKey, [&] { request.TextPointer(kUserId, "U1"); },
-       " UNIQUE KEY CHECK: USER=U1"},
-      {"column info", kColumnInfo,
-       [&] { request.Pointer(host::kSecondArgument, NameRecord("C1")); },
+      {"unique key with a user only", DBI_UNIQUE_KEY,
+       [&] { request.TextPointer(BlockField::UserId, "U1"); }, " UNIQUE KEY CHECK: USER=U1"},
+      {"column info", DBI_COLUMN_INFO,
+       [&] { request.Pointer(BlockField::SecondArgument, NameRecord("C1")); },
        "COLUMN_INFO: name=C1"},
-      {"column info without a name", kColumnInfo,
-       [&] { request.Pointer(host::kSecondArgument, NameRecord(nullptr)); },
+      {"column info without a name", DBI_COLUMN_INFO,
+       [&] { request.Pointer(BlockField::SecondArgument, NameRecord(nullptr)); },
        "COLUMN_INFO: name="},
-      {"column info without its record", kColumnInfo, [] {}, "COLUMN_INFO:"},
-      {"check table", kCheckTable,
+      {"column info without its record", DBI_COLUMN_INFO, [] {}, "COLUMN_INFO:"},
+      {"check table", DBI_CHECK_TABLE,
        [&] {
-         request.Pointer(host::kSecondArgument, TableCheck("EMP", "SYS"));
-         request.Pointer(host::kFirstArgument, NameRecord("C1"));
+         request.Pointer(BlockField::SecondArgument, TableCheck("EMP", "SYS"));
+         request.Pointer(BlockField::FirstArgument, NameRecord("C1"));
        },
        "VALIDATE TABLE: TABLE=EMP OWNER=SYS COLUMN=C1"},
-      {"check table with an empty table name", kCheckTable,
+      {"check table with an empty table name", DBI_CHECK_TABLE,
        [&] {
-         request.Pointer(host::kSecondArgument, TableCheck("", "SYS"));
-         request.Pointer(host::kFirstArgument, NameRecord("C1"));
+         request.Pointer(BlockField::SecondArgument, TableCheck("", "SYS"));
+         request.Pointer(BlockField::FirstArgument, NameRecord("C1"));
        },
        "VALIDATE TABLE: OWNER=SYS COLUMN=C1"},
-      {"check table without names", kCheckTable,
+      {"check table without names", DBI_CHECK_TABLE,
        [&] {
-         request.Pointer(host::kSecondArgument, TableCheck("", ""));
-         request.Pointer(host::kFirstArgument, NameRecord(""));
+         request.Pointer(BlockField::SecondArgument, TableCheck("", ""));
+         request.Pointer(BlockField::FirstArgument, NameRecord(""));
        },
        "VALIDATE TABLE:"},
-      {"blob read with every pointer 0", kReadBlob, [] {}, "BLOB READ: COLUMN= TABLE= CLAUSE="},
-      {"blob read", kReadBlob,
+      {"blob read with every pointer 0", DBI_READ_BLOB, [] {}, "BLOB READ: COLUMN= TABLE= CLAUSE="},
+      {"blob read", DBI_READ_BLOB,
        [&] {
-         request.TextPointer(kObjectName, "PIC").TextPointer(kBlobTable, "EMP");
-         request.TextPointer(host::kFirstArgument, "WHERE ID=1");
+         request.TextPointer(BlockField::ObjectName, "PIC")
+             .TextPointer(BlockField::BlobTable, "EMP");
+         request.TextPointer(BlockField::FirstArgument, "WHERE ID=1");
        },
        "BLOB READ: COLUMN=PIC TABLE=EMP CLAUSE=WHERE ID=1"},
-      {"blob update", kWriteBlob,
+      {"blob update", DBI_WRITE_BLOB,
        [&] {
-         request.TextPointer(kObjectName, "PIC").TextPointer(kBlobTable, "");
-         request.TextPointer(host::kFirstArgument, "WHERE ID=1");
-         request.Pointer(host::kSecondArgument, Length(2048));
+         request.TextPointer(BlockField::ObjectName, "PIC").TextPointer(BlockField::BlobTable, "");
+         request.TextPointer(BlockField::FirstArgument, "WHERE ID=1");
+         request.Pointer(BlockField::SecondArgument, Length(2048));
        },
        "BLOB UPDATE: COLUMN=PIC TABLE= CLAUSE=WHERE ID=1 LENGTH=2048"},
-      {"blob update with a negative length", kWriteBlob,
-       [&] { request.Pointer(host::kSecondArgument, Length(-1)); },
+      {"blob update with a negative length", DBI_WRITE_BLOB,
+       [&] { request.Pointer(BlockField::SecondArgument, Length(-1)); },
        "BLOB UPDATE: COLUMN= TABLE= CLAUSE= LENGTH=-1"},
-      {"blob update without its length", kWriteBlob, [] {},
+      {"blob update without its length", DBI_WRITE_BLOB, [] {},
        "BLOB UPDATE: COLUMN= TABLE= CLAUSE="},
   };
   for (const Case& c : cases) {
@@ -125,7 +132,7 @@ TEST_F(CatalogueTest, EachRequestIsItsTitleAndTheObjectsItNames) {
     c.build();
     Mark();
     SendAsBuilt(c.command);
-    std::string after = c.command == kUniqueKey ? Line("NO, unique key not found") : "";
+    std::string after = c.command == DBI_UNIQUE_KEY ? Line("NO, unique key not found") : "";
     EXPECT_TRUE(SameBytes(Line(c.trace) + kTimed + after, SinceMark()));
   }
 }
@@ -135,12 +142,12 @@ TEST_F(CatalogueTest, CheckTableWithoutEitherRecordWritesNothing) {
     SCOPED_TRACE(hasCheckRecord);
     ClearArguments();
     if (hasCheckRecord) {
-      request.Pointer(host::kSecondArgument, TableCheck("EMP", "SYS"));
+      request.Pointer(BlockField::SecondArgument, TableCheck("EMP", "SYS"));
     } else {
-      request.Pointer(host::kFirstArgument, NameRecord("C1"));
+      request.Pointer(BlockField::FirstArgument, NameRecord("C1"));
     }
     Mark();
-    SendAsBuilt(kCheckTable);
+    SendAsBuilt(DBI_CHECK_TABLE);
     EXPECT_TRUE(SameBytes(kTimed, SinceMark()));
   }
 }
@@ -148,24 +155,25 @@ TEST_F(CatalogueTest, CheckTableWithoutEitherRecordWritesNothing) {
 TEST_F(CatalogueTest, CheckTableReadsTheTableNameNoFurtherThanItsRoom) {
   // A table name that fills its 258 bytes runs straight into the owner.
   unsigned char* check = TableCheck("", "SYS");
-  memset(check, 'T', 0x102);
-  request.Pointer(host::kSecondArgument, check);
-  request.Pointer(host::kFirstArgument, NameRecord("C1"));
-  SendAsBuilt(kCheckTable);
-  EXPECT_TRUE(SameBytes(
-      Line("VALIDATE TABLE: TABLE=" + std::string(0x102, 'T') + " OWNER=SYS COLUMN=C1") + kTimed,
-      SinceMark()));
+  memset(check, 'T', CheckField::OwnerName);
+  request.Pointer(BlockField::SecondArgument, check);
+  request.Pointer(BlockField::FirstArgument, NameRecord("C1"));
+  SendAsBuilt(DBI_CHECK_TABLE);
+  EXPECT_TRUE(SameBytes(Line("VALIDATE TABLE: TABLE=" + std::string(CheckField::OwnerName, 'T') +
+                             " OWNER=SYS COLUMN=C1") +
+                            kTimed,
+                        SinceMark()));
 }
 
 TEST_F(CatalogueTest, TheLengthReadIsAppendedAfterTheBlobReadLine) {
   unsigned char* length = Length(4096);
   DriverAnswer answer = {};
-  answer.command = kReadBlob;
+  answer.command = DBI_READ_BLOB;
   answer.skipDataSet = 1;
   answer.setResultSlot = 1;
   answer.resultSlot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(length));
   SampleDriverQueueAnswer(&answer);
-  Send(request, kReadBlob);
+  Send(request, DBI_READ_BLOB);
   EXPECT_TRUE(
       SameBytes(Line("BLOB READ: COLUMN= TABLE= CLAUSE=") + kTimed + " LENGTH=4096", SinceMark()));
 }
@@ -196,10 +204,10 @@ TEST_F(CatalogueTest, ARemoteProcedureCallHasALinePerParameter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearArguments();
-    if (c.procedure != nullptr) request.TextPointer(kObjectName, c.procedure);
-    request.Pointer(host::kSecondArgument, request.HostList(c.parameters, c.count));
+    if (c.procedure != nullptr) request.TextPointer(BlockField::ObjectName, c.procedure);
+    request.Pointer(BlockField::SecondArgument, request.HostList(c.parameters, c.count));
     Mark();
-    SendAsBuilt(kRpcExecute);
+    SendAsBuilt(DBI_RPC_EXECUTE);
     EXPECT_TRUE(SameBytes(c.trace + kTimed, SinceMark()));
   }
 }
@@ -219,30 +227,31 @@ TEST_F(CatalogueTest, TheParameterWalkLeavesTheCursorWhereItStopsAndTheDriverSee
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearArguments();
-    request.TextPointer(kObjectName, "P");
+    request.TextPointer(BlockField::ObjectName, "P");
     unsigned char* list = request.HostList(c.elements);
-    request.Pointer(host::kSecondArgument, list).Command(kRpcExecute);
+    request.Pointer(BlockField::SecondArgument, list).Command(DBI_RPC_EXECUTE);
     HostSnapshot snapshot;
     snapshot.TakeList(list);
-    snapshot.Take(a, 0x2C);
-    snapshot.Take(b, 0x2C);
-    std::vector<unsigned char> built(request.Block(), request.Block() + 0x274);
+    snapshot.Take(a, ParameterField::Size);
+    snapshot.Take(b, ParameterField::Size);
+    std::vector<unsigned char> built(request.Block(), request.Block() + BlockField::Recorded);
     Mark();
-    SendAsBuilt(kRpcExecute);
+    SendAsBuilt(DBI_RPC_EXECUTE);
     EXPECT_TRUE(SameBytes(Line("EXECUTE REMOTE PROCEDURE: P") + c.lines + kTimed, SinceMark()));
     EXPECT_EQ(c.stopNode < 0 ? nullptr : ListNode(list, c.stopNode), ListCursor(list));
     EXPECT_TRUE(snapshot.Unchanged());
-    std::vector<unsigned char> seen(0x274);
-    ASSERT_TRUE(SampleDriverGetRequest(SampleDriverRequestCount() - 1, seen.data(), 0x274));
+    std::vector<unsigned char> seen(BlockField::Recorded);
+    ASSERT_TRUE(
+        SampleDriverGetRequest(SampleDriverRequestCount() - 1, seen.data(), BlockField::Recorded));
     EXPECT_EQ(built, seen);
   }
 }
 
 TEST_F(CatalogueTest, AProcedurePrepareWritesItsTextOnALineOfItsOwn) {
-  request.TextPointer(host::kFirstArgument, "CREATE PROCEDURE p AS\r\nSELECT 1");
-  SendAsBuilt(kProcPrepare);
-  request.Pointer(host::kFirstArgument, nullptr);
-  SendAsBuilt(kProcPrepare);
+  request.TextPointer(BlockField::FirstArgument, "CREATE PROCEDURE p AS\r\nSELECT 1");
+  SendAsBuilt(DBI_PROC_PREPARE);
+  request.Pointer(BlockField::FirstArgument, nullptr);
+  SendAsBuilt(DBI_PROC_PREPARE);
   EXPECT_TRUE(SameBytes(Line("PROCEDURE PREPARE:") + Line("CREATE PROCEDURE p AS\r\nSELECT 1") +
                             kTimed + Line("PROCEDURE PREPARE:") + Line("") + kTimed,
                         SinceMark()));
@@ -251,12 +260,12 @@ TEST_F(CatalogueTest, AProcedurePrepareWritesItsTextOnALineOfItsOwn) {
 TEST_F(CatalogueTest, LongNamesReachTheTraceWhole) {
   std::string table(3000, 'T');
   std::string procedure(1500, 'P');
-  request.TextPointer(host::kFirstArgument, table).TextPointer(kOwner, "SYS");
-  SendAsBuilt(kTableInfo);
+  request.TextPointer(BlockField::FirstArgument, table).TextPointer(BlockField::OwnerName, "SYS");
+  SendAsBuilt(DBI_TABLE_INFO);
   ClearArguments();
-  request.TextPointer(kObjectName, procedure);
-  request.Pointer(host::kSecondArgument, request.HostList({ProcedureParameter(2, 0, 0)}));
-  SendAsBuilt(kRpcExecute);
+  request.TextPointer(BlockField::ObjectName, procedure);
+  request.Pointer(BlockField::SecondArgument, request.HostList({ProcedureParameter(2, 0, 0)}));
+  SendAsBuilt(DBI_RPC_EXECUTE);
   EXPECT_TRUE(SameBytes(Line("TABLE INFORMATION: TABLE=" + table + " OWNER=SYS") + kTimed +
                             Line("EXECUTE REMOTE PROCEDURE: " + procedure) + "\r\n TYPE VCHAR " +
                             kTimed,

@@ -5,8 +5,6 @@
 
 namespace {
 
-const int32_t kDescribe = 22, kSelBind = 25, kBindSelectBuffer = 55;
-
 class ColumnsTest : public FormatterTest {
  protected:
   // A column with every number of the five-number piece set.
@@ -14,14 +12,14 @@ class ColumnsTest : public FormatterTest {
                                 uint32_t dbmsType, uint32_t further, uint32_t precision,
                                 uint32_t scale) {
     unsigned char* column = Column(name, hostType, length);
-    PutInt(column, 0x14, static_cast<int32_t>(dbmsType));
-    PutInt(column, 0x1C, static_cast<int32_t>(further));
-    PutInt(column, 0x7A, static_cast<int32_t>(precision));
-    PutInt(column, 0x20, static_cast<int32_t>(scale));
+    PutInt(column, ColumnField::DbmsType, static_cast<int32_t>(dbmsType));
+    PutInt(column, ColumnField::ColumnNumber, static_cast<int32_t>(further));
+    PutInt(column, ColumnField::Precision, static_cast<int32_t>(precision));
+    PutInt(column, ColumnField::Scale, static_cast<int32_t>(scale));
     return column;
   }
   void Describe(const std::vector<void*>& columns, int32_t count = -1) {
-    request.Pointer(host::kColumnList, request.HostList(columns, count));
+    request.Pointer(BlockField::ColumnList, request.HostList(columns, count));
   }
 };
 
@@ -38,26 +36,26 @@ TEST_F(ColumnsTest, TypeNamesOfEveryCode) {
   std::string expected = Line("BIND SELECT OUTPUT BUFFER (Corvane):") + kTimed +
                          Line(std::to_string(count) + " Bind Columns");
   for (int i = 0; i < count; ++i) {
-    PutInt(entries + host::kSelectEntrySize * i, 0x0C, codes[i]);
-    PutInt(entries + host::kSelectEntrySize * i, 0x08, i);
+    PutInt(entries + SelectEntryField::Size * i, SelectEntryField::Type, codes[i]);
+    PutInt(entries + SelectEntryField::Size * i, SelectEntryField::Length, i);
     expected += Line(std::string(names[i]) + " Length=" + std::to_string(i));
   }
-  SendAsBuilt(kBindSelectBuffer);
+  SendAsBuilt(DBI_BIND_SELECT_BUFFER);
   EXPECT_TRUE(SameBytes(expected, SinceMark()));
 }
 
 TEST_F(ColumnsTest, EachColumnIsOneLineOfItsPieces) {
   unsigned char* id = NumberedColumn("ID", 5, 4, 4, 0, 10, 0);
-  PutInt(id, 0x04, 7);
-  PutPointer(id, 0x0C, request.Keep("integer"));
+  PutInt(id, ColumnField::ObjectId, 7);
+  PutPointer(id, ColumnField::TypeText, request.Keep("integer"));
   unsigned char* unnamed = NumberedColumn(nullptr, 1, 10, 1, 2, 0, 0);
   unsigned char* empty = NumberedColumn("", 22, -1, 4294967295u, 4294967295u, 4294967295u, 7);
-  PutInt(empty, 0x04, -3);
-  PutPointer(empty, 0x0C, request.Keep(""));
+  PutInt(empty, ColumnField::ObjectId, -3);
+  PutPointer(empty, ColumnField::TypeText, request.Keep(""));
   unsigned char* unknown = NumberedColumn("X", 0, 0, 0, 0, 0, 0);
   unsigned char* beyond = NumberedColumn("Y", 30, 0, 0, 0, 0, 0);
   Describe({id, unnamed, empty, unknown, beyond});
-  SendAsBuilt(kDescribe);
+  SendAsBuilt(DBI_DESCRIBE);
   EXPECT_TRUE(SameBytes(
       Line("DESCRIBE:") + kTimed +
           Line("name=ID,objid=7,dsntype=integer,len=4,type=LONG,qxt=5,dbt=4,ct=0,prec=10,scale=0") +
@@ -83,14 +81,14 @@ TEST_F(ColumnsTest, TheFiveNumbersFollowBitOneOfTheLevel) {
     ModuleHooks::SetProfileInt("LEVEL", c.level);
     Reconnect();
     unsigned char* id = NumberedColumn("ID", 5, 4, 3, 0, 9, 2);
-    PutInt(id, 0x04, 7);
+    PutInt(id, ColumnField::ObjectId, 7);
     Describe({id});
-    for (int32_t command : {kDescribe, kSelBind}) {
+    for (int32_t command : {DBI_DESCRIBE, DBI_SELBIND}) {
       Mark();
       SendAsBuilt(command);
-      std::string title = command == kDescribe ? "DESCRIBE:"
+      std::string title = command == DBI_DESCRIBE ? "DESCRIBE:"
                                                : "BIND SELECT OUTPUT BUFFER (Gridlet):";
-      std::string pre = command == kSelBind && (c.level & 2) == 0 ? "" : Line(title);
+      std::string pre = command == DBI_SELBIND && (c.level & 2) == 0 ? "" : Line(title);
       EXPECT_TRUE(SameBytes(pre + (pre.empty() ? "" : kTimed) + Line(c.line), SinceMark()));
     }
   }
@@ -112,9 +110,9 @@ TEST_F(ColumnsTest, NothingIsWrittenWithoutSuccessOrColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned char* list = c.hasList ? request.HostList({id}, c.count) : nullptr;
-    request.Pointer(host::kColumnList, list);
+    request.Pointer(BlockField::ColumnList, list);
     Mark();
-    SendAsBuilt(kDescribe, c.returnCode);
+    SendAsBuilt(DBI_DESCRIBE, c.returnCode);
     EXPECT_TRUE(SameBytes(c.trace, SinceMark()));
     if (list != nullptr) EXPECT_EQ(nullptr, ListCursor(list)) << "the list was not walked";
   }
@@ -138,14 +136,14 @@ TEST_F(ColumnsTest, TheWalkLeavesTheCursorWhereItStopsAndChangesNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned char* list = request.HostList(c.elements);
-    request.Pointer(host::kColumnList, list).Command(kDescribe);
+    request.Pointer(BlockField::ColumnList, list).Command(DBI_DESCRIBE);
     HostSnapshot snapshot;
     snapshot.TakeList(list);
-    snapshot.Take(a, host::kColumnDescriptorSize);
-    snapshot.Take(b, host::kColumnDescriptorSize);
-    snapshot.Take(request.Block(), 0x270);
+    snapshot.Take(a, ColumnField::Size);
+    snapshot.Take(b, ColumnField::Size);
+    snapshot.Take(request.Block(), BlockField::ContextSlot);
     Mark();
-    SendAsBuilt(kDescribe);
+    SendAsBuilt(DBI_DESCRIBE);
     EXPECT_TRUE(SameBytes(Line("DESCRIBE:") + kTimed + c.lines, SinceMark()));
     EXPECT_EQ(c.stopNode < 0 ? nullptr : ListNode(list, c.stopNode), ListCursor(list));
     EXPECT_TRUE(snapshot.Unchanged());
@@ -156,9 +154,9 @@ TEST_F(ColumnsTest, LongNamesReachTheTraceWhole) {
   std::string name(2500, 'N');
   std::string typeText(1100, 't');
   unsigned char* column = Column(name.c_str(), 2, 30);
-  PutPointer(column, 0x0C, request.Keep(typeText));
+  PutPointer(column, ColumnField::TypeText, request.Keep(typeText));
   Describe({column});
-  SendAsBuilt(kDescribe);
+  SendAsBuilt(DBI_DESCRIBE);
   EXPECT_TRUE(SameBytes(Line("DESCRIBE:") + kTimed + Line("name=" + name + ",dsntype=" + typeText +
                                                           ",len=30,type=VCHAR,qxt=2,dbt=0,ct=0,"
                                                           "prec=0,scale=0"),

@@ -6,10 +6,6 @@
 
 namespace {
 
-const unsigned kLogId = 0x197, kServer = 0x19B, kDatabase = 0x1A7, kUserId = 0x1AF,
-               kLock = 0x1B3, kDbParm = 0x1B7;
-const int32_t kConnect = 3, kDialogConnect = 67;
-
 // A text parameter: absent (0 pointer), empty, or a text.
 struct Text {
   const char* text;  // nullptr for a 0 pointer
@@ -53,27 +49,25 @@ TEST_F(ConnectTest, ConnectWritesThePresentParametersInItsOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PutText(request.Block(), kUserId, c.userId);
-    PutText(request.Block(), kDatabase, c.database);
-    PutText(request.Block(), kLogId, c.logId);
-    PutText(request.Block(), kLock, c.lock);
-    PutText(request.Block(), kDbParm, c.dbParm);
-    PutText(request.Block(), kServer, c.server);
+    PutText(request.Block(), BlockField::UserId, c.userId);
+    PutText(request.Block(), BlockField::Database, c.database);
+    PutText(request.Block(), BlockField::LogId, c.logId);
+    PutText(request.Block(), BlockField::Lock, c.lock);
+    PutText(request.Block(), BlockField::DbParm, c.dbParm);
+    PutText(request.Block(), BlockField::Server, c.server);
     Mark();
-    SendAsBuilt(kConnect);
+    SendAsBuilt(DBI_CONNECT);
     EXPECT_TRUE(SameBytes(Lines(c.lines) + kTimed, SinceMark()));
   }
 }
 
 TEST_F(ConnectTest, ConnectWritesAnEmptyDbmsNameAsItIs) {
-  request.HeldText(0x117, "");
-  SendAsBuilt(kConnect);
+  request.HeldText(BlockField::DbmsName, "");
+  SendAsBuilt(DBI_CONNECT);
   EXPECT_TRUE(SameBytes(Line("CONNECT TO :") + kTimed, SinceMark()));
 }
 
 TEST_F(ConnectTest, DialogConnectWritesTheRecordsParametersInItsOrder) {
-  const unsigned kName = 0x04, kDialogServer = 0x08, kDialogLogId = 0x0C, kData = 0x14,
-                 kDialogUserId = 0x18, kDialogLock = 0x2A, kDialogDbParm = 0x2E;
   struct Case {
     const char* name;
     Text dbmsName, userId, logId, server, data, lock, dbParm;
@@ -96,46 +90,48 @@ TEST_F(ConnectTest, DialogConnectWritesTheRecordsParametersInItsOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    unsigned char* dialog = request.Record(0x40);
-    PutText(dialog, kName, c.dbmsName);
-    PutText(dialog, kDialogUserId, c.userId);
-    PutText(dialog, kDialogLogId, c.logId);
-    PutText(dialog, kDialogServer, c.server);
-    PutText(dialog, kData, c.data);
-    PutText(dialog, kDialogLock, c.lock);
-    PutText(dialog, kDialogDbParm, c.dbParm);
+    unsigned char* dialog = request.Record(DialogField::Size);
+    PutText(dialog, DialogField::DbmsName, c.dbmsName);
+    PutText(dialog, DialogField::UserId, c.userId);
+    PutText(dialog, DialogField::LogId, c.logId);
+    PutText(dialog, DialogField::Server, c.server);
+    PutText(dialog, DialogField::Data, c.data);
+    PutText(dialog, DialogField::Lock, c.lock);
+    PutText(dialog, DialogField::DbParm, c.dbParm);
     // The block's own parameters belong to DBI_CONNECT and stay out.
-    request.TextPointer(kUserId, "block user").TextPointer(kDatabase, "block database");
-    request.Pointer(host::kSecondArgument, dialog);
+    request.TextPointer(BlockField::UserId, "block user")
+        .TextPointer(BlockField::Database, "block database");
+    request.Pointer(BlockField::SecondArgument, dialog);
     Mark();
-    SendAsBuilt(kDialogConnect);
+    SendAsBuilt(DBI_DIALOG_CONNECT);
     EXPECT_TRUE(SameBytes(Lines(c.lines) + kTimed, SinceMark()));
   }
 }
 
 TEST_F(ConnectTest, DialogConnectWithoutItsRecordWritesNothing) {
-  request.Pointer(host::kSecondArgument, nullptr);
-  SendAsBuilt(kDialogConnect);
+  request.Pointer(BlockField::SecondArgument, nullptr);
+  SendAsBuilt(DBI_DIALOG_CONNECT);
   // The timing ends the line written before.
   EXPECT_TRUE(SameBytes(kTimed, SinceMark()));
 }
 
 TEST_F(ConnectTest, TheDriverSeesTheConnectAsTheHostBuiltIt) {
-  request.TextPointer(kUserId, "u").TextPointer(kDbParm, "UID=u;PWD=secret");
-  unsigned char* dialog = request.Record(0x40);
-  PutPointer(dialog, 0x2E, request.Keep("PWD=secret"));
-  request.Pointer(host::kSecondArgument, dialog);
-  for (int32_t command : {kConnect, kDialogConnect}) {
+  request.TextPointer(BlockField::UserId, "u").TextPointer(BlockField::DbParm, "UID=u;PWD=secret");
+  unsigned char* dialog = request.Record(DialogField::Size);
+  PutPointer(dialog, DialogField::DbParm, request.Keep("PWD=secret"));
+  request.Pointer(BlockField::SecondArgument, dialog);
+  for (int32_t command : {DBI_CONNECT, DBI_DIALOG_CONNECT}) {
     SCOPED_TRACE(command);
     request.Command(command);
-    std::vector<unsigned char> built(request.Block(), request.Block() + 0x274);
+    std::vector<unsigned char> built(request.Block(), request.Block() + BlockField::Recorded);
     HostSnapshot snapshot;
-    snapshot.Take(dialog, 0x40);
-    snapshot.Take(GetPointer(dialog, 0x2E), strlen("PWD=secret") + 1);
-    snapshot.Take(request.ReadPointer(kDbParm), strlen("UID=u;PWD=secret") + 1);
+    snapshot.Take(dialog, DialogField::Size);
+    snapshot.Take(GetPointer(dialog, DialogField::DbParm), strlen("PWD=secret") + 1);
+    snapshot.Take(request.ReadPointer(BlockField::DbParm), strlen("UID=u;PWD=secret") + 1);
     SendAsBuilt(command);
-    std::vector<unsigned char> seen(0x274);
-    ASSERT_TRUE(SampleDriverGetRequest(SampleDriverRequestCount() - 1, seen.data(), 0x274));
+    std::vector<unsigned char> seen(BlockField::Recorded);
+    ASSERT_TRUE(
+        SampleDriverGetRequest(SampleDriverRequestCount() - 1, seen.data(), BlockField::Recorded));
     EXPECT_EQ(built, seen);
     EXPECT_TRUE(snapshot.Unchanged());
   }
@@ -144,15 +140,15 @@ TEST_F(ConnectTest, TheDriverSeesTheConnectAsTheHostBuiltIt) {
 TEST_F(ConnectTest, LongParametersReachTheTraceWhole) {
   std::string database(3000, 'd');
   std::string server = std::string(1200, 's') + "\x82\xa0";
-  request.TextPointer(kDatabase, database).TextPointer(kServer, server);
-  unsigned char* dialog = request.Record(0x40);
+  request.TextPointer(BlockField::Database, database).TextPointer(BlockField::Server, server);
+  unsigned char* dialog = request.Record(DialogField::Size);
   std::string dbmsName = std::string(2000, 'n');
-  PutPointer(dialog, 0x04, request.Keep(dbmsName));
-  PutPointer(dialog, 0x14, request.Keep(database));
-  request.Pointer(host::kSecondArgument, dialog);
+  PutPointer(dialog, DialogField::DbmsName, request.Keep(dbmsName));
+  PutPointer(dialog, DialogField::Data, request.Keep(database));
+  request.Pointer(BlockField::SecondArgument, dialog);
 
-  SendAsBuilt(kConnect);
-  SendAsBuilt(kDialogConnect);
+  SendAsBuilt(DBI_CONNECT);
+  SendAsBuilt(DBI_DIALOG_CONNECT);
   EXPECT_TRUE(SameBytes(Lines({"CONNECT TO TRACE SAMPLE:", "DATABASE=" + database,
                                "SERVER=" + server}) +
                             kTimed +

@@ -6,7 +6,6 @@
 
 namespace {
 
-const int32_t kFetchNext = 23, kRtFetchNext = 56;
 const int32_t kNullIndicator = -1, kBadConversion = -2;
 
 class FetchedValuesTest : public FormatterTest {
@@ -29,13 +28,13 @@ class FetchedValuesTest : public FormatterTest {
   const void* DateTime(int16_t yearsSince1900, uint8_t month, uint8_t day, uint8_t hour,
                        uint8_t minute, uint8_t second, uint32_t microseconds) {
     unsigned char* record = request.Record(12);
-    PutInt(record, 0x00, static_cast<int32_t>(microseconds));
-    PutInt16(record, 0x04, yearsSince1900);
-    record[0x06] = month;
-    record[0x07] = day;
-    record[0x08] = hour;
-    record[0x09] = minute;
-    record[0x0A] = second;
+    PutInt(record, DateTimeField::Microseconds, static_cast<int32_t>(microseconds));
+    PutInt16(record, DateTimeField::Year, yearsSince1900);
+    record[DateTimeField::Month] = month;
+    record[DateTimeField::Day] = day;
+    record[DateTimeField::Hour] = hour;
+    record[DateTimeField::Minute] = minute;
+    record[DateTimeField::Second] = second;
     return record;
   }
   const int32_t* Indicator(int32_t value) {
@@ -89,9 +88,9 @@ TEST_F(FetchedValuesTest, EachValueInTheFormOfItsType) {
     SCOPED_TRACE(c.name);
     unsigned char* column = Column("C", c.type);
     SetValue(column, c.value, c.indicator);
-    request.Pointer(host::kColumnList, request.HostList({column}));
+    request.Pointer(BlockField::ColumnList, request.HostList({column}));
     Mark();
-    SendAsBuilt(kFetchNext);
+    SendAsBuilt(DBI_FETCHNEXT);
     EXPECT_TRUE(SameBytes(FetchedRow(std::string("\tC=") + c.shown), SinceMark()));
   }
 }
@@ -111,14 +110,15 @@ TEST_F(FetchedValuesTest, ARowIsOneLineOfLabelledColumns) {
   unsigned char* last = Column("Z", 1);
   SetValue(last, request.Keep("z"), nullptr);
   // The count is not consulted.
-  request.Pointer(host::kColumnList, request.HostList({id, name, unnamed, empty, floating, last}, 0));
-  SendAsBuilt(kFetchNext);
+  request.Pointer(BlockField::ColumnList,
+                  request.HostList({id, name, unnamed, empty, floating, last}, 0));
+  SendAsBuilt(DBI_FETCHNEXT);
   EXPECT_TRUE(SameBytes(FetchedRow("\tID=7\tNAME=NULL\tCOLUMN=abc\t=12\tF=\tZ=z"), SinceMark()));
 }
 
 TEST_F(FetchedValuesTest, WithoutAListTheRowIsThePrefixAlone) {
-  request.Pointer(host::kColumnList, nullptr);
-  SendAsBuilt(kFetchNext);
+  request.Pointer(BlockField::ColumnList, nullptr);
+  SendAsBuilt(DBI_FETCHNEXT);
   EXPECT_TRUE(SameBytes(FetchedRow(""), SinceMark()));
 }
 
@@ -139,16 +139,16 @@ TEST_F(FetchedValuesTest, TheWalkLeavesTheCursorWhereItStopsAndChangesNothingEls
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned char* list = request.HostList(c.elements);
-    request.Pointer(host::kColumnList, list).Command(kFetchNext);
+    request.Pointer(BlockField::ColumnList, list).Command(DBI_FETCHNEXT);
     HostSnapshot snapshot;
     snapshot.TakeList(list);
-    snapshot.Take(a, host::kColumnDescriptorSize);
-    snapshot.Take(b, host::kColumnDescriptorSize);
-    snapshot.Take(GetPointer(a, 0x68), 4);
-    snapshot.Take(GetPointer(a, 0x6C), 4);
-    snapshot.Take(request.Block(), 0x270);
+    snapshot.Take(a, ColumnField::Size);
+    snapshot.Take(b, ColumnField::Size);
+    snapshot.Take(GetPointer(a, ColumnField::Value), 4);
+    snapshot.Take(GetPointer(a, ColumnField::Indicator), 4);
+    snapshot.Take(request.Block(), BlockField::ContextSlot);
     Mark();
-    SendAsBuilt(kFetchNext);
+    SendAsBuilt(DBI_FETCHNEXT);
     EXPECT_TRUE(SameBytes(FetchedRow(c.columns), SinceMark()));
     EXPECT_EQ(c.stopNode < 0 ? nullptr : ListNode(list, c.stopNode), ListCursor(list));
     EXPECT_TRUE(snapshot.Unchanged());
@@ -163,11 +163,11 @@ TEST_F(FetchedValuesTest, LongNamesAndTextsReachTheTraceWhole) {
   SetValue(first, request.Keep(text), nullptr);
   unsigned char* second = Column("D", 4);
   SetValue(second, Decimal("1"), nullptr);
-  request.Pointer(host::kColumnList, request.HostList({first, second}));
+  request.Pointer(BlockField::ColumnList, request.HostList({first, second}));
   QxvmStubSetDecimalText(decimalText.c_str());
-  SendAsBuilt(kFetchNext);
+  SendAsBuilt(DBI_FETCHNEXT);
   QxvmStubSetDecimalText("");
-  SendAsBuilt(kFetchNext);
+  SendAsBuilt(DBI_FETCHNEXT);
   QxvmStubSetDecimalText(nullptr);
   EXPECT_TRUE(SameBytes(FetchedRow("\t" + name + "=" + text + "\tD=" + decimalText) +
                             FetchedRow("\t" + name + "=" + text + "\tD="),
@@ -187,14 +187,14 @@ TEST_F(FetchedValuesTest, TheSelectBufferRowLabelsEveryColumnColumn) {
       {7, DateTime(100, 0, 1, 0, 0, 0, 0), Indicator(kBadConversion)},
   };
   for (int i = 0; i < 4; ++i) {
-    unsigned char* entry = entries + host::kSelectEntrySize * i;
-    PutPointer(entry, 0x00, values[i].value);
-    PutPointer(entry, 0x04, values[i].indicator);
-    PutInt(entry, 0x0C, values[i].type);
+    unsigned char* entry = entries + SelectEntryField::Size * i;
+    PutPointer(entry, SelectEntryField::Value, values[i].value);
+    PutPointer(entry, SelectEntryField::Indicator, values[i].indicator);
+    PutInt(entry, SelectEntryField::Type, values[i].type);
   }
   HostSnapshot snapshot;
-  snapshot.Take(entries, 4 * host::kSelectEntrySize);
-  SendAsBuilt(kRtFetchNext);
+  snapshot.Take(entries, 4 * SelectEntryField::Size);
+  SendAsBuilt(DBI_RTFETCHNEXT);
   EXPECT_TRUE(SameBytes(FetchedRow("\tCOLUMN=7\tCOLUMN=NULL\tCOLUMN=-1\tCOLUMN=BAD CONVERSION"),
                         SinceMark()));
   EXPECT_TRUE(snapshot.Unchanged());
@@ -209,9 +209,9 @@ TEST_F(FetchedValuesTest, ASelectBufferWithoutEntriesIsThePrefixAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SelectBuffer(c.count);
-    if (!c.hasEntries) request.Pointer(host::kSelectBuffer, nullptr);
+    if (!c.hasEntries) request.Pointer(BlockField::SelectBuffer, nullptr);
     Mark();
-    SendAsBuilt(kRtFetchNext);
+    SendAsBuilt(DBI_RTFETCHNEXT);
     EXPECT_TRUE(SameBytes(FetchedRow(""), SinceMark()));
   }
 }

@@ -37,33 +37,33 @@ std::string FormatterTest::ErrorLines(int32_t returnCode) const {
 }
 
 unsigned char* FormatterTest::Column(const char* name, int32_t hostType, int32_t length) {
-  unsigned char* column = request.Record(host::kColumnDescriptorSize);
-  if (name != nullptr) PutPointer(column, 0x00, request.Keep(name));
-  PutInt(column, 0x10, length);
-  PutInt(column, 0x18, hostType);
+  unsigned char* column = request.Record(ColumnField::Size);
+  if (name != nullptr) PutPointer(column, ColumnField::Name, request.Keep(name));
+  PutInt(column, ColumnField::Length, length);
+  PutInt(column, ColumnField::HostType, hostType);
   return column;
 }
 
 void FormatterTest::SetValue(unsigned char* column, const void* value, const int32_t* indicator) {
-  PutPointer(column, 0x68, value);
-  PutPointer(column, 0x6C, indicator);
+  PutPointer(column, ColumnField::Value, value);
+  PutPointer(column, ColumnField::Indicator, indicator);
 }
 
 unsigned char* FormatterTest::BindParameter(int32_t typeCode, int32_t length,
                                             const std::string& identifier, const void* value,
                                             int32_t indicator) {
-  unsigned char* parameter = request.Record(host::kBindParameterSize + identifier.size() + 1);
-  PutPointer(parameter, 0x00, value);
-  PutInt(parameter, 0x04, indicator);
-  PutInt(parameter, 0x08, length);
-  PutInt(parameter, 0x10, typeCode);
-  memcpy(parameter + 0x18, identifier.c_str(), identifier.size() + 1);
+  unsigned char* parameter = request.Record(BindField::Identifier + identifier.size() + 1);
+  PutPointer(parameter, BindField::Value, value);
+  PutInt(parameter, BindField::Indicator, indicator);
+  PutInt(parameter, BindField::Length, length);
+  PutInt(parameter, BindField::Type, typeCode);
+  memcpy(parameter + BindField::Identifier, identifier.c_str(), identifier.size() + 1);
   return parameter;
 }
 
 unsigned char* FormatterTest::SelectBuffer(int count) {
-  unsigned char* entries = request.Record(host::kSelectEntrySize * (count > 0 ? count : 1));
-  request.Int(host::kSelectCount, count).Pointer(host::kSelectBuffer, entries);
+  unsigned char* entries = request.Record(SelectEntryField::Size * (count > 0 ? count : 1));
+  request.Int(BlockField::SelectCount, count).Pointer(BlockField::SelectBuffer, entries);
   return entries;
 }
 
@@ -74,11 +74,11 @@ void HostSnapshot::Take(const void* record, size_t size) {
 
 void HostSnapshot::TakeList(const void* list) {
   const unsigned char* header = static_cast<const unsigned char*>(list);
-  Take(header, host::kListCursor);
-  Take(header + host::kListCursor + 4, 0x20 - host::kListCursor - 4);
-  for (const unsigned char* node = static_cast<const unsigned char*>(GetPointer(header, 0x00));
-       node != nullptr; node = static_cast<const unsigned char*>(GetPointer(node, 0x04))) {
-    Take(node, 0x10);
+  Take(header, HostList::Cursor);
+  Take(header + HostList::Cursor + 4, HostList::HeaderSize - HostList::Cursor - 4);
+  for (const unsigned char* node = GetPointer<unsigned char>(header, HostList::First);
+       node != nullptr; node = GetPointer<unsigned char>(node, HostList::NodeNext)) {
+    Take(node, HostList::NodeSize);
   }
 }
 
@@ -97,13 +97,9 @@ void HostSnapshot::TakeList(const void* list) {
 }
 
 void* ListNode(const void* list, int index) {
-  void* node = GetPointer(static_cast<const unsigned char*>(list), 0x00);
-  for (int i = 0; i < index && node != nullptr; ++i) {
-    node = GetPointer(static_cast<const unsigned char*>(node), 0x04);
-  }
+  void* node = GetPointer(list, HostList::First);
+  for (int i = 0; i < index && node != nullptr; ++i) node = GetPointer(node, HostList::NodeNext);
   return node;
 }
 
-void* ListCursor(const void* list) {
-  return GetPointer(static_cast<const unsigned char*>(list), host::kListCursor);
-}
+void* ListCursor(const void* list) { return GetPointer(list, HostList::Cursor); }

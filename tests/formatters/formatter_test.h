@@ -10,21 +10,6 @@
 
 #include "support/trace_test.h"
 
-// Offsets of the host records, as the host lays them out.
-namespace host {
-enum : unsigned {
-  kFirstArgument = 0x1A3,
-  kSecondArgument = 0x1BF,
-  kColumnList = 0x1D7,
-  kSelectCount = 0x1DB,
-  kSelectBuffer = 0x1DF,
-  kListCursor = 0x08,
-  kColumnDescriptorSize = 0x80,
-  kBindParameterSize = 0x18,  // plus the identifier held at its end
-  kSelectEntrySize = 68,
-};
-}
-
 class FormatterTest : public TraceTest {
  protected:
   void SetUp() override;

@@ -98,37 +98,50 @@ TEST_F(LinePiecesTest, EachRequestIsOneWriteBeforeTheDriverAndOneAfter) {
     std::string before, after;
   };
   unsigned char* id = Column("ID", 5);
-  PutInt(id, 0x04, 7);
+  PutInt(id, ColumnField::ObjectId, 7);
   unsigned char* name = Column("NAME", 2, 20);
   int32_t value = 42;
   int32_t null = -1;
   SetValue(id, &value, nullptr);
   SetValue(name, nullptr, &null);
-  unsigned char* parameter = request.Record(0x2C);
-  PutInt(parameter, 0x10, 5);
+  unsigned char* parameter = request.Record(ParameterField::Size);
+  PutInt(parameter, ParameterField::Type, 5);
   const Case cases[] = {
       {"a connect with its parameters", 3,
-       [&] { request.TextPointer(0x1AF, "u").TextPointer(0x1B7, "UID=u;PWD=secret;DSN=d"); },
-       Line("CONNECT TO TRACE SAMPLE:") + Line("USERID=u") + Line("DBPARM=UID=u;PWD=********;DSN=d"), kTimed},
+       [&] {
+         request.TextPointer(BlockField::UserId, "u")
+             .TextPointer(BlockField::DbParm, "UID=u;PWD=secret;DSN=d");
+       },
+       Line("CONNECT TO TRACE SAMPLE:") + Line("USERID=u") +
+           Line("DBPARM=UID=u;PWD=********;DSN=d"),
+       kTimed},
       {"a describe with its column lines", 22,
-       [&] { request.Pointer(host::kColumnList, request.HostList({id, name})); }, Line("DESCRIBE:"),
+       [&] {
+         request.Pointer(BlockField::ColumnList, request.HostList({id, name}));
+       },
+       Line("DESCRIBE:"),
        kTimed + Line("name=ID,objid=7,len=4,type=LONG,qxt=5,dbt=0,ct=0,prec=0,scale=0") +
            Line("name=NAME,len=20,type=VCHAR,qxt=2,dbt=0,ct=0,prec=0,scale=0")},
-      {"a fetch with its row", 23, nullptr, Line("FETCH NEXT:"), kTimed + Line("\tID=42\tNAME=NULL")},
+      {"a fetch with its row", 23, nullptr, Line("FETCH NEXT:"),
+       kTimed + Line("\tID=42\tNAME=NULL")},
       {"a statement with its bind lines", 224,
        [&] {
-         request.TextPointer(host::kFirstArgument, "SELECT 1");
-         request.Pointer(host::kSecondArgument,
+         request.TextPointer(BlockField::FirstArgument, "SELECT 1");
+         request.Pointer(BlockField::SecondArgument,
                          request.HostList({BindParameter(2, 3, "P1", request.Keep("abc")),
                                            BindParameter(5, 4, "P2", nullptr, -1)}));
        },
-       Line("PREPARE WITH BIND VARIABLES:") + Line("SELECT 1") + Line("VCHAR Length=3 ID=P1 *abc*") +
-           Line("LONG Length=4 ID=P2 (NULL)"),
+       Line("PREPARE WITH BIND VARIABLES:") + Line("SELECT 1") +
+           Line("VCHAR Length=3 ID=P1 *abc*") + Line("LONG Length=4 ID=P2 (NULL)"),
        kTimed},
       {"a remote procedure with its parameter lines", 248,
-       [&] { request.TextPointer(0x1C3, "P1").Pointer(host::kSecondArgument, request.HostList({parameter})); },
+       [&] {
+         request.TextPointer(BlockField::ObjectName, "P1")
+             .Pointer(BlockField::SecondArgument, request.HostList({parameter}));
+       },
        Line("EXECUTE REMOTE PROCEDURE: P1") + "\r\n TYPE LONG ", kTimed},
-      {"a count line", 38, nullptr, Line("GET AFFECTED ROWS:"), kTimed + Line("^ 0 Rows Affected ")},
+      {"a count line", 38, nullptr, Line("GET AFFECTED ROWS:"),
+       kTimed + Line("^ 0 Rows Affected ")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +157,7 @@ TEST_F(LinePiecesTest, LabelAndErrorLinesGoInTheirRequestsWrites) {
   ModuleHooks::SetProfileInt("ShowDBINames", 1);
   Reconnect();
   DriverAnswer answer = {};
-  answer.command = 6;
+  answer.command = DBI_ROLLBACK;
   answer.returnCode = 5;
   answer.dbmsReturnCode = 7;
   answer.errorText = "boom";
@@ -160,7 +173,7 @@ TEST_F(LinePiecesTest, LabelAndErrorLinesGoInTheirRequestsWrites) {
 TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferIsStillOneWrite) {
   std::string longName(6000, 'N');
   unsigned char* column = Column(longName.c_str(), 1, 8);
-  request.Pointer(host::kColumnList, request.HostList({column, Column("B", 1, 1)}));
+  request.Pointer(BlockField::ColumnList, request.HostList({column, Column("B", 1, 1)}));
   std::vector<std::string> before, after;
   ASSERT_TRUE(TwoOutputs(EventsOf(22), &before, &after));
   ASSERT_EQ(1u, after.size());
@@ -169,7 +182,7 @@ TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferIsStillOneWrite) {
                         after[0]));
 
   std::string statement = "SELECT '" + std::string(9000, 's') + "'";
-  request.TextPointer(host::kFirstArgument, statement);
+  request.TextPointer(BlockField::FirstArgument, statement);
   before.clear();
   after.clear();
   ASSERT_TRUE(TwoOutputs(EventsOf(21), &before, &after));
@@ -177,7 +190,8 @@ TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferIsStillOneWrite) {
   EXPECT_TRUE(SameBytes(Line("PREPARE:") + Line(statement), before[0]));
 
   std::string password(5000, 'p');
-  request.TextPointer(0x1AF, "").TextPointer(0x1B7, "UID=u;PWD=" + password + ";DSN=" + longName);
+  request.TextPointer(BlockField::UserId, "")
+      .TextPointer(BlockField::DbParm, "UID=u;PWD=" + password + ";DSN=" + longName);
   before.clear();
   after.clear();
   ASSERT_TRUE(TwoOutputs(EventsOf(3), &before, &after));

@@ -7,9 +7,6 @@
 
 namespace {
 
-const unsigned kDbParm = 0x1B7;
-const int32_t kConnect = 3, kDialogConnect = 67;
-
 struct MaskCase {
   const char* dbParm;
   const char* traced;
@@ -19,9 +16,9 @@ class PasswordMaskTest : public FormatterTest {
  protected:
   // The DBPARM line that DBI_CONNECT writes for `dbParm`.
   std::string ConnectDbParm(const std::string& dbParm) {
-    request.TextPointer(kDbParm, dbParm);
+    request.TextPointer(BlockField::DbParm, dbParm);
     Mark();
-    SendAsBuilt(kConnect);
+    SendAsBuilt(DBI_CONNECT);
     std::string trace = SinceMark();
     std::string opening = Line("CONNECT TO TRACE SAMPLE:") + Line("DBPARM=");
     if (trace.compare(0, opening.size(), opening) != 0 ||
@@ -97,10 +94,10 @@ TEST_F(PasswordMaskTest, PasswordValuesAreMaskedAndEverythingElseStays) {
 }
 
 TEST_F(PasswordMaskTest, TheDialogConnectsParametersAreMaskedToo) {
-  unsigned char* dialog = request.Record(0x40);
-  PutPointer(dialog, 0x2E, request.Keep("UID=u;PWD=secret"));
-  request.Pointer(host::kSecondArgument, dialog);
-  SendAsBuilt(kDialogConnect);
+  unsigned char* dialog = request.Record(DialogField::Size);
+  PutPointer(dialog, DialogField::DbParm, request.Keep("UID=u;PWD=secret"));
+  request.Pointer(BlockField::SecondArgument, dialog);
+  SendAsBuilt(DBI_DIALOG_CONNECT);
   EXPECT_TRUE(
       SameBytes(Line("DIALOG CONNECT:") + Line("DBPARM=UID=u;PWD=********") + kTimed, SinceMark()));
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-const int32_t kPrepare = 21, kGetSelectInfo = 54, kBindSelectBuffer = 55,
-              kPrepareWithParm = 224, kBindForInputParms = 244;
-
 class StatementTest : public FormatterTest {
  protected:
   const void* Double(double value) {
@@ -22,7 +19,7 @@ class StatementTest : public FormatterTest {
     return record;
   }
   void BindList(const std::vector<void*>& parameters, int32_t count = -1) {
-    request.Pointer(host::kSecondArgument, request.HostList(parameters, count));
+    request.Pointer(BlockField::SecondArgument, request.HostList(parameters, count));
   }
 };
 
@@ -35,7 +32,7 @@ TEST_F(StatementTest, TheStatementStandsOnItsOwnLineUnderTheTitle) {
       {224, "PREPARE WITH BIND VARIABLES"}, {243, "PREPARE WITH BIND VARIABLES"},
   };
   const std::string statement = "SELECT a,\r\n\tb FROM t WHERE c = '%s'";
-  request.TextPointer(host::kFirstArgument, statement);
+  request.TextPointer(BlockField::FirstArgument, statement);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     Mark();
@@ -46,11 +43,11 @@ TEST_F(StatementTest, TheStatementStandsOnItsOwnLineUnderTheTitle) {
 }
 
 TEST_F(StatementTest, AMissingStatementLeavesItsLineEmptyAndALongOneGoesOutWhole) {
-  request.Pointer(host::kFirstArgument, nullptr);
-  SendAsBuilt(kPrepare);
+  request.Pointer(BlockField::FirstArgument, nullptr);
+  SendAsBuilt(DBI_PREPARE);
   std::string statement = "SELECT " + std::string(5000, 'c') + " FROM t";
-  request.TextPointer(host::kFirstArgument, statement);
-  SendAsBuilt(kPrepare);
+  request.TextPointer(BlockField::FirstArgument, statement);
+  SendAsBuilt(DBI_PREPARE);
   EXPECT_TRUE(SameBytes(Line("PREPARE:") + Line("") + kTimed + Line("PREPARE:") +
                             Line(statement) + kTimed,
                         SinceMark()));
@@ -61,9 +58,9 @@ TEST_F(StatementTest, PrepareWithParametersIsFollowedByItsBindValuesWhenBindings
     SCOPED_TRACE(showBindings);
     ModuleHooks::SetProfileInt("ShowBindings", showBindings);
     Reconnect();
-    request.TextPointer(host::kFirstArgument, "INSERT INTO t VALUES (:a, :b)");
+    request.TextPointer(BlockField::FirstArgument, "INSERT INTO t VALUES (:a, :b)");
     BindList({BindParameter(2, 10, "a", request.Keep("abc")), BindParameter(5, 4, "b", nullptr)});
-    SendAsBuilt(kPrepareWithParm);
+    SendAsBuilt(DBI_PREPARE_WITHPARM);
     std::string bindLines = showBindings ? Line("VCHAR Length=10 ID=a *abc*") +
                                                Line("LONG Length=4 ID=b ")
                                          : "";
@@ -101,14 +98,14 @@ TEST_F(StatementTest, EachBindValueInTheFormOfItsType) {
     expected += Line(c.line);
   }
   BindList(parameters);
-  SendAsBuilt(kBindForInputParms);
+  SendAsBuilt(DBI_BIND_FOR_INPUT_PARMS);
   EXPECT_TRUE(SameBytes(expected + kTimed, SinceMark()));
 }
 
 TEST_F(StatementTest, ADecimalWhoseTextComesBackEmptyLeavesTwoAsterisks) {
   BindList({BindParameter(4, 16, "D", Decimal("7")), BindParameter(3, 8, "F", Double(7))});
   QxvmStubSetDecimalText("");
-  SendAsBuilt(kBindForInputParms);
+  SendAsBuilt(DBI_BIND_FOR_INPUT_PARMS);
   QxvmStubSetDecimalText(nullptr);
   EXPECT_TRUE(SameBytes(Line("DECIMAL Length=16 ID=D **") + Line("FLOAT Length=8 ID=F **") + kTimed,
                         SinceMark()));
@@ -122,7 +119,7 @@ TEST_F(StatementTest, LongIdentifiersAndTextsReachTheTraceWhole) {
   BindList({BindParameter(2, 1500, identifier151, request.Keep(value)),
             BindParameter(5, 4, identifier, nullptr), BindParameter(4, 16, "D", Decimal("1"))});
   QxvmStubSetDecimalText(decimalText.c_str());
-  SendAsBuilt(kBindForInputParms);
+  SendAsBuilt(DBI_BIND_FOR_INPUT_PARMS);
   QxvmStubSetDecimalText(nullptr);
   EXPECT_TRUE(SameBytes(Line("VCHAR Length=1500 ID=" + identifier151 + " *" + value + "*") +
                             Line("LONG Length=4 ID=" + identifier + " ") +
@@ -141,9 +138,9 @@ TEST_F(StatementTest, BindValuesNeedAListWithElements) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    request.Pointer(host::kSecondArgument, c.list);
+    request.Pointer(BlockField::SecondArgument, c.list);
     Mark();
-    SendAsBuilt(kBindForInputParms);
+    SendAsBuilt(DBI_BIND_FOR_INPUT_PARMS);
     // Nothing before the request: the timing ends the line written before.
     EXPECT_TRUE(SameBytes(kTimed, SinceMark()));
   }
@@ -164,22 +161,23 @@ TEST_F(StatementTest, TheBindWalkLeavesTheCursorWhereItStopsAndTheDriverSeesTheR
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned char* list = request.HostList(c.elements);
-    request.Pointer(host::kSecondArgument, list).Command(kBindForInputParms);
+    request.Pointer(BlockField::SecondArgument, list).Command(DBI_BIND_FOR_INPUT_PARMS);
     HostSnapshot snapshot;
     snapshot.TakeList(list);
-    snapshot.Take(a, host::kBindParameterSize + 2);
-    snapshot.Take(b, host::kBindParameterSize + 2);
-    snapshot.Take(GetPointer(a, 0), 4);
-    snapshot.Take(GetPointer(b, 0), 8);
-    std::vector<unsigned char> built(request.Block(), request.Block() + 0x274);
+    snapshot.Take(a, BindField::Identifier + 2);
+    snapshot.Take(b, BindField::Identifier + 2);
+    snapshot.Take(GetPointer(a, BindField::Value), 4);
+    snapshot.Take(GetPointer(b, BindField::Value), 8);
+    std::vector<unsigned char> built(request.Block(), request.Block() + BlockField::Recorded);
     Mark();
-    SendAsBuilt(kBindForInputParms);
+    SendAsBuilt(DBI_BIND_FOR_INPUT_PARMS);
     EXPECT_TRUE(SameBytes(c.lines + kTimed, SinceMark()));
     // The cursor is set before the request is forwarded.
     EXPECT_EQ(c.stopNode < 0 ? nullptr : ListNode(list, c.stopNode), ListCursor(list));
     EXPECT_TRUE(snapshot.Unchanged());
-    std::vector<unsigned char> seen(0x274);
-    ASSERT_TRUE(SampleDriverGetRequest(SampleDriverRequestCount() - 1, seen.data(), 0x274));
+    std::vector<unsigned char> seen(BlockField::Recorded);
+    ASSERT_TRUE(
+        SampleDriverGetRequest(SampleDriverRequestCount() - 1, seen.data(), BlockField::Recorded));
     EXPECT_EQ(built, seen);
   }
 }
@@ -190,19 +188,19 @@ TEST_F(StatementTest, TheSelectBufferIsACountLineAndALinePerEntry) {
     const char* title;
     int32_t returnCode;
   } cases[] = {
-      {kGetSelectInfo, "DESCRIBE SELECT", 0},
-      {kBindSelectBuffer, "BIND SELECT OUTPUT BUFFER (Corvane)", 0},
-      {kBindSelectBuffer, "BIND SELECT OUTPUT BUFFER (Corvane)", 12},
+      {DBI_GET_SELECT_INFO, "DESCRIBE SELECT", 0},
+      {DBI_BIND_SELECT_BUFFER, "BIND SELECT OUTPUT BUFFER (Corvane)", 0},
+      {DBI_BIND_SELECT_BUFFER, "BIND SELECT OUTPUT BUFFER (Corvane)", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     unsigned char* entries = SelectBuffer(3);
-    PutInt(entries, 0x0C, 2);
-    PutInt(entries, 0x08, 20);
-    PutInt(entries + host::kSelectEntrySize, 0x0C, 5);
-    PutInt(entries + host::kSelectEntrySize, 0x08, 4);
-    PutInt(entries + 2 * host::kSelectEntrySize, 0x0C, 77);
-    PutInt(entries + 2 * host::kSelectEntrySize, 0x08, -1);
+    PutInt(entries, SelectEntryField::Type, 2);
+    PutInt(entries, SelectEntryField::Length, 20);
+    PutInt(entries + SelectEntryField::Size, SelectEntryField::Type, 5);
+    PutInt(entries + SelectEntryField::Size, SelectEntryField::Length, 4);
+    PutInt(entries + 2 * SelectEntryField::Size, SelectEntryField::Type, 77);
+    PutInt(entries + 2 * SelectEntryField::Size, SelectEntryField::Length, -1);
     Mark();
     SendAsBuilt(c.command, c.returnCode);
     // Traced whatever the driver answered.
@@ -223,9 +221,9 @@ TEST_F(StatementTest, ASelectBufferWithoutEntriesIsTheCountLineAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SelectBuffer(c.count);
-    if (!c.hasEntries) request.Pointer(host::kSelectBuffer, nullptr);
+    if (!c.hasEntries) request.Pointer(BlockField::SelectBuffer, nullptr);
     Mark();
-    SendAsBuilt(kBindSelectBuffer);
+    SendAsBuilt(DBI_BIND_SELECT_BUFFER);
     EXPECT_TRUE(SameBytes(Line("BIND SELECT OUTPUT BUFFER (Corvane):") + kTimed +
                               Line(std::to_string(c.count) + " Bind Columns"),
                           SinceMark()));

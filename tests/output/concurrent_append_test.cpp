@@ -142,8 +142,8 @@ size_t TimingSuffixLength(const std::string& text, size_t at) {
 void SendMessages(RequestBuilder& request, int connection, int count) {
   for (int sequence = 1; sequence <= count; ++sequence) {
     std::string text = PieceText(connection, sequence);
-    request.Pointer(0x1BF, text.c_str());
-    request.Command(241);
+    request.Pointer(BlockField::SecondArgument, text.c_str());
+    request.Command(DBI_DEBUG_MESSAGE);
     TraceMainDispatcherEntry()(request.Block());
   }
 }
@@ -204,12 +204,12 @@ int TraceChild(DWORD parent, int index, const char* file, int requests) {
   QxvmStubSetLogging(0);
   SampleDriverSetRecording(0);
   RequestBuilder request;
-  request.HeldText(0x117, "TRACE SAMPLE").Command(3);
+  request.HeldText(BlockField::DbmsName, "TRACE SAMPLE").Command(DBI_CONNECT);
   TraceMainDispatcherEntry()(request.Block());
   ChildReadyThenGo(parent, index);
   SendMessages(request, index, requests);
   ChildDoneThenFinish(parent, index);
-  request.Command(219);
+  request.Command(DBI_SHUTDOWN_INTERFACE);
   TraceMainDispatcherEntry()(request.Block());
   return 0;
 }

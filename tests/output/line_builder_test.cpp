@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/trace_context.h"
 #include "import_patch.h"
 #include "output/line_builder.h"
+#include "output/line_reopener.h"
 #include "output/trace_writer.h"
 #include "text/format_text.h"
 #include "text/text_length.h"
@@ -23,13 +23,13 @@ namespace {
 // Keeps every piece it is given, and how the outputs began and ended.
 class RecordingWriter : public TraceWriter {
  public:
-  int Open(int) override { return 1; }
+  int Open(bool) override { return 1; }
   int Write(const char* text) override {
     pieces.push_back(text);
     return 1;
   }
   int Close() override { return 1; }
-  int BeginOutput() override {
+  bool BeginOutput() override {
     EXPECT_FALSE(open) << "an output begun twice";
     open = true;
     return interrupted;
@@ -45,7 +45,7 @@ class RecordingWriter : public TraceWriter {
   }
   std::vector<std::string> pieces;
   bool open = false;
-  int interrupted = 0;  // what BeginOutput answers
+  bool interrupted = false;  // what BeginOutput answers
 };
 
 // Counts the process-heap blocks the module's code takes and gives back,
@@ -88,15 +88,23 @@ struct HeapCount {
   int frees = 0;
 };
 
+// Gives a fixed text for every reopened line.
+class FixedReopener : public LineReopener {
+ public:
+  explicit FixedReopener(const char* text) : text_(text) {}
+  size_t ReopenedLineText(char* out, size_t size) const override {
+    return static_cast<size_t>(FormatText(out, size, "%s", text_));
+  }
+
+ private:
+  const char* text_;
+};
+
 class LineBuilderTest : public ::testing::Test {
  protected:
-  LineBuilderTest() : block_(0x400, 0), context_(GetModuleHandleA(0), block_.data()) {
-    context_.writer = &writer_;
-  }
-  ~LineBuilderTest() override { context_.writer = 0; }
+  LineBuilderTest() : block_(0x400, 0) {}
 
   std::vector<unsigned char> block_;
-  TraceContext context_;
   RecordingWriter writer_;
 };
 
@@ -184,7 +192,7 @@ TEST_F(LineBuilderTest, HostTextsKeepTheirBytesAtEveryAlignment) {
       std::string text;
       for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i);
       memcpy(buffer + offset, text.c_str(), length + 1);
-      LineBuilder line(&context_);
+      LineBuilder line(&writer_, nullptr, block_.data());
       line.AppendCharacter('[');
       line.Append(buffer + offset);
       line.Append(page.AtEnd(text));
@@ -211,7 +219,7 @@ TEST_F(LineBuilderTest, AnOutputOfAnyLengthIsOneWrite) {
         std::string text(length, 't');
         memcpy(storage.data() + offset, text.c_str(), length + 1);
         std::string before(built, 'b');
-        LineBuilder line(&context_);
+        LineBuilder line(&writer_, nullptr, block_.data());
         line.AppendBytes(before.data(), before.size());
         line.Append(storage.data() + offset);
         line.AppendBytes(text.data(), length);
@@ -247,7 +255,7 @@ TEST_F(LineBuilderTest, WithoutMemoryForALargerBlockTheOutputGoesInParts) {
     for (bool terminated : {true, false}) {
       std::string before(c.built, 'b');
       std::string appended = text.substr(0, c.length);
-      LineBuilder line(&context_);
+      LineBuilder line(&writer_, nullptr, block_.data());
       line.AppendBytes(before.data(), before.size());
       if (terminated) {
         line.Append(appended.c_str());
@@ -266,8 +274,9 @@ TEST_F(LineBuilderTest, WithoutMemoryForALargerBlockTheOutputGoesInParts) {
 // The output goes on a reopened line when the writer says the file's last
 // line may not be this connection's and the output would go on the line
 // written last, however long it is; outputs that open their own line are
-// left alone. Without memory for a long output, each of its parts reopens
-// its line where it would go on another's.
+// left alone. The reopened line holds the prefix and what the reopener
+// gives. Without memory for a long output, each of its parts reopens its
+// line where it would go on another's.
 TEST_F(LineBuilderTest, AnOutputReopensTheLineOnlyWhereItWouldGoOnTheLineWrittenLast) {
   char prefix[16];
   std::string reopening = "\r\n" + std::string(prefix, FormatLinePrefix(prefix, block_.data()));
@@ -275,24 +284,31 @@ TEST_F(LineBuilderTest, AnOutputReopensTheLineOnlyWhereItWouldGoOnTheLineWritten
   std::string longText(LineBuilder::kRoom + 10, 'L');
   std::string moreThanRoom(room, 'x');
   struct Case {
-    int interrupted;
+    bool interrupted;
     bool heapFails;
+    const char* reopened;  // what the reopener gives; no reopener for a null pointer
     std::vector<std::string> appended;
     std::vector<std::string> pieces;
   } cases[] = {
-      {0, false, {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
-      {1, false, {" (0.042 MilliSeconds)"}, {reopening + " (0.042 MilliSeconds)"}},
-      {1, false, {"\r\nline"}, {"\r\nline"}},
-      {1, false, {longText}, {reopening + longText}},
-      {1, false, {" LENGTH=1", moreThanRoom}, {reopening + " LENGTH=1" + moreThanRoom}},
-      {0, true, {longText}, {longText.substr(0, room), longText.substr(room)}},
-      {1, true, {longText}, {reopening + longText.substr(0, room), reopening + longText.substr(room)}},
-      {1, true, {"\r\n" + longText}, {"\r\n" + longText.substr(0, room - 2), reopening + longText.substr(room - 2)}},
+      {false, false, nullptr, {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
+      {true, false, nullptr, {" (0.042 MilliSeconds)"}, {reopening + " (0.042 MilliSeconds)"}},
+      {true, false, "COMMIT:(DBI_COMMIT)", {" (0.042 MilliSeconds)"},
+       {reopening + "COMMIT:(DBI_COMMIT) (0.042 MilliSeconds)"}},
+      {false, false, "COMMIT:", {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
+      {true, false, "COMMIT:", {"\r\nline"}, {"\r\nline"}},
+      {true, false, nullptr, {longText}, {reopening + longText}},
+      {true, false, nullptr, {" LENGTH=1", moreThanRoom}, {reopening + " LENGTH=1" + moreThanRoom}},
+      {false, true, nullptr, {longText}, {longText.substr(0, room), longText.substr(room)}},
+      {true, true, "FETCH NEXT:", {longText},
+       {reopening + "FETCH NEXT:" + longText.substr(0, room),
+        reopening + "FETCH NEXT:" + longText.substr(room)}},
+      {true, true, nullptr, {"\r\n" + longText}, {"\r\n" + longText.substr(0, room - 2), reopening + longText.substr(room - 2)}},
   };
   for (const Case& c : cases) {
     HeapCount heap(c.heapFails);
     writer_.interrupted = c.interrupted;
-    LineBuilder line(&context_);
+    FixedReopener reopener(c.reopened != nullptr ? c.reopened : "");
+    LineBuilder line(&writer_, c.reopened != nullptr ? &reopener : nullptr, block_.data());
     for (const std::string& text : c.appended) line.Append(text.c_str());
     line.Finish();
     EXPECT_FALSE(writer_.open);
@@ -310,7 +326,7 @@ TEST_F(LineBuilderTest, DoubleBytePartsEndBetweenCharacters) {
   // Double-byte characters only: the room's last byte would be a lead byte.
   std::string text;
   while (text.size() < room + 100) text += "\x82\xA0";
-  LineBuilder line(&context_);
+  LineBuilder line(&writer_, nullptr, block_.data());
   line.Append(text.c_str());
   line.Finish();
   ASSERT_EQ(2u, writer_.pieces.size());
@@ -339,7 +355,7 @@ TEST_F(LineBuilderTest, DateTimesReadAsTheSystemFormatsThem) {
                f.year, f.hour, f.minute, f.second, static_cast<unsigned long>(f.microseconds));
     // Also at the end of a line, where only part of it would fit.
     for (size_t built : {0u, LineBuilder::kRoom - 20u}) {
-      LineBuilder line(&context_);
+      LineBuilder line(&writer_, nullptr, block_.data());
       std::string before(built, 'b');
       line.AppendBytes(before.data(), before.size());
       line.AppendDateTime(f.month, f.day, f.year, f.hour, f.minute, f.second, f.microseconds);
@@ -371,7 +387,7 @@ TEST_F(LineBuilderTest, NumbersReadAsTheSystemFormatsThemAndBreakLikeTexts) {
         FormatText(widthFormat, sizeof widthFormat, "%%%s", format);
       }
       FormatText(expected, sizeof expected, widthFormat, value);
-      LineBuilder line(&context_);
+      LineBuilder line(&writer_, nullptr, block_.data());
       line.AppendBytes(before.data(), before.size());
       append(line);
       line.Finish();

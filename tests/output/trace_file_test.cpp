@@ -58,30 +58,35 @@ class TraceFileTest : public TraceTest {
   }
 };
 
-TEST_F(TraceFileTest, WithoutASettingTheTraceGoesToTheWindowsDirectory) {
-  struct {
-    const char* directory;
-    const char* name;
-  } cases[] = {
-      {"C:\\WINDOWS", "C:\\WINDOWS\\qxtrace.log"},
-      {"C:\\", "C:\\qxtrace.log"},
-      {"D:\\trace dir\\", "D:\\trace dir\\qxtrace.log"},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    QxvmStubSetSetting("database", "DBTraceFile", nullptr);
-    windowsDirectory = c.directory;
-    ScopedImportHook directory("kernel32.dll", "GetWindowsDirectoryA",
-                               reinterpret_cast<void*>(&FixedWindowsDirectory));
-    ScopedImportHook open("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&RedirectedCreateFileA));
-    RequestBuilder request;
-    Connect(request);
-    EXPECT_EQ(std::vector<std::string>{c.name}, openedNames);
-    ExpectBoxes({Notice(c.name)});
-    EXPECT_TRUE(SameBytes(ConnectBytes(request), Trace()));
-    Shutdown(request);
-  }
+struct DefaultNameCase {
+  const char* directory;
+  const char* name;
+};
+
+class DefaultTraceFileTest : public TraceFileTest,
+                             public ::testing::WithParamInterface<DefaultNameCase> {};
+
+TEST_P(DefaultTraceFileTest, WithoutASettingTheTraceGoesToTheWindowsDirectory) {
+  const DefaultNameCase& c = GetParam();
+  QxvmStubSetSetting("database", "DBTraceFile", nullptr);
+  windowsDirectory = c.directory;
+  ScopedImportHook directory("kernel32.dll", "GetWindowsDirectoryA",
+                             reinterpret_cast<void*>(&FixedWindowsDirectory));
+  ScopedImportHook open("kernel32.dll", "CreateFileA",
+                        reinterpret_cast<void*>(&RedirectedCreateFileA));
+  RequestBuilder request;
+  Connect(request);
+  EXPECT_EQ(std::vector<std::string>{c.name}, openedNames);
+  ExpectBoxes({Notice(c.name)});
+  EXPECT_TRUE(SameBytes(ConnectBytes(request), Trace()));
+  Shutdown(request);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, DefaultTraceFileTest,
+    ::testing::Values(DefaultNameCase{"C:\\WINDOWS", "C:\\WINDOWS\\qxtrace.log"},
+                      DefaultNameCase{"C:\\", "C:\\qxtrace.log"},
+                      DefaultNameCase{"D:\\trace dir\\", "D:\\trace dir\\qxtrace.log"}));
 
 TEST_F(TraceFileTest, FileIsOpenedForAppendingOnlyAndShared) {
   ScopedImportHook open("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&RedirectedCreateFileA));
@@ -161,22 +166,37 @@ TEST_F(TraceFileTest, NoticeNamesTheFileBeforeItIsOpened) {
   Shutdown(request);
 }
 
-TEST_F(TraceFileTest, NoticeIsShownUnlessTheFirstRequestIsNoticeFree) {
-  struct {
-    int32_t command;
-    bool notice;
-  } cases[] = {{26, false}, {52, false}, {113, false}, {116, false}, {229, false}, {277, false},
-               {278, false}, {3, true},  {67, true},   {1, true},    {219, true},   {0, true}};
-  for (const auto& c : cases) {
-    SetUp();
-    RequestBuilder request;
-    request.HeldText(0x117, "TRACE SAMPLE");
-    Send(request, c.command);
-    EXPECT_EQ(c.notice ? 1u : 0u, ModuleHooks::Boxes().size()) << "first request " << c.command;
-    EXPECT_EQ(0u, Trace().find("\r\n" + BannerBytes())) << "first request " << c.command;
-    if (ContextOf(request) != nullptr) Shutdown(request);
-  }
+struct FirstRequestCase {
+  int32_t command;
+  bool notice;
+};
+
+class NoticeTest : public TraceFileTest, public ::testing::WithParamInterface<FirstRequestCase> {};
+
+TEST_P(NoticeTest, IsShownUnlessTheFirstRequestIsNoticeFree) {
+  const FirstRequestCase& c = GetParam();
+  RequestBuilder request;
+  request.HeldText(BlockField::DbmsName, "TRACE SAMPLE");
+  Send(request, c.command);
+  EXPECT_EQ(c.notice ? 1u : 0u, ModuleHooks::Boxes().size()) << "first request " << c.command;
+  EXPECT_EQ(0u, Trace().find("\r\n" + BannerBytes())) << "first request " << c.command;
+  if (ContextOf(request) != nullptr) Shutdown(request);
 }
+
+// The host's commands 277 and 278 have no name.
+INSTANTIATE_TEST_SUITE_P(FirstRequests, NoticeTest,
+                         ::testing::Values(FirstRequestCase{DBI_DYN_EXECUTE, false},
+                                           FirstRequestCase{DBI_CURSOR_CONNECT, false},
+                                           FirstRequestCase{DBI_CURSOR_CONNECTION, false},
+                                           FirstRequestCase{DBI_CURSOR_LOGIN, false},
+                                           FirstRequestCase{DBI_START_TEMPORARY_CONNECT, false},
+                                           FirstRequestCase{277, false},
+                                           FirstRequestCase{278, false},
+                                           FirstRequestCase{DBI_CONNECT, true},
+                                           FirstRequestCase{DBI_DIALOG_CONNECT, true},
+                                           FirstRequestCase{DBI_COMMIT, true},
+                                           FirstRequestCase{DBI_SHUTDOWN_INTERFACE, true},
+                                           FirstRequestCase{0, true}));
 
 TEST_F(TraceFileTest, FileThatCannotBeOpenedIsReportedAfterTheNotice) {
   std::string name = TestFilePath("-missing") + "\\no\\trace.log";
@@ -184,7 +204,7 @@ TEST_F(TraceFileTest, FileThatCannotBeOpenedIsReportedAfterTheNotice) {
   RequestBuilder request;
   Connect(request);
   ExpectBoxes({Notice(name), FileError()});
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
   EXPECT_EQ(2, SampleDriverRequestCount());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(name.c_str()));
   Shutdown(request);
@@ -192,8 +212,8 @@ TEST_F(TraceFileTest, FileThatCannotBeOpenedIsReportedAfterTheNotice) {
 
   // A notice-free first request shows the error box alone.
   ModuleHooks::ClearBoxes();
-  request.HeldText(0x117, "TRACE SAMPLE");
-  Send(request, 52);
+  request.HeldText(BlockField::DbmsName, "TRACE SAMPLE");
+  Send(request, DBI_CURSOR_CONNECT);
   ExpectBoxes({FileError()});
   Shutdown(request);
 }
@@ -261,7 +281,7 @@ TEST_F(TraceFileTest, NoMemoryForTheWriterMeansNoTraceAndNoBoxes) {
   QxvmStubFailAllocations(2, 0);
   RequestBuilder request;
   Connect(request);
-  Send(request, 1);
+  Send(request, DBI_COMMIT);
   EXPECT_TRUE(ModuleHooks::Boxes().empty());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(tracePath.c_str()));
   EXPECT_EQ(2, SampleDriverRequestCount());
@@ -287,7 +307,7 @@ TEST_F(TraceFileTest, RefusedWriteIsDroppedAndTheNextOneTriesAgainOnALineOfItsOw
   {
     ScopedImportHook hook("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&FailingWriteFile));
     failWrites = 1;  // the title line of the commit
-    Send(request, 1);
+    Send(request, DBI_COMMIT);
   }
   EXPECT_TRUE(SameBytes(before + "\r\n" + request.Prefix() + "COMMIT:" + kTimed, Trace()));
   EXPECT_EQ(2, SampleDriverRequestCount());
@@ -299,8 +319,8 @@ TEST_F(TraceFileTest, TwoConnectionsShareTheFile) {
   RequestBuilder second;
   Connect(first);
   Connect(second);
-  Send(first, 1);
-  Send(second, 6);
+  Send(first, DBI_COMMIT);
+  Send(second, DBI_ROLLBACK);
   Shutdown(first);
   Shutdown(second);
   std::string trace = Trace();

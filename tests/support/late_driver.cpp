@@ -5,14 +5,14 @@
 #include <windows.h>
 
 #include <stdint.h>
-#include <string.h>
+
+#include "host_layout.h"
 
 static LONG requests = 0;
 
 extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
   InterlockedIncrement(&requests);
-  int32_t zero = 0;
-  memcpy(requestBlock + 0x103, &zero, sizeof zero);
+  PutInt(requestBlock, BlockField::ReturnCode, 0);
   return 0;
 }
 

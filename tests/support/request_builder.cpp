@@ -5,7 +5,7 @@
 
 RequestBuilder::RequestBuilder(uint32_t hostHeap) {
   block_ = Record(kSize);
-  Int(0x1FB, static_cast<int32_t>(hostHeap));
+  Int(BlockField::HostHeap, static_cast<int32_t>(hostHeap));
 }
 
 std::string RequestBuilder::Prefix() const {
@@ -53,40 +53,16 @@ unsigned char* RequestBuilder::Record(size_t size) {
 }
 
 unsigned char* RequestBuilder::HostList(const std::vector<void*>& elements, int32_t count) {
-  unsigned char* header = Record(0x20);
-  unsigned char* previous = 0;
+  unsigned char* header = Record(HostList::HeaderSize);
+  unsigned char* previous = nullptr;
   for (void* element : elements) {
-    unsigned char* node = Record(0x10);
-    PutPointer(node, 0x08, element);
-    if (previous != 0) PutPointer(previous, 0x04, node);
-    else PutPointer(header, 0x00, node);
-    PutPointer(header, 0x04, node);
+    unsigned char* node = Record(HostList::NodeSize);
+    PutPointer(node, HostList::NodeElement, element);
+    if (previous != nullptr) PutPointer(previous, HostList::NodeNext, node);
+    else PutPointer(header, HostList::First, node);
+    PutPointer(header, HostList::Last, node);
     previous = node;
   }
-  PutInt(header, 0x14, count >= 0 ? count : static_cast<int32_t>(elements.size()));
+  PutInt(header, HostList::Count, count >= 0 ? count : static_cast<int32_t>(elements.size()));
   return header;
-}
-
-void PutInt(unsigned char* record, unsigned offset, int32_t value) {
-  memcpy(record + offset, &value, sizeof value);
-}
-
-void PutInt16(unsigned char* record, unsigned offset, int16_t value) {
-  memcpy(record + offset, &value, sizeof value);
-}
-
-void PutPointer(unsigned char* record, unsigned offset, const void* pointer) {
-  memcpy(record + offset, &pointer, sizeof pointer);
-}
-
-int32_t GetInt(const unsigned char* record, unsigned offset) {
-  int32_t value;
-  memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-
-void* GetPointer(const unsigned char* record, unsigned offset) {
-  void* pointer;
-  memcpy(&pointer, record + offset, sizeof pointer);
-  return pointer;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Request blocks and host lists laid out the way the host lays them out:
-// packed, at the module's offsets. Every text and record a builder makes
-// lives as long as the builder.
+// packed, at the offsets of host_layout.h. Every text and record a builder
+// makes lives as long as the builder.
 
 #include <stdint.h>
 
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "host_layout.h"
 
 class RequestBuilder {
  public:
@@ -21,7 +23,7 @@ class RequestBuilder {
   // The line prefix of this block: "(%x): ".
   std::string Prefix() const;
 
-  RequestBuilder& Command(int32_t code) { return Int(0x0FF, code); }
+  RequestBuilder& Command(int32_t code) { return Int(BlockField::Command, code); }
   RequestBuilder& Int(unsigned offset, int32_t value);
   RequestBuilder& Pointer(unsigned offset, const void* pointer);
   // A text held in the block itself (error text, DBMS name).
@@ -46,10 +48,3 @@ class RequestBuilder {
   unsigned char* block_;
   std::deque<std::vector<unsigned char>> kept_;
 };
-
-// Packed field writers for records made with RequestBuilder::Record.
-void PutInt(unsigned char* record, unsigned offset, int32_t value);
-void PutInt16(unsigned char* record, unsigned offset, int16_t value);
-void PutPointer(unsigned char* record, unsigned offset, const void* pointer);
-int32_t GetInt(const unsigned char* record, unsigned offset);
-void* GetPointer(const unsigned char* record, unsigned offset);

@@ -86,11 +86,13 @@ int32_t TraceTest::Dispatch(RequestBuilder& request) {
 }
 
 int32_t TraceTest::Connect(RequestBuilder& request, const std::string& dbmsName) {
-  request.HeldText(0x117, dbmsName);
-  return Send(request, 3);
+  request.HeldText(BlockField::DbmsName, dbmsName);
+  return Send(request, DBI_CONNECT);
 }
 
-int32_t TraceTest::Shutdown(RequestBuilder& request) { return Send(request, 219); }
+int32_t TraceTest::Shutdown(RequestBuilder& request) {
+  return Send(request, DBI_SHUTDOWN_INTERFACE);
+}
 
 int32_t TraceTest::Send(RequestBuilder& request, int32_t command) {
   request.Command(command);

@@ -54,7 +54,7 @@ class TraceTest : public ::testing::Test {
   void Mark() { mark_ = Trace().size(); }
   std::string SinceMark() const { return Trace().substr(mark_); }
 
-  void* ContextOf(RequestBuilder& request) { return request.ReadPointer(0x270); }
+  void* ContextOf(RequestBuilder& request) { return request.ReadPointer(BlockField::ContextSlot); }
   HostBalance Balance();
   // Blocks of the host allocator and of the host heaps taken since the test
   // began and not given back.

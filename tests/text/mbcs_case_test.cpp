@@ -29,8 +29,8 @@ void ExpectConversions(const CaseConversion* cases, size_t count) {
 
 TEST(SingleByteMode, AnsiCodePage1252IsSingleByte) {
   EXPECT_EQ(1252u, GetACP());
-  EXPECT_EQ(0, DetectDoubleByteMode());
-  EXPECT_EQ(0, IsDoubleByteMode());
+  EXPECT_FALSE(DetectDoubleByteMode());
+  EXPECT_FALSE(IsDoubleByteMode());
 }
 
 TEST(SingleByteMode, CaseConversionWorksByteByByte) {
@@ -59,8 +59,8 @@ TEST(SingleByteMode, UpperReturnsTheSameTextPointer) {
 
 TEST(DoubleByteMode, AnsiCodePage932IsDoubleByte) {
   EXPECT_EQ(932u, GetACP());
-  EXPECT_EQ(1, DetectDoubleByteMode());
-  EXPECT_EQ(1, IsDoubleByteMode());
+  EXPECT_TRUE(DetectDoubleByteMode());
+  EXPECT_TRUE(IsDoubleByteMode());
 }
 
 TEST(DoubleByteMode, CaseConversionLeavesBothBytesOfACharacter) {

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "core/trace_context.h"
+#include "vocabulary/operation_titles.h"
 
 namespace {
 
-// A context made only to ask for titles at a given level.
+// The titles at one level.
 class Titles {
  public:
-  explicit Titles(uint32_t level) : context_(0, block_) { context_.level = level; }
-  const char* Of(int32_t code) const { return context_.OperationTitle(code); }
+  explicit Titles(uint32_t level) : level_(level) {}
+  const char* Of(int32_t code) const { return OperationTitle(code, level_); }
 
  private:
-  RequestBlock block_[0x400] = {};
-  TraceContext context_;
+  uint32_t level_;
 };
 
 TEST(OperationTitle, FixedTitlesHoldAtEveryLevel) {

@@ -1,37 +1,39 @@
 #pragma once
 // Walks a host list the way the host expects it to be walked: the list's own
 // cursor field follows the walk and is left where the walk stops (0 after the
-// last node, or the node whose element is 0). A list whose nodes run in a
-// circle that never reaches the last node ends the walk too, once the circle
-// is found, rather than holding the host's thread for ever. Not thread-safe:
-// the list belongs to the request being handled.
+// last node, or the node whose element is 0). The cursor is the one field of
+// the host's records that a reader writes; the walk changes nothing else. A
+// list whose nodes run in a circle that never reaches the last node ends the
+// walk too, once the circle is found, rather than holding the host's thread
+// for ever. Not thread-safe: the list belongs to the request being handled.
 //
-//   for (HostListWalk walk(list); void* element = walk.Element(); walk.Next())
+//   for (HostListWalk walk(list); const void* element = walk.Element(); walk.Next())
 
 #include <stdint.h>
 
-#include "core/request_block.h"
+#include "host/request_block.h"
 
 class HostListWalk {
  public:
   // Sets the list's cursor to its first node.
-  explicit HostListWalk(void* list);
+  explicit HostListWalk(const void* list);
 
-  // Returns the element of the cursor node, or 0 when the cursor is 0.
-  void* Element() const {
+  // Returns the element of the cursor node, or a null pointer when the
+  // cursor is 0.
+  const void* Element() const {
     void* node = ReadPointer<void>(list_, HostListField::Cursor);
-    return node != 0 ? ReadPointer<void>(node, HostListNodeField::Element) : 0;
+    return node != nullptr ? ReadPointer<void>(node, HostListNodeField::Element) : nullptr;
   }
 
   // Moves the cursor to the next node, or to 0 after the last one.
   void Next() {
     void* node = ReadPointer<void>(list_, HostListField::Cursor);
-    void* next = 0;
-    if (node != 0 && node != ReadPointer<void>(list_, HostListField::Last)) {
+    void* next = nullptr;
+    if (node != nullptr && node != ReadPointer<void>(list_, HostListField::Last)) {
       next = ReadPointer<void>(node, HostListNodeField::Next);
     }
-    if (next != 0 && next == keptNode_) {
-      next = 0;  // back at a node already walked: the nodes run in a circle
+    if (next != nullptr && next == keptNode_) {
+      next = nullptr;  // back at a node already walked: the nodes run in a circle
     } else if (++stepsSinceKept_ == stepsBeforeNext_) {
       keptNode_ = next;
       stepsSinceKept_ = 0;
@@ -41,6 +43,7 @@ class HostListWalk {
   }
 
  private:
+  // The list whose cursor the walk moves.
   void* list_;
   // Finding a circle (Brent's way): a node kept aside, replaced after twice
   // as many steps each time; meeting it again means the nodes run in a circle.

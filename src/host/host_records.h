@@ -3,9 +3,9 @@
 // block: column descriptors, bind parameters, select buffer entries, their
 // values, and the records of the catalogue requests. Like the request block
 // they are packed and belong to the host, so every field is read through
-// the readers of core/request_block.h at the offsets named here.
+// the readers of host/request_block.h at the offsets named here.
 
-#include "core/request_block.h"
+#include "host/request_block.h"
 
 // The element of the column description list (RequestField::ColumnList).
 // DBI_DESCRIBE and DBI_SELBIND describe the columns in it; after

@@ -1,0 +1,22 @@
+#pragma once
+// The settings of one connection's trace: section QXTRACE of WIN.INI, read
+// once when the connection's trace context is made, so that a change there
+// reaches the next connection. A plain record; the formatters and the
+// dispatcher only read it.
+
+#include <stdint.h>
+
+struct TraceSettings {
+  // LEVEL, default 3. Bit 0: fetched values after DBI_FETCHNEXT and
+  // DBI_RTFETCHNEXT; bit 1: the five type numbers on each column line and
+  // the select-description titles; bit 2: two further titles.
+  uint32_t level;
+  // ShowBindings, default 1. Non-zero: bind values, column descriptions and
+  // select buffers are traced.
+  uint32_t showBindings;
+  // TIMING, default 1. Non-zero: every timed request gets its timing suffix.
+  uint32_t timing;
+  // ShowDBINames, default 0. Non-zero: every request is labelled with its
+  // DBI command name.
+  uint32_t showDbiNames;
+};

@@ -1,0 +1,69 @@
+# Finds the request block's offsets spelled as numbers outside the one
+# header that names them for every program besides the module
+# (standins/common/host_layout.h): in the stand-ins, the tests and the
+# benchmarks every other file uses the names. The offsets are read from
+# that header's BlockField list; those from the command code on (0x0FF) are
+# looked for, in any case and with any leading zeros. Fails naming each
+# place.
+#
+#   cmake -DROOT=<the source tree> -P host_offsets.cmake
+
+set(header standins/common/host_layout.h)
+file(READ ${ROOT}/${header} layout)
+string(REGEX MATCH "namespace BlockField {[^}]*}" fields "${layout}")
+string(REGEX MATCHALL "= 0x[0-9A-Fa-f]+" values "${fields}")
+set(patterns)
+foreach(value ${values})
+  string(REGEX REPLACE "^= 0x0*" "" digits "${value}")
+  if(digits STREQUAL "")
+    continue()
+  endif()
+  math(EXPR number "0x${digits}")
+  if(number LESS 255)
+    continue()
+  endif()
+  # Either case of each hexadecimal letter.
+  string(TOUPPER "${digits}" upper)
+  string(REGEX REPLACE "([A-F])" "[\\1" spelled "${upper}")
+  foreach(letter A B C D E F)
+    string(TOLOWER ${letter} lower)
+    string(REPLACE "[${letter}" "[${letter}${lower}]" spelled "${spelled}")
+  endforeach()
+  list(APPEND patterns "0[xX]0*${spelled}")
+endforeach()
+list(LENGTH patterns count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${header} names no offsets of the request block")
+endif()
+string(REPLACE ";" "|" pattern "${patterns}")
+set(pattern "(^|[^0-9A-Za-z_])(${pattern})($|[^0-9A-Za-z_])")
+
+file(GLOB_RECURSE files RELATIVE ${ROOT}
+     ${ROOT}/standins/*.h ${ROOT}/standins/*.cpp ${ROOT}/standins/*.c
+     ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp ${ROOT}/tests/*.c
+     ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp ${ROOT}/bench/*.c)
+list(REMOVE_ITEM files ${header})
+set(problems)
+foreach(file ${files})
+  file(READ ${ROOT}/${file} content)
+  if(NOT content MATCHES "${pattern}")
+    continue()
+  endif()
+  # Line by line, for the report; a semicolon would split a line of the list.
+  string(REPLACE ";" "," content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "${pattern}")
+      string(STRIP "${line}" line)
+      list(APPEND problems "${file}:${number}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  string(REPLACE ";" "\n  " report "${problems}")
+  message(FATAL_ERROR "request block offsets spelled as numbers outside ${header}:\n  ${report}")
+endif()
+list(LENGTH files checked)
+message(STATUS "none of ${checked} files spells one of the request block's ${count} offsets of ${header} as a number")

@@ -1,0 +1,87 @@
+# Reads the includes of the module's sources and checks that its folders
+# depend one way only: each folder of the chain includes only the folders
+# after it in the chain and the folders beside it, and those include only
+# themselves. Then, whatever the order says, that no folders include each
+# other in a circle. Fails naming each include that breaks the order.
+#
+#   cmake -DSOURCE_DIR=<the module's src folder> -P include_order.cmake
+
+set(chain core formatters output text)
+set(beside vocabulary host resources)
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp
+     ${SOURCE_DIR}/*.rc)
+set(edges)
+set(problems)
+foreach(file ${files})
+  string(REGEX MATCH "^[^/]+" folder "${file}")
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+    # An include without a folder is its own folder's, or a generated header.
+    if(NOT included MATCHES "/")
+      continue()
+    endif()
+    string(REGEX MATCH "^[^/]+" target "${included}")
+    if(target STREQUAL folder)
+      continue()
+    endif()
+    list(APPEND edges "${folder}>${target}")
+
+    list(FIND chain ${folder} from)
+    list(FIND chain ${target} to)
+    list(FIND beside ${target} targetBeside)
+    list(FIND beside ${folder} folderBeside)
+    if(from EQUAL -1 AND folderBeside EQUAL -1)
+      list(APPEND problems "${file}: the folder ${folder} has no place in the order")
+    elseif(to EQUAL -1 AND targetBeside EQUAL -1)
+      list(APPEND problems "${file} includes ${included}: ${target} has no place in the order")
+    elseif(NOT folderBeside EQUAL -1)
+      list(APPEND problems "${file} includes ${included}: ${folder} includes only itself")
+    elseif(targetBeside EQUAL -1 AND NOT to GREATER from)
+      list(APPEND problems "${file} includes ${included}: ${target} comes before ${folder}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES edges)
+
+# No circle: folders that include no folder still left are taken away one
+# by one; whatever cannot be taken away lies on a circle.
+set(left ${chain} ${beside})
+foreach(edge ${edges})
+  string(REPLACE ">" ";" ends "${edge}")
+  list(APPEND left ${ends})
+endforeach()
+list(REMOVE_DUPLICATES left)
+set(removed TRUE)
+while(removed)
+  set(removed FALSE)
+  foreach(folder ${left})
+    set(includesLeft FALSE)
+    foreach(edge ${edges})
+      if(edge MATCHES "^${folder}>(.*)$")
+        list(FIND left ${CMAKE_MATCH_1} at)
+        if(NOT at EQUAL -1)
+          set(includesLeft TRUE)
+        endif()
+      endif()
+    endforeach()
+    if(NOT includesLeft)
+      list(REMOVE_ITEM left ${folder})
+      set(removed TRUE)
+    endif()
+  endforeach()
+endwhile()
+if(left)
+  string(REPLACE ";" ", " circle "${left}")
+  list(APPEND problems "includes run in a circle through (or into one from) ${circle}")
+endif()
+
+if(problems)
+  string(REPLACE ";" "\n  " report "${problems}")
+  string(REPLACE ";" " > " order "${chain}")
+  string(REPLACE ";" ", " besideText "${beside}")
+  message(FATAL_ERROR "the module's folders break their order (${order}; beside them ${besideText}):\n  ${report}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files of ${SOURCE_DIR} keep the order of their folders")
