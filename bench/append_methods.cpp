@@ -90,12 +90,14 @@ const std::vector<AppendMethod> kMethods = {
      OpenAppendOnly, LockedWrite},
     {"seek-write", "GENERIC_WRITE handle, SetFilePointer(FILE_END) + WriteFile, no lock",
      OpenForWriting, SeekWrite},
-    {"seek-write+srw", "GENERIC_WRITE handle, SetFilePointer(FILE_END) + WriteFile under an SRW lock",
-     OpenForWriting, LockedSeekWrite},
+    {"seek-write+srw",
+     "GENERIC_WRITE handle, SetFilePointer(FILE_END) + WriteFile under an SRW lock", OpenForWriting,
+     LockedSeekWrite},
     {"eof-offset", "GENERIC_WRITE handle, WriteFile at offset 0xFFFFFFFF:0xFFFFFFFF (end of file)",
      OpenForWriting, WriteAtEndOffset},
-    {"lockfileex+seek-write", "GENERIC_WRITE handle, LockFileEx on a token byte, seek + write, UnlockFileEx",
-     OpenForWriting, RangeLockedSeekWrite},
+    {"lockfileex+seek-write",
+     "GENERIC_WRITE handle, LockFileEx on a token byte, seek + write, UnlockFileEx", OpenForWriting,
+     RangeLockedSeekWrite},
     {"mutex+seek-write", "GENERIC_WRITE handle, named mutex around seek + write", OpenWithMutex,
      MutexSeekWrite},
 };
@@ -180,7 +182,8 @@ const AppendMethod* FindAppendMethod(const std::string& name) {
   return 0;
 }
 
-double TimeAppendMethod(const AppendMethod& method, const FileCallLog& log, const std::string& path) {
+double TimeAppendMethod(const AppendMethod& method, const FileCallLog& log,
+                        const std::string& path) {
   DeleteFileA(path.c_str());
   const char* pieces = log.pieces.data();
   double begin = NowMicroseconds();
@@ -241,7 +244,8 @@ AppendCheck CheckWithProcesses(const AppendMethod& method, const std::string& pa
   return Verify(path, writers, pieces);
 }
 
-int RunAppendWorker(const std::string& methodName, const std::string& path, int writer, int pieces) {
+int RunAppendWorker(const std::string& methodName, const std::string& path, int writer,
+                    int pieces) {
   const AppendMethod* method = FindAppendMethod(methodName);
   if (method == 0) return 2;
   HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, kStartEvent);

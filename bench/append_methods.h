@@ -25,14 +25,15 @@ const AppendMethod* FindAppendMethod(const std::string& name);
 
 // Writes the pieces of `log` (its writes only) to a fresh file at `path`
 // through `method`: open, every piece, close. Returns the microseconds taken.
-double TimeAppendMethod(const AppendMethod& method, const FileCallLog& log, const std::string& path);
+double TimeAppendMethod(const AppendMethod& method, const FileCallLog& log,
+                        const std::string& path);
 
 struct AppendCheck {
   int writers;
   int piecesPerWriter;
-  int wholePieces;      // pieces found intact, in their writer's order
-  int lostOrBroken;     // pieces missing, cut or overwritten
-  bool headerKept;      // what the file held before is still at its start
+  int wholePieces;   // pieces found intact, in their writer's order
+  int lostOrBroken;  // pieces missing, cut or overwritten
+  bool headerKept;   // what the file held before is still at its start
   bool Holds() const { return headerKept && lostOrBroken == 0; }
 };
 

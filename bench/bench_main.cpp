@@ -34,19 +34,21 @@
 namespace {
 
 const Workload kWorkloads[] = {
-    {"reference", "reference session, default settings", SessionKind::Reference, "reference", 3, 1, 1, 0},
-    {"level-0", "LEVEL 0 (no fetched values, no type numbers)", SessionKind::Reference, "reference", 0, 1,
+    {"reference", "reference session, default settings", SessionKind::Reference, "reference", 3, 1,
      1, 0},
-    {"bindings-off", "ShowBindings 0 (no column descriptions)", SessionKind::Reference, "reference", 3, 0,
-     1, 0},
+    {"level-0", "LEVEL 0 (no fetched values, no type numbers)", SessionKind::Reference, "reference",
+     0, 1, 1, 0},
+    {"bindings-off", "ShowBindings 0 (no column descriptions)", SessionKind::Reference, "reference",
+     3, 0, 1, 0},
     {"timing-off", "TIMING 0 (no timing suffix)", SessionKind::Reference, "reference", 3, 1, 0, 0},
-    {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, "reference", 3, 1, 1, 1},
+    {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, "reference", 3, 1,
+     1, 1},
     {"statement-only", "statement-only session (prepare, execute)", SessionKind::StatementOnly,
      "statement-only", 3, 1, 1, 0},
     {"datetimes", "three date-time columns of ten, texts of 25 to 90 bytes", SessionKind::DateTimes,
      "datetimes", 3, 1, 1, 0},
-    {"long-statements", "statement-only session, statements of 6, 20 and 64 KB", SessionKind::LongStatements,
-     "", 3, 1, 1, 0},
+    {"long-statements", "statement-only session, statements of 6, 20 and 64 KB",
+     SessionKind::LongStatements, "", 3, 1, 1, 0},
 };
 
 std::string ProgramFolder() {
@@ -71,7 +73,8 @@ void UseSystemClock(HMODULE module) {
   const char* const names[] = {"QueryPerformanceFrequency", "QueryPerformanceCounter",
                                "GetTickCount"};
   for (const char* name : names) {
-    PatchImport(module, "kernel32.dll", name, reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+    PatchImport(module, "kernel32.dll", name,
+                reinterpret_cast<void*>(GetProcAddress(kernel, name)));
   }
 }
 
@@ -114,7 +117,8 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   bench.session = &session;
 
   std::string imports;
-  for (const std::string& name : FileCalls::ImportedNames()) imports += (imports.empty() ? "" : ", ") + name;
+  for (const std::string& name : FileCalls::ImportedNames())
+    imports += (imports.empty() ? "" : ", ") + name;
   printf("module: QXTRC90.dll imports watched: %s\n", imports.c_str());
 
   if (only == "pieces") {
@@ -181,7 +185,8 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
       pieceNames = costs;
       pieceSamples.resize(costs.size());
     }
-    for (size_t i = 0; keep && i < costs.size(); ++i) pieceSamples[i].push_back(costs[i].nanoseconds);
+    for (size_t i = 0; keep && i < costs.size(); ++i)
+      pieceSamples[i].push_back(costs[i].nanoseconds);
     for (size_t i = 0; i < methods.size(); ++i) {
       size_t m = (i + static_cast<size_t>(round + 1)) % methods.size();
       double us = TimeAppendMethod(methods[m], bench.referenceLog, methodPath);
@@ -204,10 +209,11 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   // Where the reference session's time goes.
   std::string commandsJson = "[";
   for (const CommandCost& cost : commandCosts.Results()) {
-    printf("command %d %s: %d per session; traced %.3f us, of which writes %.3f, module work %.3f, "
-           "driver and host %.3f\n",
-           cost.command, cost.name, cost.perSession, cost.tracedUs, cost.tracedUs - cost.nullWriteUs,
-           cost.nullWriteUs - cost.untracedUs, cost.untracedUs);
+    printf(
+        "command %d %s: %d per session; traced %.3f us, of which writes %.3f, module work %.3f, "
+        "driver and host %.3f\n",
+        cost.command, cost.name, cost.perSession, cost.tracedUs, cost.tracedUs - cost.nullWriteUs,
+        cost.nullWriteUs - cost.untracedUs, cost.untracedUs);
     if (commandsJson.size() > 1) commandsJson += ",";
     commandsJson += "{\"command\":" + Number(cost.command) + ",\"name\":" + Quoted(cost.name) +
                     ",\"per_session\":" + Number(cost.perSession) +
@@ -222,8 +228,9 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
            piece.name.c_str(), piece.nanoseconds, piece.writes, piece.bytes);
     if (modulePiecesJson.size() > 1) modulePiecesJson += ",";
     modulePiecesJson += "{\"key\":" + Quoted(piece.key) + ",\"name\":" + Quoted(piece.name) +
-                        ",\"ns\":" + Number(piece.nanoseconds) + ",\"writes\":" +
-                        Number(piece.writes) + ",\"bytes\":" + Number(piece.bytes) + "}";
+                        ",\"ns\":" + Number(piece.nanoseconds) +
+                        ",\"writes\":" + Number(piece.writes) +
+                        ",\"bytes\":" + Number(piece.bytes) + "}";
   }
   modulePiecesJson += "]";
   fflush(stdout);
@@ -249,11 +256,12 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   HostBalance end;
   QxvmStubGetBalance(&end);
   size_t privateAfter = PrivateBytes();
-  printf("memory: %d reference sessions in a row: host blocks alive between sessions at most %d, "
-         "%d after; bad frees %d, overruns %d; private bytes %zu before, %zu after 10, %zu after %d\n",
-         longRun, maximumOutstanding, end.outstanding - start.outstanding,
-         end.badFrees - start.badFrees, end.overruns - start.overruns, privateBefore,
-         privateAfterFirst, privateAfter, longRun);
+  printf(
+      "memory: %d reference sessions in a row: host blocks alive between sessions at most %d, "
+      "%d after; bad frees %d, overruns %d; private bytes %zu before, %zu after 10, %zu after %d\n",
+      longRun, maximumOutstanding, end.outstanding - start.outstanding,
+      end.badFrees - start.badFrees, end.overruns - start.overruns, privateBefore,
+      privateAfterFirst, privateAfter, longRun);
 
   // The ways of appending: timed in the rounds, now raced.
   std::string methodsJson = "[";
@@ -263,11 +271,12 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
     double writes = static_cast<double>(bench.referenceLog.Writes());
     AppendCheck threads = CheckWithThreads(method, methodPath, 4, 3000);
     AppendCheck processes = CheckWithProcesses(method, methodPath, 3, 2000);
-    printf("append %s: %s: %.3f us per write (min %.3f, max %.3f); 4 threads x 3000: %s (%d lost or "
-           "broken); 3 processes x 2000: %s (%d lost or broken)\n",
-           method.name, method.how, spread.median / writes, spread.minimum / writes,
-           spread.maximum / writes, threads.Holds() ? "holds" : "BROKEN", threads.lostOrBroken,
-           processes.Holds() ? "holds" : "BROKEN", processes.lostOrBroken);
+    printf(
+        "append %s: %s: %.3f us per write (min %.3f, max %.3f); 4 threads x 3000: %s (%d lost or "
+        "broken); 3 processes x 2000: %s (%d lost or broken)\n",
+        method.name, method.how, spread.median / writes, spread.minimum / writes,
+        spread.maximum / writes, threads.Holds() ? "holds" : "BROKEN", threads.lostOrBroken,
+        processes.Holds() ? "holds" : "BROKEN", processes.lostOrBroken);
     fflush(stdout);
     if (methodsJson.size() > 1) methodsJson += ",";
     methodsJson += "{\"name\":" + Quoted(method.name) + ",\"how\":" + Quoted(method.how) +
@@ -284,8 +293,8 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
     double ns = SpreadOf(pieceSamples[i]).median;
     printf("piece: %s: %.1f ns\n", pieceNames[i].name.c_str(), ns);
     if (piecesJson.size() > 1) piecesJson += ",";
-    piecesJson += "{\"key\":" + Quoted(pieceNames[i].key) + ",\"name\":" +
-                  Quoted(pieceNames[i].name) + ",\"ns\":" + Number(ns) + "}";
+    piecesJson += "{\"key\":" + Quoted(pieceNames[i].key) +
+                  ",\"name\":" + Quoted(pieceNames[i].name) + ",\"ns\":" + Number(ns) + "}";
   }
   piecesJson += "]";
 
@@ -295,15 +304,15 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
     workloadsJson += WorkloadJson(f);
   }
   workloadsJson += "]";
-  printf("summary {\"rounds\":%d,\"imports\":%s,\"workloads\":%s,\"memory\":{\"sessions\":%d,"
-         "\"outstanding_max\":%d,\"outstanding_after\":%d,\"bad_frees\":%d,\"overruns\":%d,"
-         "\"private_before\":%zu,\"private_after_10\":%zu,\"private_after\":%zu},"
-         "\"append_methods\":%s,\"pieces\":%s,\"commands\":%s,\"module_pieces\":%s}\n",
-         rounds, Quoted(imports).c_str(), workloadsJson.c_str(), longRun, maximumOutstanding,
-         end.outstanding - start.outstanding, end.badFrees - start.badFrees,
-         end.overruns - start.overruns, privateBefore, privateAfterFirst, privateAfter,
-         methodsJson.c_str(), piecesJson.c_str(), commandsJson.c_str(),
-         modulePiecesJson.c_str());
+  printf(
+      "summary {\"rounds\":%d,\"imports\":%s,\"workloads\":%s,\"memory\":{\"sessions\":%d,"
+      "\"outstanding_max\":%d,\"outstanding_after\":%d,\"bad_frees\":%d,\"overruns\":%d,"
+      "\"private_before\":%zu,\"private_after_10\":%zu,\"private_after\":%zu},"
+      "\"append_methods\":%s,\"pieces\":%s,\"commands\":%s,\"module_pieces\":%s}\n",
+      rounds, Quoted(imports).c_str(), workloadsJson.c_str(), longRun, maximumOutstanding,
+      end.outstanding - start.outstanding, end.badFrees - start.badFrees,
+      end.overruns - start.overruns, privateBefore, privateAfterFirst, privateAfter,
+      methodsJson.c_str(), piecesJson.c_str(), commandsJson.c_str(), modulePiecesJson.c_str());
   DeleteFileA(methodPath.c_str());
   DeleteFileA(bench.floorPath.c_str());
   return 0;
@@ -317,7 +326,7 @@ int main(int argc, char** argv) {
   }
   int rounds = 31;
   std::string output = ProgramFolder();
-  std::string only;  // one workload besides the reference, for a quick look
+  std::string only;      // one workload besides the reference, for a quick look
   std::string repeated;  // the workload of the repeat modes
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--rounds") == 0) rounds = atoi(argv[i + 1]);

@@ -70,8 +70,8 @@ const char kDeliveryStatement[] =
 
 // A host date-time: microseconds, year - 1900, month 0-11, day, hour,
 // minute, second.
-void PutDateTime(unsigned char* cell, int year, int month, int day, int hour, int minute, int second,
-                 uint32_t microseconds) {
+void PutDateTime(unsigned char* cell, int year, int month, int day, int hour, int minute,
+                 int second, uint32_t microseconds) {
   PutInt(cell, DateTimeField::Microseconds, static_cast<int32_t>(microseconds));
   PutInt16(cell, DateTimeField::Year, static_cast<int16_t>(year - 1900));
   cell[DateTimeField::Month] = static_cast<unsigned char>(month - 1);
@@ -112,7 +112,8 @@ BenchSession::BenchSession() : block_(kBlockSize, 0), orders_(), deliveries_() {
   deliveries_.statement = kDeliveryStatement;
   BuildColumns(deliveries_, kDeliveryShapes);
   BuildDeliveryRows(deliveries_);
-  for (size_t length : {6000u, 20000u, 64000u}) longStatements_.push_back(LongStatementText(length));
+  for (size_t length : {6000u, 20000u, 64000u})
+    longStatements_.push_back(LongStatementText(length));
   Use(orders_);
 }
 
@@ -169,24 +170,41 @@ void BenchSession::BuildOrderRows(Result& result) {
       int32_t* indicator = reinterpret_cast<int32_t*>(Record(sizeof(int32_t)));
       char text[64];
       switch (c) {
-        case 0: PutInt(cell, 0, 1000 + r); break;
-        case 1: PutText(cell, 64, kCustomers[r % 4]); break;
-        case 2: PutText(cell, 64, kStatus[r % 4]); break;
-        case 3: { int16_t quantity = static_cast<int16_t>(1 + (r * 7) % 40); memcpy(cell, &quantity, 2); break; }
+        case 0:
+          PutInt(cell, 0, 1000 + r);
+          break;
+        case 1:
+          PutText(cell, 64, kCustomers[r % 4]);
+          break;
+        case 2:
+          PutText(cell, 64, kStatus[r % 4]);
+          break;
+        case 3: {
+          int16_t quantity = static_cast<int16_t>(1 + (r * 7) % 40);
+          memcpy(cell, &quantity, 2);
+          break;
+        }
         case 4:
           snprintf(text, sizeof text, "%d.%02d", 3 + r * 11, (r * 37) % 100);
           QxvmStubMakeDecimal(cell, text);
           break;
-        case 5: case 9:
+        case 5:
+        case 9:
           PutDateTime(cell, 2024, r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60,
                       (r * 12345u) % 1000000u);
           break;
-        case 6: snprintf(reinterpret_cast<char*>(cell), 64, "deliver to gate %d, call ahead", r + 1); break;
+        case 6:
+          snprintf(reinterpret_cast<char*>(cell), 64, "deliver to gate %d, call ahead", r + 1);
+          break;
         case 7:
           snprintf(text, sizeof text, "%d.%02d", (3 + r * 11) * (1 + (r * 7) % 40), (r * 53) % 100);
           QxvmStubMakeDecimal(cell, text);
           break;
-        case 8: { int16_t line = static_cast<int16_t>(r + 1); memcpy(cell, &line, 2); break; }
+        case 8: {
+          int16_t line = static_cast<int16_t>(r + 1);
+          memcpy(cell, &line, 2);
+          break;
+        }
       }
       // A NULL here and there: some notes, some unshipped lines, one status.
       bool isNull = (c == 6 && r % 3 == 1) || (c == 9 && r % 4 == 3) || (c == 2 && r == 7);
@@ -202,8 +220,8 @@ void BenchSession::BuildDeliveryRows(Result& result) {
   static const char* const kConsignees[] = {
       "Harbour Supplies Ltd, Receiving Dept.", "Northwind Traders Wholesale Division",
       "Kestrel & Sons Building Materials Ltd", "Blue Lagoon Imports, attn. J. Okafor"};
-  static const char* const kCarriers[] = {"Northern Freight Services", "Parcelnet Express Overnight",
-                                          "City Couriers & Logistics"};
+  static const char* const kCarriers[] = {
+      "Northern Freight Services", "Parcelnet Express Overnight", "City Couriers & Logistics"};
   result.cells.assign(kRows, std::vector<unsigned char*>(kColumns, 0));
   result.indicators.assign(kRows, std::vector<int32_t*>(kColumns, 0));
   for (int r = 0; r < kRows; ++r) {
@@ -212,36 +230,48 @@ void BenchSession::BuildDeliveryRows(Result& result) {
       int32_t* indicator = reinterpret_cast<int32_t*>(Record(sizeof(int32_t)));
       char text[128];
       switch (c) {
-        case 0: PutInt(cell, 0, 5000 + r); break;
-        case 1: PutText(cell, 128, kConsignees[r % 4]); break;
+        case 0:
+          PutInt(cell, 0, 5000 + r);
+          break;
+        case 1:
+          PutText(cell, 128, kConsignees[r % 4]);
+          break;
         case 2:
           PutDateTime(cell, 2024, r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60,
                       (r * 12345u) % 1000000u);
           break;
         case 3:
-          snprintf(text, sizeof text, "Unit %d, Riverside Industrial Estate, 14 Canal Street, Manchester M%d 4LT",
+          snprintf(text, sizeof text,
+                   "Unit %d, Riverside Industrial Estate, 14 Canal Street, Manchester M%d 4LT",
                    r + 1, r % 9 + 1);
           PutText(cell, 128, text);
           break;
         case 4:
-          PutDateTime(cell, 2024, r % 12 + 1, (r + 3) % 28 + 1, (10 + r) % 24, (r * 7) % 60, (r * 11) % 60,
-                      (r * 54321u) % 1000000u);
+          PutDateTime(cell, 2024, r % 12 + 1, (r + 3) % 28 + 1, (10 + r) % 24, (r * 7) % 60,
+                      (r * 11) % 60, (r * 54321u) % 1000000u);
           break;
-        case 5: PutText(cell, 128, kCarriers[r % 3]); break;
+        case 5:
+          PutText(cell, 128, kCarriers[r % 3]);
+          break;
         case 6:
           snprintf(text, sizeof text, "%d.%02d", 2 + r * 3, (r * 41) % 100);
           QxvmStubMakeDecimal(cell, text);
           break;
         case 7:
-          PutDateTime(cell, 2024, r % 12 + 1, (r + 5) % 28 + 1, (14 + r) % 24, (r * 17) % 60, (r * 23) % 60,
-                      (r * 11111u) % 1000000u);
+          PutDateTime(cell, 2024, r % 12 + 1, (r + 5) % 28 + 1, (14 + r) % 24, (r * 17) % 60,
+                      (r * 23) % 60, (r * 11111u) % 1000000u);
           break;
         case 8:
           snprintf(text, sizeof text,
-                   "leave at loading bay %d, ring the bell twice and ask for the shift supervisor", r % 6 + 1);
+                   "leave at loading bay %d, ring the bell twice and ask for the shift supervisor",
+                   r % 6 + 1);
           PutText(cell, 128, text);
           break;
-        case 9: { int16_t parcels = static_cast<int16_t>(1 + (r * 5) % 12); memcpy(cell, &parcels, 2); break; }
+        case 9: {
+          int16_t parcels = static_cast<int16_t>(1 + (r * 5) % 12);
+          memcpy(cell, &parcels, 2);
+          break;
+        }
       }
       // Some deliveries not shipped yet, some without instructions.
       bool isNull = (c == 7 && r % 4 == 3) || (c == 8 && r % 3 == 1);

@@ -27,7 +27,8 @@ int32_t __stdcall TimedEntry(void* requestBlock) {
   return 0;
 }
 
-std::map<int32_t, Tally> TimeEachRequest(BenchContext& bench, RequestEntry entry, SessionKind kind) {
+std::map<int32_t, Tally> TimeEachRequest(BenchContext& bench, RequestEntry entry,
+                                         SessionKind kind) {
   std::map<int32_t, Tally> result;
   tallies = &result;
   timedTarget = entry;
@@ -39,16 +40,26 @@ std::map<int32_t, Tally> TimeEachRequest(BenchContext& bench, RequestEntry entry
 
 const char* CommandName(int32_t command) {
   switch (command) {
-    case DBI_COMMIT: return "COMMIT";
-    case DBI_CONNECT: return "CONNECT (first request: context, file, banner)";
-    case DBI_DISCONNECT: return "DISCONNECT";
-    case DBI_EXECUTE: return "EXECUTE";
-    case DBI_PREPARE: return "PREPARE";
-    case DBI_DESCRIBE: return "DESCRIBE (10 column lines)";
-    case DBI_FETCHNEXT: return "FETCH NEXT (row of 10 values)";
-    case DBI_GET_AFFECTED_ROWS: return "GET AFFECTED ROWS (count line)";
-    case DBI_SHUTDOWN_INTERFACE: return "SHUTDOWN (context ends, file closed)";
-    default: return "other";
+    case DBI_COMMIT:
+      return "COMMIT";
+    case DBI_CONNECT:
+      return "CONNECT (first request: context, file, banner)";
+    case DBI_DISCONNECT:
+      return "DISCONNECT";
+    case DBI_EXECUTE:
+      return "EXECUTE";
+    case DBI_PREPARE:
+      return "PREPARE";
+    case DBI_DESCRIBE:
+      return "DESCRIBE (10 column lines)";
+    case DBI_FETCHNEXT:
+      return "FETCH NEXT (row of 10 values)";
+    case DBI_GET_AFFECTED_ROWS:
+      return "GET AFFECTED ROWS (count line)";
+    case DBI_SHUTDOWN_INTERFACE:
+      return "SHUTDOWN (context ends, file closed)";
+    default:
+      return "other";
   }
 }
 

@@ -16,7 +16,7 @@ struct CommandCost {
   int32_t command;
   const char* name;
   int perSession;
-  double tracedUs;     // microseconds per request, medians over the rounds
+  double tracedUs;  // microseconds per request, medians over the rounds
   double nullWriteUs;
   double untracedUs;
 };

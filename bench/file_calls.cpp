@@ -9,7 +9,7 @@
 namespace {
 
 typedef HANDLE(WINAPI* CreateFileFunction)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
-                                          DWORD, HANDLE);
+                                           DWORD, HANDLE);
 typedef BOOL(WINAPI* WriteFileFunction)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef DWORD(WINAPI* SetFilePointerFunction)(HANDLE, LONG, PLONG, DWORD);
 typedef BOOL(WINAPI* SetFilePointerExFunction)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
@@ -24,7 +24,7 @@ struct Import {
   const char* dll;
   const char* name;
   void* hook;
-  void* real;       // what the module imported before any patch of ours
+  void* real;  // what the module imported before any patch of ours
   bool imported;
 };
 
@@ -38,8 +38,18 @@ uint64_t bytes = 0;
 
 // Positions in `imports`, so that a hook reaches its real function at once.
 enum ImportIndex {
-  kCreateFile, kWriteFile, kSetFilePointer, kSetFilePointerEx, kLockFileEx, kUnlockFileEx,
-  kAcquireLock, kReleaseLock, kCloseHandle, kFormat, kCounter, kImportCount
+  kCreateFile,
+  kWriteFile,
+  kSetFilePointer,
+  kSetFilePointerEx,
+  kLockFileEx,
+  kUnlockFileEx,
+  kAcquireLock,
+  kReleaseLock,
+  kCloseHandle,
+  kFormat,
+  kCounter,
+  kImportCount
 };
 void* realFunctions[kImportCount];
 
@@ -60,10 +70,11 @@ void NotePiece(FileCall::Kind kind, const void* buffer, DWORD length, uint32_t a
   log.calls.push_back(call);
 }
 
-HANDLE WINAPI HookCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                              DWORD disposition, DWORD flags, HANDLE model) {
+HANDLE WINAPI HookCreateFileA(LPCSTR name, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE model) {
   HANDLE file = Real<CreateFileFunction>(kCreateFile)(name, access, share, security, disposition,
-                                                        flags, model);
+                                                      flags, model);
   if (file != INVALID_HANDLE_VALUE) {
     traceFile = file;
     Note(FileCall::Open, access, share, disposition, flags);
@@ -112,7 +123,7 @@ BOOL WINAPI HookLockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lengt
          lengthHigh);
   }
   return Real<LockFileExFunction>(kLockFileEx)(file, flags, reserved, lengthLow, lengthHigh,
-                                                overlapped);
+                                               overlapped);
 }
 
 BOOL WINAPI HookUnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
@@ -122,7 +133,7 @@ BOOL WINAPI HookUnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DWORD
          lengthHigh);
   }
   return Real<UnlockFileExFunction>(kUnlockFileEx)(file, reserved, lengthLow, lengthHigh,
-                                                    overlapped);
+                                                   overlapped);
 }
 
 void WINAPI HookAcquireSRWLockExclusive(PSRWLOCK lock) {
@@ -166,8 +177,8 @@ Import imports[] = {
      reinterpret_cast<void*>(&HookReleaseSRWLockExclusive), 0, false},
     {"kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&HookCloseHandle), 0, false},
     {"shlwapi.dll", "wvnsprintfA", reinterpret_cast<void*>(&HookWvnsprintfA), 0, false},
-    {"kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&HookQueryPerformanceCounter),
-     0, false},
+    {"kernel32.dll", "QueryPerformanceCounter",
+     reinterpret_cast<void*>(&HookQueryPerformanceCounter), 0, false},
 };
 
 // Hooks every import (`all`), only WriteFile, or none.

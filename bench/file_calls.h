@@ -18,19 +18,29 @@
 // One call the module made on its trace file, with what it was given.
 struct FileCall {
   enum Kind {
-    Open, Seek, SeekEx, Write, WriteAt, LockRange, UnlockRange, Lock, Unlock, Close,
+    Open,
+    Seek,
+    SeekEx,
+    Write,
+    WriteAt,
+    LockRange,
+    UnlockRange,
+    Lock,
+    Unlock,
+    Close,
     // A reading of the performance counter: a system call of its own under
     // some systems, which a timed request makes twice.
     ClockReading,
     // Marks, not calls: where the host handed in a request, where the
     // module called the driver.
-    RequestStart, DriverCall
+    RequestStart,
+    DriverCall
   };
   Kind kind;
-  uint32_t args[5];       // Open: access, share, disposition, flags; Seek: distance, method;
-                          // WriteAt: offset low, high; LockRange: flags, offset low, high,
-                          // length low, high
-  size_t pieceOffset;     // Write, WriteAt: where the bytes stand in FileCallLog::pieces
+  uint32_t args[5];    // Open: access, share, disposition, flags; Seek: distance, method;
+                       // WriteAt: offset low, high; LockRange: flags, offset low, high,
+                       // length low, high
+  size_t pieceOffset;  // Write, WriteAt: where the bytes stand in FileCallLog::pieces
   size_t pieceLength;
 };
 
@@ -43,9 +53,9 @@ struct FileCallLog {
 namespace FileCalls {
 
 enum class Mode {
-  Direct,     // the module calls the system itself; nothing is watched
-  Record,     // every call is recorded, then made
-  NullWrites, // writes are counted and answered as done, never made
+  Direct,      // the module calls the system itself; nothing is watched
+  Record,      // every call is recorded, then made
+  NullWrites,  // writes are counted and answered as done, never made
 };
 
 // Finds the module's imports of the file, write-lock and clock functions.

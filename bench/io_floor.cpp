@@ -40,7 +40,8 @@ size_t ReplayFileCalls(const FileCallLog& log, const std::string& path, bool rea
   for (const FileCall& call : log.calls) {
     switch (call.kind) {
       case FileCall::Open:
-        file = CreateFileA(path.c_str(), call.args[0], call.args[1], 0, call.args[2], call.args[3], 0);
+        file =
+            CreateFileA(path.c_str(), call.args[0], call.args[1], 0, call.args[2], call.args[3], 0);
         break;
       case FileCall::Seek: {
         LONG high = static_cast<LONG>(call.args[1]);

@@ -88,41 +88,39 @@ void ModulePieces::Round(bool keep) {
   unsigned char* block = session_.Block();
   Time("dispatch.fetch", "Dispatch of FETCH NEXT (title, clock, driver, suffix, row)",
        DBI_FETCHNEXT, 4000, [&](int) { context.Dispatch(); });
-  Time("row", "TraceFetchedRow alone (a row of 10 values)", DBI_FETCHNEXT, 4000,
-       [&](int) {
-         TraceFetchedRow(request, settings, line);
-         line.Finish();
-       });
-  Time("dispatch.fetch.datetimes",
-       "Dispatch of FETCH NEXT on the date-time session (title, clock, driver, suffix, row)",
-       DBI_FETCHNEXT, 4000, [&](int) { context.Dispatch(); }, SessionKind::DateTimes);
-  Time("row.datetimes", "TraceFetchedRow alone on the date-time session (10 values, 3 date-times)",
-       DBI_FETCHNEXT, 4000,
-       [&](int) {
-         TraceFetchedRow(request, settings, line);
-         line.Finish();
-       },
-       SessionKind::DateTimes);
+  Time("row", "TraceFetchedRow alone (a row of 10 values)", DBI_FETCHNEXT, 4000, [&](int) {
+    TraceFetchedRow(request, settings, line);
+    line.Finish();
+  });
+  Time(
+      "dispatch.fetch.datetimes",
+      "Dispatch of FETCH NEXT on the date-time session (title, clock, driver, suffix, row)",
+      DBI_FETCHNEXT, 4000, [&](int) { context.Dispatch(); }, SessionKind::DateTimes);
+  Time(
+      "row.datetimes", "TraceFetchedRow alone on the date-time session (10 values, 3 date-times)",
+      DBI_FETCHNEXT, 4000,
+      [&](int) {
+        TraceFetchedRow(request, settings, line);
+        line.Finish();
+      },
+      SessionKind::DateTimes);
   Time("dispatch.describe", "Dispatch of DESCRIBE (title, clock, driver, suffix, 10 column lines)",
        DBI_DESCRIBE, 1000, [&](int) { context.Dispatch(); });
-  Time("columns", "TraceColumnDescriptions alone (10 column lines)", DBI_DESCRIBE, 1000,
-       [&](int) {
-         TraceColumnDescriptions(request, settings, line);
-         line.Finish();
-       });
+  Time("columns", "TraceColumnDescriptions alone (10 column lines)", DBI_DESCRIBE, 1000, [&](int) {
+    TraceColumnDescriptions(request, settings, line);
+    line.Finish();
+  });
   Time("dispatch.prepare", "Dispatch of PREPARE (title, statement, clock, driver, suffix)",
        DBI_PREPARE, 4000, [&](int) { context.Dispatch(); });
-  Time("statement", "TraceStatement alone", DBI_PREPARE, 4000,
-       [&](int) {
-         TraceStatement(request, settings, line);
-         line.Finish();
-       });
+  Time("statement", "TraceStatement alone", DBI_PREPARE, 4000, [&](int) {
+    TraceStatement(request, settings, line);
+    line.Finish();
+  });
   Time("dispatch.rows", "Dispatch of GET AFFECTED ROWS (title, clock, driver, suffix, count line)",
        DBI_GET_AFFECTED_ROWS, 4000, [&](int) { context.Dispatch(); });
   Time("dispatch.commit", "Dispatch of COMMIT (title, clock, driver, suffix)", 1, 4000,
        [&](int) { context.Dispatch(); });
-  Time("driver", "the bench driver called directly", 1, 10000,
-       [&](int) { driverEntry_(block); });
+  Time("driver", "the bench driver called directly", 1, 10000, [&](int) { driverEntry_(block); });
   Time("title", "a title line: LineBuilder with prefix, title and colon, one write", 1, 10000,
        [&](int) {
          line.OpenRequestLine();

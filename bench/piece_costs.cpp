@@ -108,70 +108,108 @@ std::vector<PieceCost> MeasurePieceCosts() {
   char buffer[128];
   static const char cachedPrefix[] = "\r\n(62f3a8): ";
 
-  costs.push_back({"srw", "SRW lock acquire + release, uncontended", NanosecondsPerCall([&](int) {
-                     AcquireSRWLockExclusive(&lock);
-                     ReleaseSRWLockExclusive(&lock);
-                   }, 200000)});
-  costs.push_back({"qpc", "QueryPerformanceCounter", NanosecondsPerCall([&](int) {
-                     LARGE_INTEGER now;
-                     QueryPerformanceCounter(&now);
-                     sink += now.LowPart;
-                   }, 100000)});
-  costs.push_back({"ticks", "GetTickCount", NanosecondsPerCall([&](int) { sink += GetTickCount(); }, 100000)});
-  costs.push_back({"prefix.wsprintf", "wvnsprintfA \"(%x): \" (the line prefix, per line)", NanosecondsPerCall([&](int i) {
-                     sink += Format(buffer, 16, "(%x): ", address + i);
-                   }, 100000)});
-  costs.push_back({"prefix.hand", "hand-made hex \"(%x): \"", NanosecondsPerCall([&](int i) {
-                     sink += HexPrefix(buffer, address + i);
-                   }, 100000)});
-  costs.push_back({"prefix.cached", "copy of a prefix made once per connection", NanosecondsPerCall([&](int i) {
-                     memcpy(buffer, cachedPrefix, sizeof cachedPrefix);
-                     sink += buffer[i & 7];
-                   }, 100000)});
+  costs.push_back({"srw", "SRW lock acquire + release, uncontended",
+                   NanosecondsPerCall(
+                       [&](int) {
+                         AcquireSRWLockExclusive(&lock);
+                         ReleaseSRWLockExclusive(&lock);
+                       },
+                       200000)});
+  costs.push_back({"qpc", "QueryPerformanceCounter",
+                   NanosecondsPerCall(
+                       [&](int) {
+                         LARGE_INTEGER now;
+                         QueryPerformanceCounter(&now);
+                         sink += now.LowPart;
+                       },
+                       100000)});
+  costs.push_back(
+      {"ticks", "GetTickCount", NanosecondsPerCall([&](int) { sink += GetTickCount(); }, 100000)});
+  costs.push_back({"prefix.wsprintf", "wvnsprintfA \"(%x): \" (the line prefix, per line)",
+                   NanosecondsPerCall(
+                       [&](int i) { sink += Format(buffer, 16, "(%x): ", address + i); }, 100000)});
+  costs.push_back(
+      {"prefix.hand", "hand-made hex \"(%x): \"",
+       NanosecondsPerCall([&](int i) { sink += HexPrefix(buffer, address + i); }, 100000)});
+  costs.push_back({"prefix.cached", "copy of a prefix made once per connection",
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         memcpy(buffer, cachedPrefix, sizeof cachedPrefix);
+                         sink += buffer[i & 7];
+                       },
+                       100000)});
   costs.push_back({"suffix.wsprintf", "wvnsprintfA \" (0.%03I64u MilliSeconds)\" (timing suffix)",
-                   NanosecondsPerCall([&](int i) {
-                     sink += Format(buffer, 80, " (0.%03I64u MilliSeconds)",
-                                    static_cast<unsigned long long>(i % 1000));
-                   }, 100000)});
-  costs.push_back({"suffix.hand", "hand-made timing suffix", NanosecondsPerCall([&](int i) {
-                     sink += HandTimingSuffix(buffer, static_cast<unsigned long long>(i % 1000));
-                   }, 100000)});
-  costs.push_back({"number.wsprintf", "wvnsprintfA \"%ld\" (one number)", NanosecondsPerCall([&](int i) {
-                     sink += Format(buffer, 40, "%ld", static_cast<long>(1000 + i));
-                   }, 100000)});
-  costs.push_back({"number.hand", "hand-made \"%ld\"", NanosecondsPerCall([&](int i) {
-                     *SignedDigits(buffer, static_cast<long>(1000 + i)) = 0;
-                     sink += buffer[1];
-                   }, 100000)});
-  costs.push_back({"datetime.wsprintf", "wvnsprintfA date-time \"%02d-%02d-%04d %02d:%02d:%02d:%6.6lu\"",
-                   NanosecondsPerCall([&](int i) {
-                     sink += Format(buffer, 40, "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu", 3, 12, 2024,
-                                    15, 4, 5, static_cast<unsigned long>(i));
-                   }, 100000)});
-  costs.push_back({"datetime.hand", "hand-made date-time", NanosecondsPerCall([&](int i) {
-                     sink += HandDateTime(buffer, 3, 12, 2024, 15, 4, 5, static_cast<unsigned long>(i));
-                   }, 100000)});
-  costs.push_back({"datetime.snprintf", "msvcrt _snprintf date-time", NanosecondsPerCall([&](int i) {
-                     sink += _snprintf(buffer, 40, "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu", 3, 12, 2024,
-                                       15, 4, 5, static_cast<unsigned long>(i));
-                   }, 100000)});
-  costs.push_back({"numbers5.wsprintf", "wvnsprintfA column numbers \",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u\"",
-                   NanosecondsPerCall([&](int i) {
-                     sink += Format(buffer, 80, ",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u", 5u, 4u, 0u,
-                                    10u, static_cast<unsigned>(i & 7));
-                   }, 100000)});
-  costs.push_back({"numbers5.hand", "hand-made column numbers", NanosecondsPerCall([&](int i) {
-                     char* at = buffer;
-                     static const char* const keys[] = {",qxt=", ",dbt=", ",ct=", ",prec=", ",scale="};
-                     const unsigned long values[] = {5, 4, 0, 10, static_cast<unsigned long>(i & 7)};
-                     for (int k = 0; k < 5; ++k) {
-                       size_t length = strlen(keys[k]);
-                       memcpy(at, keys[k], length);
-                       at = Digits(at + length, values[k], 1);
-                     }
-                     *at = 0;
-                     sink += buffer[3];
-                   }, 100000)});
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         sink += Format(buffer, 80, " (0.%03I64u MilliSeconds)",
+                                        static_cast<unsigned long long>(i % 1000));
+                       },
+                       100000)});
+  costs.push_back({"suffix.hand", "hand-made timing suffix",
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         sink +=
+                             HandTimingSuffix(buffer, static_cast<unsigned long long>(i % 1000));
+                       },
+                       100000)});
+  costs.push_back(
+      {"number.wsprintf", "wvnsprintfA \"%ld\" (one number)",
+       NanosecondsPerCall(
+           [&](int i) { sink += Format(buffer, 40, "%ld", static_cast<long>(1000 + i)); },
+           100000)});
+  costs.push_back({"number.hand", "hand-made \"%ld\"",
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         *SignedDigits(buffer, static_cast<long>(1000 + i)) = 0;
+                         sink += buffer[1];
+                       },
+                       100000)});
+  costs.push_back({"datetime.wsprintf",
+                   "wvnsprintfA date-time \"%02d-%02d-%04d %02d:%02d:%02d:%6.6lu\"",
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         sink += Format(buffer, 40, "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu", 3, 12,
+                                        2024, 15, 4, 5, static_cast<unsigned long>(i));
+                       },
+                       100000)});
+  costs.push_back({"datetime.hand", "hand-made date-time",
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         sink += HandDateTime(buffer, 3, 12, 2024, 15, 4, 5,
+                                              static_cast<unsigned long>(i));
+                       },
+                       100000)});
+  costs.push_back({"datetime.snprintf", "msvcrt _snprintf date-time",
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         sink += _snprintf(buffer, 40, "%02d-%02d-%04d %02d:%02d:%02d:%6.6lu", 3,
+                                           12, 2024, 15, 4, 5, static_cast<unsigned long>(i));
+                       },
+                       100000)});
+  costs.push_back({"numbers5.wsprintf",
+                   "wvnsprintfA column numbers \",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u\"",
+                   NanosecondsPerCall(
+                       [&](int i) {
+                         sink += Format(buffer, 80, ",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u", 5u, 4u,
+                                        0u, 10u, static_cast<unsigned>(i & 7));
+                       },
+                       100000)});
+  costs.push_back(
+      {"numbers5.hand", "hand-made column numbers",
+       NanosecondsPerCall(
+           [&](int i) {
+             char* at = buffer;
+             static const char* const keys[] = {",qxt=", ",dbt=", ",ct=", ",prec=", ",scale="};
+             const unsigned long values[] = {5, 4, 0, 10, static_cast<unsigned long>(i & 7)};
+             for (int k = 0; k < 5; ++k) {
+               size_t length = strlen(keys[k]);
+               memcpy(at, keys[k], length);
+               at = Digits(at + length, values[k], 1);
+             }
+             *at = 0;
+             sink += buffer[3];
+           },
+           100000)});
 
   // The host's own services the trace calls per request: the decimal text
   // of a fetched DECIMAL value, and the block of a count line.
@@ -188,13 +226,17 @@ std::vector<PieceCost> MeasurePieceCosts() {
   if (decimalToText != 0) {
     unsigned char decimal[16];
     QxvmStubMakeDecimal(decimal, "1234.56");
-    costs.push_back({"decimal.host", "host decimal-to-text service (stand-in host)", NanosecondsPerCall([&](int) {
-                       decimalToText(buffer, decimal);
-                       sink += buffer[0];
-                     }, 100000)});
+    costs.push_back({"decimal.host", "host decimal-to-text service (stand-in host)",
+                     NanosecondsPerCall(
+                         [&](int) {
+                           decimalToText(buffer, decimal);
+                           sink += buffer[0];
+                         },
+                         100000)});
   }
   if (allocate != 0 && release != 0) {
-    costs.push_back({"countblock.host", "host allocate + free of a count-line block (stand-in host)",
+    costs.push_back({"countblock.host",
+                     "host allocate + free of a count-line block (stand-in host)",
                      NanosecondsPerCall([&](int) { release(allocate(55)); }, 100000)});
   }
   return costs;

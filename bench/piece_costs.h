@@ -8,7 +8,7 @@
 #include <vector>
 
 struct PieceCost {
-  std::string key;   // short and stable, for the report
+  std::string key;  // short and stable, for the report
   std::string name;
   double nanoseconds;  // per call, in one loop
 };

@@ -7,14 +7,15 @@
 #include "io_floor.h"
 #include "module_hooks.h"
 
-const char* const kHostServiceNames[10] = {
-    "allocate", "free", "heap allocate", "heap free", "settings",
-    "banner texts", "driver module name", "driver entry", "float to decimal", "decimal to text"};
+const char* const kHostServiceNames[10] = {"allocate",           "free",         "heap allocate",
+                                           "heap free",          "settings",     "banner texts",
+                                           "driver module name", "driver entry", "float to decimal",
+                                           "decimal to text"};
 
 namespace {
 
-const int kServices[10] = {kHostAllocate,   kHostFree,        kHostHeapAllocate,
-                           kHostHeapFree,   kHostReadSetting, kHostBannerTexts,
+const int kServices[10] = {kHostAllocate,         kHostFree,        kHostHeapAllocate,
+                           kHostHeapFree,         kHostReadSetting, kHostBannerTexts,
                            kHostDriverModuleName, kHostDriverEntry, kHostFloatToDecimal,
                            kHostDecimalToText};
 
@@ -103,10 +104,12 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
   figures.writes = log.Writes();
   figures.bytes = log.pieces.size();
   std::string traceBytes;
-  figures.traceMatchesPieces = ReadWholeFile(bench.tracePath, &traceBytes) && traceBytes == log.pieces;
+  figures.traceMatchesPieces =
+      ReadWholeFile(bench.tracePath, &traceBytes) && traceBytes == log.pieces;
   figures.hostAllocations = after.allocations - before.allocations;
   figures.heapAllocations = after.heapAllocations - before.heapAllocations;
-  bool statementsOnly = workload.kind == SessionKind::StatementOnly || workload.kind == SessionKind::LongStatements;
+  bool statementsOnly =
+      workload.kind == SessionKind::StatementOnly || workload.kind == SessionKind::LongStatements;
   figures.countLineRequests = !statementsOnly ? BenchSession::kStatements : 0;
   figures.minimumOutstanding = watch.minimum - before.outstanding;
   figures.maximumOutstanding = watch.maximum - before.outstanding;
@@ -151,16 +154,26 @@ void TimeWorkloadRound(BenchContext& bench, WorkloadFigures& figures, int turn, 
   double traced = 0, floor = 0, writesFloor = 0, untraced = 0, nullWrites = 0, fragmentFloor = 0;
   for (int kind = 0; kind < 6; ++kind) {
     switch ((kind + turn) % 6) {
-      case 0: traced = TimeSession(bench, bench.traceEntry, workload.kind); break;
-      case 1: floor = TimeReplay(figures.log, bench.floorPath, true); break;
-      case 2: untraced = TimeSession(bench, bench.driverEntry, workload.kind); break;
+      case 0:
+        traced = TimeSession(bench, bench.traceEntry, workload.kind);
+        break;
+      case 1:
+        floor = TimeReplay(figures.log, bench.floorPath, true);
+        break;
+      case 2:
+        untraced = TimeSession(bench, bench.driverEntry, workload.kind);
+        break;
       case 3:
         FileCalls::SetMode(FileCalls::Mode::NullWrites);
         nullWrites = TimeSession(bench, bench.traceEntry, workload.kind);
         FileCalls::SetMode(FileCalls::Mode::Direct);
         break;
-      case 4: fragmentFloor = TimeReplay(figures.fragments, bench.floorPath); break;
-      case 5: writesFloor = TimeReplay(figures.log, bench.floorPath); break;
+      case 4:
+        fragmentFloor = TimeReplay(figures.fragments, bench.floorPath);
+        break;
+      case 5:
+        writesFloor = TimeReplay(figures.log, bench.floorPath);
+        break;
     }
   }
   if (!keep) return;

@@ -33,11 +33,11 @@ struct WorkloadFigures {
   // Counting pass.
   uint64_t writes;
   uint64_t bytes;
-  size_t fragmentWrites;     // writes of the same bytes, one per fragment
-  int hostAllocations;       // host allocator calls in one session
-  int countLineRequests;     // requests whose count line may allocate
+  size_t fragmentWrites;  // writes of the same bytes, one per fragment
+  int hostAllocations;    // host allocator calls in one session
+  int countLineRequests;  // requests whose count line may allocate
   int heapAllocations;
-  int minimumOutstanding;    // host blocks alive after each statement
+  int minimumOutstanding;  // host blocks alive after each statement
   int maximumOutstanding;
   int outstandingAfter;      // host blocks alive after the shutdown
   int settingsReads;         // profile reads of one session
@@ -65,8 +65,8 @@ struct BenchContext {
   RequestEntry driverEntry;
   // Sets (or with 0 clears) the bench driver's observer of its calls.
   void (*setDriverObserver)(void (*)(void));
-  std::string tracePath;   // where the module's trace goes
-  std::string floorPath;   // where the floor's replay goes
+  std::string tracePath;  // where the module's trace goes
+  std::string floorPath;  // where the floor's replay goes
   BenchSession* session;
   // The file calls of the reference session, for the append methods.
   FileCallLog referenceLog;

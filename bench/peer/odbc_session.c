@@ -71,21 +71,23 @@ static void SetupDeliveries(SQLHSTMT stmt) {
       "SHIPPED_AT TIMESTAMP, INSTRUCTIONS VARCHAR(200), PARCELS SMALLINT)");
   for (int r = 0; r < kRows; ++r) {
     char sql[1024], shipped[40], instructions[120];
-    snprintf(shipped, sizeof shipped,
-             r % 4 == 3 ? "NULL" : "'2024-%02d-%02d %02d:%02d:%02d.%06d'", r % 12 + 1, (r + 5) % 28 + 1,
-             (14 + r) % 24, (r * 17) % 60, (r * 23) % 60, (r * 11111) % 1000000);
-    snprintf(instructions, sizeof instructions,
-             r % 3 == 1 ? "NULL"
-                        : "'leave at loading bay %d, ring the bell twice and ask for the shift supervisor'",
-             r % 6 + 1);
+    snprintf(shipped, sizeof shipped, r % 4 == 3 ? "NULL" : "'2024-%02d-%02d %02d:%02d:%02d.%06d'",
+             r % 12 + 1, (r + 5) % 28 + 1, (14 + r) % 24, (r * 17) % 60, (r * 23) % 60,
+             (r * 11111) % 1000000);
+    snprintf(
+        instructions, sizeof instructions,
+        r % 3 == 1
+            ? "NULL"
+            : "'leave at loading bay %d, ring the bell twice and ask for the shift supervisor'",
+        r % 6 + 1);
     snprintf(sql, sizeof sql,
              "INSERT INTO DELIVERIES VALUES (%d, '%s', '2024-%02d-%02d %02d:%02d:%02d.%06d', "
              "'Unit %d, Riverside Industrial Estate, 14 Canal Street, Manchester M%d 4LT', "
              "'2024-%02d-%02d %02d:%02d:%02d.%06d', '%s', %d.%02d, %s, %s, %d)",
-             5000 + r, consignees[r % 4], r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60,
-             (r * 12345) % 1000000, r + 1, r % 9 + 1, r % 12 + 1, (r + 3) % 28 + 1, (10 + r) % 24,
-             (r * 7) % 60, (r * 11) % 60, (r * 54321) % 1000000, carriers[r % 3], 2 + r * 3, (r * 41) % 100,
-             shipped, instructions, 1 + (r * 5) % 12);
+             5000 + r, consignees[r % 4], r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60,
+             (r * 29) % 60, (r * 12345) % 1000000, r + 1, r % 9 + 1, r % 12 + 1, (r + 3) % 28 + 1,
+             (10 + r) % 24, (r * 7) % 60, (r * 11) % 60, (r * 54321) % 1000000, carriers[r % 3],
+             2 + r * 3, (r * 41) % 100, shipped, instructions, 1 + (r * 5) % 12);
     Run(stmt, sql);
   }
 }
@@ -112,9 +114,8 @@ static int Setup(void) {
     int price = 3 + r * 11;
     snprintf(note, sizeof note, r % 3 == 1 ? "NULL" : "'deliver to gate %d, call ahead'", r + 1);
     snprintf(statusText, sizeof statusText, r == 7 ? "NULL" : "'%s'", status[r % 4]);
-    snprintf(shipped, sizeof shipped,
-             r % 4 == 3 ? "NULL" : "'2024-%02d-%02d %02d:%02d:%02d.%06d'", r % 12 + 1, r + 1,
-             (8 + r) % 24, (r * 13) % 60, (r * 29) % 60, (r * 12345) % 1000000);
+    snprintf(shipped, sizeof shipped, r % 4 == 3 ? "NULL" : "'2024-%02d-%02d %02d:%02d:%02d.%06d'",
+             r % 12 + 1, r + 1, (8 + r) % 24, (r * 13) % 60, (r * 29) % 60, (r * 12345) % 1000000);
     snprintf(sql, sizeof sql,
              "INSERT INTO ORDER_LINES VALUES (%d, '%s', %s, %d, %d.%02d, "
              "'2024-%02d-%02d %02d:%02d:%02d.%06d', %s, %d.%02d, %d, %s)",
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
   if ((argc != 4 && argc != 5) || strcmp(argv[1], "sessions") != 0 ||
       (argc == 5 && shape == kReference && strcmp(argv[4], "reference") != 0)) {
     fprintf(stderr,
-            "usage: odbc_session setup | odbc_session sessions N TRACEFILE|- [reference|statement-only|datetimes]\n");
+            "usage: odbc_session setup | odbc_session sessions N TRACEFILE|- "
+            "[reference|statement-only|datetimes]\n");
     return 2;
   }
   int sessions = atoi(argv[2]);
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
     long fetched = Session(shape);
     double elapsed = NowMicroseconds() - begin;
     struct stat info;
-    long long bytes = traceFile != NULL && stat(traceFile, &info) == 0 ? (long long)info.st_size : 0;
+    long long bytes =
+        traceFile != NULL && stat(traceFile, &info) == 0 ? (long long)info.st_size : 0;
     if (fetched != (shape == kStatementOnly ? 0 : (long)kStatements * kRows)) {
       fprintf(stderr, "odbc_session: fetched %ld rows\n", fetched);
       return 1;

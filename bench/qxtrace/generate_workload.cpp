@@ -26,9 +26,10 @@ namespace {
 constexpr int kShapes = 400;
 constexpr int kConnections = 48;
 
-const char* const kTables[] = {"ORDERS", "CUSTOMERS", "ITEMS", "INVOICES", "PAYMENTS",
-                               "SHIPMENTS", "PRODUCTS", "STOCK", "ACCOUNTS", "AUDIT_LOG"};
-const char* const kColumns[] = {"ID", "NAME", "AMOUNT", "CREATED", "STATUS", "REGION", "OWNER_ID", "NOTE"};
+const char* const kTables[] = {"ORDERS",    "CUSTOMERS", "ITEMS", "INVOICES", "PAYMENTS",
+                               "SHIPMENTS", "PRODUCTS",  "STOCK", "ACCOUNTS", "AUDIT_LOG"};
+const char* const kColumns[] = {"ID",     "NAME",   "AMOUNT",   "CREATED",
+                                "STATUS", "REGION", "OWNER_ID", "NOTE"};
 
 // An output file written through a large buffer.
 class Output {
@@ -113,7 +114,7 @@ std::vector<Shape> MakeShapes(std::mt19937_64& random) {
   for (int i = 0; i < kShapes; ++i) {
     Shape shape;
     const double pick = unit(random);
-    shape.kind = pick < 0.25 ? Kind::kSelectById
+    shape.kind = pick < 0.25   ? Kind::kSelectById
                  : pick < 0.45 ? Kind::kSelectRange
                  : pick < 0.60 ? Kind::kSelectIn
                  : pick < 0.78 ? Kind::kUpdate
@@ -147,14 +148,15 @@ std::string StatementText(const Shape& shape, std::mt19937_64& random, const cha
   std::string text;
   switch (shape.kind) {
     case Kind::kSelectById:
-      text = "SELECT " + ColumnList(shape) + br + "FROM " + shape.table + (shape.multiLine ? " -- by key" + br : br) +
-             "WHERE ID = " + std::to_string(id);
+      text = "SELECT " + ColumnList(shape) + br + "FROM " + shape.table +
+             (shape.multiLine ? " -- by key" + br : br) + "WHERE ID = " + std::to_string(id);
       break;
     case Kind::kSelectRange:
-      text = "SELECT " + ColumnList(shape) + br + "FROM " + shape.table + br + "WHERE CREATED >= '2024-0" +
-             std::to_string(1 + random() % 9) + "-1" + std::to_string(random() % 9) + "'" + br +
-             (shape.multiLine ? "/* newest first */ " : "") + "AND STATUS = '" + (random() % 2 ? "OPEN" : "HELD") +
-             "' ORDER BY CREATED DESC";
+      text = "SELECT " + ColumnList(shape) + br + "FROM " + shape.table + br +
+             "WHERE CREATED >= '2024-0" + std::to_string(1 + random() % 9) + "-1" +
+             std::to_string(random() % 9) + "'" + br +
+             (shape.multiLine ? "/* newest first */ " : "") + "AND STATUS = '" +
+             (random() % 2 ? "OPEN" : "HELD") + "' ORDER BY CREATED DESC";
       break;
     case Kind::kSelectIn: {
       text = "SELECT " + ColumnList(shape) + br + "FROM " + shape.table + br + "WHERE REGION IN (";
@@ -165,7 +167,8 @@ std::string StatementText(const Shape& shape, std::mt19937_64& random, const cha
     }
     case Kind::kUpdate:
       text = "UPDATE " + shape.table + " SET " + shape.columns[1 % shape.columns.size()] + " = '" +
-             std::to_string(random() % 100000) + "', AMOUNT = " + std::to_string(random() % 100000) + "." +
+             std::to_string(random() % 100000) +
+             "', AMOUNT = " + std::to_string(random() % 100000) + "." +
              std::to_string(random() % 100) + br + "WHERE ID = " + std::to_string(id);
       break;
     case Kind::kInsert:
@@ -188,13 +191,17 @@ std::string StatementText(const Shape& shape, std::mt19937_64& random, const cha
 std::string Replaced(const std::string& text, const char* lineBreak) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += lineBreak;
-    else out += c;
+    if (c == '\n')
+      out += lineBreak;
+    else
+      out += c;
   }
   return out;
 }
 
-bool IsSelect(Kind kind) { return kind == Kind::kSelectById || kind == Kind::kSelectRange || kind == Kind::kSelectIn; }
+bool IsSelect(Kind kind) {
+  return kind == Kind::kSelectById || kind == Kind::kSelectRange || kind == Kind::kSelectIn;
+}
 
 struct Totals {
   std::uint64_t executions = 0;
@@ -253,7 +260,8 @@ int main(int argc, char** argv) {
   };
 
   for (std::uint64_t n = 0; n < executions; ++n) {
-    const Shape& shape = shapes[static_cast<std::size_t>(std::pow(unit(random), 1.6) * kShapes) % kShapes];
+    const Shape& shape =
+        shapes[static_cast<std::size_t>(std::pow(unit(random), 1.6) * kShapes) % kShapes];
     const Connection& connection = connections[random() % kConnections];
     const std::string& p = connection.prefix;
     // One text with its literals, written with each format's line breaks.
@@ -274,13 +282,17 @@ int main(int argc, char** argv) {
       trace << p << "DESCRIBE:";
       request(duration(15));
       for (const std::string& column : shape.columns) {
-        trace << p << "name=" << column << ",objid=101,dsntype=VARCHAR,len=20,type=VCHAR,qxt=2,dbt=2,ct=1,prec=20,scale=0";
+        trace << p << "name=" << column
+              << ",objid=101,dsntype=VARCHAR,len=20,type=VCHAR,qxt=2,dbt=2,ct=1,prec=20,scale=0";
       }
-      trace << p << "name=UPDATED,objid=199,dsntype=TIMESTAMP,len=11,type=DATETIME,qxt=9,dbt=7,ct=9,prec=26,scale=6";
+      trace << p
+            << "name=UPDATED,objid=199,dsntype=TIMESTAMP,len=11,type=DATETIME,qxt=9,dbt=7,ct=9,"
+               "prec=26,scale=6";
       rows = shape.kind == Kind::kSelectById
                  ? 1
-                 : (unit(random) < 0.5 ? 1 + random() % 20
-                                       : static_cast<std::uint64_t>(std::exp(unit(random) * std::log(200.0))));
+                 : (unit(random) < 0.5
+                        ? 1 + random() % 20
+                        : static_cast<std::uint64_t>(std::exp(unit(random) * std::log(200.0))));
       if (rows < 1) rows = 1;
       if (rows > 200) rows = 200;
       for (std::uint64_t r = 0; r < rows; ++r) {
@@ -289,11 +301,16 @@ int main(int argc, char** argv) {
         trace << p;
         for (const std::string& column : shape.columns) {
           trace << "\t" << column << "=";
-          if (column == "ID" || column == "OWNER_ID" || column == "REGION") trace << random() % 10000000;
-          else if (column == "AMOUNT") trace << random() % 100000 << ".50";
-          else if (column == "CREATED") trace << "03-12-2024 15:04:05:000250";
-          else if (column == "STATUS") trace << (r % 3 ? "OPEN" : "HELD");
-          else trace << "a text value of the column, " << random() % 100000;
+          if (column == "ID" || column == "OWNER_ID" || column == "REGION")
+            trace << random() % 10000000;
+          else if (column == "AMOUNT")
+            trace << random() % 100000 << ".50";
+          else if (column == "CREATED")
+            trace << "03-12-2024 15:04:05:000250";
+          else if (column == "STATUS")
+            trace << (r % 3 ? "OPEN" : "HELD");
+          else
+            trace << "a text value of the column, " << random() % 100000;
         }
         trace << "\tUPDATED=03-12-2024 15:04:05:000250";
       }
@@ -322,11 +339,13 @@ int main(int argc, char** argv) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
     slow << "# Time: " << stamp << ".";
     slow.Padded(clockMicros % 1000000, 6);
-    slow << "Z\n# User@Host: app[app] @ localhost []  Id: " << static_cast<std::uint64_t>(connection.pid)
+    slow << "Z\n# User@Host: app[app] @ localhost []  Id: "
+         << static_cast<std::uint64_t>(connection.pid)
          << "\n# Query_time: " << statementMicros / 1000000 << ".";
     slow.Padded(statementMicros % 1000000, 6);
     slow << "  Lock_time: 0.000010 Rows_sent: " << rows << "  Rows_examined: " << rows
-         << "\nSET timestamp=" << seconds << ";\n" << plain << ";\n";
+         << "\nSET timestamp=" << seconds << ";\n"
+         << plain << ";\n";
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
     // A statement of several lines continues on lines that start with a TAB.
     const std::string pgText = Replaced(plain, "\n\t");
@@ -338,9 +357,10 @@ int main(int argc, char** argv) {
     trace << connection.prefix << "SHUTDOWN DATABASE INTERFACE:";
     timing(100);
   }
-  std::printf("executions %" PRIu64 "\nrequests %" PRIu64 "\ntotal_micros %" PRIu64 "\nrows %" PRIu64 "\n",
+  std::printf("executions %" PRIu64 "\nrequests %" PRIu64 "\ntotal_micros %" PRIu64
+              "\nrows %" PRIu64 "\n",
               totals.executions, totals.requests, totals.micros, totals.rows);
-  std::printf("trace_bytes %" PRIu64 "\nslow_bytes %" PRIu64 "\npg_bytes %" PRIu64 "\n", trace.Written(),
-              slow.Written(), pg.Written());
+  std::printf("trace_bytes %" PRIu64 "\nslow_bytes %" PRIu64 "\npg_bytes %" PRIu64 "\n",
+              trace.Written(), slow.Written(), pg.Written());
   return 0;
 }

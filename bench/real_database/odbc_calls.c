@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
     long fetched = Session(argv[1]);
     double elapsed = NowMicroseconds() - begin;
     struct stat info;
-    long long bytes = traceFile != NULL && stat(traceFile, &info) == 0 ? (long long)info.st_size : 0;
+    long long bytes =
+        traceFile != NULL && stat(traceFile, &info) == 0 ? (long long)info.st_size : 0;
     if (fetched != (long)kStatements * kRows) {
       fprintf(stderr, "odbc_calls: fetched %ld rows\n", fetched);
       return 1;

@@ -108,14 +108,20 @@ int main(int argc, char** argv) {
   bool callsOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--database" && i + 1 < argc) database = argv[++i];
-    else if (arg == "--trace" && i + 1 < argc) tracePath = argv[++i];
-    else if (arg == "--rounds" && i + 1 < argc) rounds = atoi(argv[++i]);
-    else if (arg == "--calls-only") callsOnly = true;
-    else database.clear(), i = argc;
+    if (arg == "--database" && i + 1 < argc)
+      database = argv[++i];
+    else if (arg == "--trace" && i + 1 < argc)
+      tracePath = argv[++i];
+    else if (arg == "--rounds" && i + 1 < argc)
+      rounds = atoi(argv[++i]);
+    else if (arg == "--calls-only")
+      callsOnly = true;
+    else
+      database.clear(), i = argc;
   }
   if (database.empty() || (tracePath.empty() && !callsOnly) || rounds < 1) {
-    fprintf(stderr, "usage: qxrealbench --database FILE --trace FILE [--rounds N] [--calls-only]\n");
+    fprintf(stderr,
+            "usage: qxrealbench --database FILE --trace FILE [--rounds N] [--calls-only]\n");
     return 2;
   }
   std::string folder = ProgramFolder();
@@ -132,8 +138,10 @@ int main(int argc, char** argv) {
   // clock stays the system's own.
   ModuleHooks::Install(module);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  for (const char* name : {"QueryPerformanceFrequency", "QueryPerformanceCounter", "GetTickCount"}) {
-    PatchImport(module, "kernel32.dll", name, reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+  for (const char* name :
+       {"QueryPerformanceFrequency", "QueryPerformanceCounter", "GetTickCount"}) {
+    PatchImport(module, "kernel32.dll", name,
+                reinterpret_cast<void*>(GetProcAddress(kernel, name)));
   }
   for (const char* key : {"LEVEL", "ShowBindings", "TIMING", "ShowDBINames"}) {
     ModuleHooks::SetProfileInt(key, strcmp(key, "LEVEL") == 0 ? 3 : 1);
@@ -192,14 +200,16 @@ int main(int argc, char** argv) {
   }
 
   Spread overhead = SpreadOf(overheads), own = SpreadOf(ownWork);
-  printf("profile writes=%lld write_bytes=%lld own_work_percent=%.2f own_work_min_percent=%.2f "
-         "own_work_max_percent=%.2f\n",
-         writeCalls, writeBytes, own.median * 100, own.minimum * 100, own.maximum * 100);
-  printf("summary rounds=%d requests=%d untraced_us=%.1f traced_us=%.1f unmade_us=%.1f "
-         "overhead_percent=%.2f overhead_min_percent=%.2f overhead_max_percent=%.2f "
-         "trace_bytes=%lld\n",
-         rounds, 1 + kStatements * (2 + kRows + 1 + 4 + 1) + 2, SpreadOf(times[kUntraced]).median,
-         SpreadOf(times[kTraced]).median, SpreadOf(times[kUnmade]).median, overhead.median * 100,
-         overhead.minimum * 100, overhead.maximum * 100, traceBytes);
+  printf(
+      "profile writes=%lld write_bytes=%lld own_work_percent=%.2f own_work_min_percent=%.2f "
+      "own_work_max_percent=%.2f\n",
+      writeCalls, writeBytes, own.median * 100, own.minimum * 100, own.maximum * 100);
+  printf(
+      "summary rounds=%d requests=%d untraced_us=%.1f traced_us=%.1f unmade_us=%.1f "
+      "overhead_percent=%.2f overhead_min_percent=%.2f overhead_max_percent=%.2f "
+      "trace_bytes=%lld\n",
+      rounds, 1 + kStatements * (2 + kRows + 1 + 4 + 1) + 2, SpreadOf(times[kUntraced]).median,
+      SpreadOf(times[kTraced]).median, SpreadOf(times[kUnmade]).median, overhead.median * 100,
+      overhead.minimum * 100, overhead.maximum * 100, traceBytes);
   return 0;
 }

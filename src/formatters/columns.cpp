@@ -9,9 +9,9 @@ namespace {
 
 // Codes 1 to 22 in order; the codes the host leaves unnamed read "????".
 const char* const kTypeNames[] = {
-    "CHAR",    "VCHAR",      "FLOAT", "DECIMAL", "LONG",  "INT",   "DATE",  "TIME",
-    "DATETIME", "????",      "TINYINT", "????",  "????",  "LONGSTRING", "BLOB", "BIT",
-    "MONEY",   "????",       "UINT",  "ULONG",   "FLOAT4", "LONG",
+    "CHAR",     "VCHAR", "FLOAT",   "DECIMAL", "LONG",   "INT",        "DATE", "TIME",
+    "DATETIME", "????",  "TINYINT", "????",    "????",   "LONGSTRING", "BLOB", "BIT",
+    "MONEY",    "????",  "UINT",    "ULONG",   "FLOAT4", "LONG",
 };
 const uint32_t kNamedTypeCount = sizeof kTypeNames / sizeof kTypeNames[0];
 

@@ -16,17 +16,17 @@ const size_t kDecimalTextRoom = 80;
 
 // Month first, all seven fields.
 void AppendDateTime(LineBuilder& line, const void* value) {
-  line.AppendDateTime(ReadUInt8(value, DateTimeField::Month) + 1, ReadUInt8(value, DateTimeField::Day),
-                      ReadInt16(value, DateTimeField::Year) + 1900,
-                      ReadUInt8(value, DateTimeField::Hour), ReadUInt8(value, DateTimeField::Minute),
-                      ReadUInt8(value, DateTimeField::Second),
-                      ReadUInt32(value, DateTimeField::Microseconds));
+  line.AppendDateTime(
+      ReadUInt8(value, DateTimeField::Month) + 1, ReadUInt8(value, DateTimeField::Day),
+      ReadInt16(value, DateTimeField::Year) + 1900, ReadUInt8(value, DateTimeField::Hour),
+      ReadUInt8(value, DateTimeField::Minute), ReadUInt8(value, DateTimeField::Second),
+      ReadUInt32(value, DateTimeField::Microseconds));
 }
 
 // Appends one column's value: NULL, the conversion failure, or the value in
 // the form of its type. A value pointer of 0 shows nothing.
-QX_ALWAYS_INLINE void AppendFetchedValue(LineBuilder& line, const void* indicator,
-                                         int32_t typeCode, const void* value) {
+QX_ALWAYS_INLINE void AppendFetchedValue(LineBuilder& line, const void* indicator, int32_t typeCode,
+                                         const void* value) {
   // Without an indicator the value is there.
   int32_t state = indicator != nullptr ? ReadInt32(indicator, 0) : 0;
   if (state == kIndicatorNull) {

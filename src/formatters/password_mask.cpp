@@ -8,9 +8,7 @@
 
 namespace {
 
-bool IsKeyCharacter(char c) {
-  return isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool IsKeyCharacter(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
@@ -45,10 +43,14 @@ bool KeyFollows(const char* at) {
 
 char ClosingOf(char opening) {
   switch (opening) {
-    case '\'': return '\'';
-    case '"': return '"';
-    case '{': return '}';
-    default: return 0;
+    case '\'':
+      return '\'';
+    case '"':
+      return '"';
+    case '{':
+      return '}';
+    default:
+      return 0;
   }
 }
 

@@ -83,7 +83,9 @@ enum : unsigned { Name = 0x00 };  // pointer to text
 namespace TableCheckField {
 enum : unsigned { TableName = 0x000, OwnerName = 0x102 };
 }
-enum : unsigned { kTableCheckTableNameRoom = TableCheckField::OwnerName - TableCheckField::TableName };
+enum : unsigned {
+  kTableCheckTableNameRoom = TableCheckField::OwnerName - TableCheckField::TableName
+};
 
 // The blob length record of DBI_WRITE_BLOB (SecondArgument).
 namespace BlobLengthField {

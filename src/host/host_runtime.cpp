@@ -7,15 +7,15 @@ __declspec(dllimport) void* __cdecl QxvmAllocate(uint32_t size);
 __declspec(dllimport) void __cdecl QxvmFree(void* block);
 __declspec(dllimport) void* WINAPI QxvmHeapAllocate(HostHeap heap, uint32_t size, uint32_t flags);
 __declspec(dllimport) void WINAPI QxvmHeapFree(HostHeap heap, void* block);
-__declspec(dllimport) int32_t WINAPI QxvmReadSetting(const char* section, const char* key,
-                                                     const char* defaultText, char* buffer,
-                                                     int32_t size);
+__declspec(dllimport) int32_t WINAPI
+    QxvmReadSetting(const char* section, const char* key, const char* defaultText, char* buffer,
+                    int32_t size);
 __declspec(dllimport) void WINAPI QxvmBannerTexts(char* first, char* second);
-__declspec(dllimport) void WINAPI QxvmDriverModuleName(HostHeap heap, uint32_t lookupValue,
-                                                       char* moduleName, const char* realDbmsName,
-                                                       uint32_t reserved);
-__declspec(dllimport) DriverDispatcher WINAPI QxvmDriverEntry(const char* moduleName,
-                                                              HMODULE module);
+__declspec(dllimport) void WINAPI
+    QxvmDriverModuleName(HostHeap heap, uint32_t lookupValue, char* moduleName,
+                         const char* realDbmsName, uint32_t reserved);
+__declspec(dllimport) DriverDispatcher WINAPI
+    QxvmDriverEntry(const char* moduleName, HMODULE module);
 __declspec(dllimport) void WINAPI QxvmFloatToDecimal(void* decimal, const double* value);
 __declspec(dllimport) void WINAPI QxvmDecimalToText(char* text, const void* decimal);
 }

@@ -15,29 +15,29 @@ static_assert(sizeof(void*) == 4, "the request block holds 32-bit pointers");
 
 namespace RequestField {
 enum : unsigned {
-  ErrorText = 0x000,           // text held in the record, up to CommandCode
-  CommandCode = 0x0FF,         // signed 32-bit DBI command
-  ReturnCode = 0x103,          // signed 32-bit, 0 is success
-  ResultSlot = 0x10B,          // 32-bit value or pointer, by command
-  DbmsName = 0x117,            // text held in the record, up to LogId
-  LogId = 0x197,               // pointer to text
-  Server = 0x19B,              // pointer to text
-  FirstArgument = 0x1A3,       // pointer, by command
-  Database = 0x1A7,            // pointer to text
-  UserId = 0x1AF,              // pointer to text
-  Lock = 0x1B3,                // pointer to text
-  DbParm = 0x1B7,              // pointer to text
-  SecondArgument = 0x1BF,      // pointer, by command
-  ObjectName = 0x1C3,          // pointer to text: blob column, procedure name
-  BlobTable = 0x1C7,           // pointer to text
-  ColumnList = 0x1D7,          // pointer to a host list of column descriptors
-  SelectCount = 0x1DB,         // signed 32-bit number of select buffer entries
-  SelectBuffer = 0x1DF,        // pointer to the first 68-byte entry
-  OwnerName = 0x1E7,           // pointer to text
-  DbmsReturnCode = 0x1F7,      // signed 32-bit
-  HostHeap = 0x1FB,            // 32-bit host heap handle
-  DriverLookupValue = 0x228,   // 32-bit, passed through to the host
-  ContextSlot = 0x270,         // pointer to the connection's trace context
+  ErrorText = 0x000,          // text held in the record, up to CommandCode
+  CommandCode = 0x0FF,        // signed 32-bit DBI command
+  ReturnCode = 0x103,         // signed 32-bit, 0 is success
+  ResultSlot = 0x10B,         // 32-bit value or pointer, by command
+  DbmsName = 0x117,           // text held in the record, up to LogId
+  LogId = 0x197,              // pointer to text
+  Server = 0x19B,             // pointer to text
+  FirstArgument = 0x1A3,      // pointer, by command
+  Database = 0x1A7,           // pointer to text
+  UserId = 0x1AF,             // pointer to text
+  Lock = 0x1B3,               // pointer to text
+  DbParm = 0x1B7,             // pointer to text
+  SecondArgument = 0x1BF,     // pointer, by command
+  ObjectName = 0x1C3,         // pointer to text: blob column, procedure name
+  BlobTable = 0x1C7,          // pointer to text
+  ColumnList = 0x1D7,         // pointer to a host list of column descriptors
+  SelectCount = 0x1DB,        // signed 32-bit number of select buffer entries
+  SelectBuffer = 0x1DF,       // pointer to the first 68-byte entry
+  OwnerName = 0x1E7,          // pointer to text
+  DbmsReturnCode = 0x1F7,     // signed 32-bit
+  HostHeap = 0x1FB,           // 32-bit host heap handle
+  DriverLookupValue = 0x228,  // 32-bit, passed through to the host
+  ContextSlot = 0x270,        // pointer to the connection's trace context
 };
 }
 
@@ -51,8 +51,13 @@ enum : unsigned {
 // The dialog-connect record that DBI_DIALOG_CONNECT points to at SecondArgument.
 namespace DialogConnectField {
 enum : unsigned {
-  DbmsName = 0x04, Server = 0x08, LogId = 0x0C, Data = 0x14, UserId = 0x18,
-  Lock = 0x2A, DbParm = 0x2E,
+  DbmsName = 0x04,
+  Server = 0x08,
+  LogId = 0x0C,
+  Data = 0x14,
+  UserId = 0x18,
+  Lock = 0x2A,
+  DbParm = 0x2E,
 };
 }
 

@@ -29,7 +29,8 @@ int FormatLinePrefix(char* buffer, const void* requestBlock) {
   // "(%x): "
   size_t length = 0;
   buffer[length++] = '(';
-  length += HexText(buffer + length, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(requestBlock)));
+  length +=
+      HexText(buffer + length, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(requestBlock)));
   buffer[length++] = ')';
   buffer[length++] = ':';
   buffer[length++] = ' ';

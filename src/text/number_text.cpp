@@ -45,7 +45,8 @@ void PutDecimalDigits(char* text, uint32_t value, size_t count) {
 size_t Digits(char* text, uint32_t value, int digits) {
   size_t count = DecimalDigitCount(value);
   size_t zeros = 0;
-  if (static_cast<int>(count) < digits) zeros = static_cast<size_t>(digits < 20 ? digits : 20) - count;
+  if (static_cast<int>(count) < digits)
+    zeros = static_cast<size_t>(digits < 20 ? digits : 20) - count;
   for (size_t i = 0; i < zeros; ++i) text[i] = '0';
   PutDecimalDigits(text + zeros, value, count);
   return zeros + count;

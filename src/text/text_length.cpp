@@ -4,8 +4,8 @@ namespace {
 
 // The terminators among the 16 aligned bytes at `step`, bit i for byte i.
 unsigned TerminatorsInAlignedStep(const char* step) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-      _mm_load_si128(reinterpret_cast<const __m128i*>(step)), _mm_setzero_si128())));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(step)), _mm_setzero_si128())));
 }
 
 }  // namespace
@@ -14,7 +14,8 @@ size_t TextLength(const char* text) {
   // From the aligned step that holds the text's first byte; the bytes before
   // the text in that step are left out.
   const uintptr_t address = reinterpret_cast<uintptr_t>(text);
-  const char* step = reinterpret_cast<const char*>(address & ~static_cast<uintptr_t>(kTextStep - 1));
+  const char* step =
+      reinterpret_cast<const char*>(address & ~static_cast<uintptr_t>(kTextStep - 1));
   unsigned mask = TerminatorsInAlignedStep(step) >> (address & (kTextStep - 1));
   if (mask != 0) return LowestSetBit(mask);
   for (;;) {

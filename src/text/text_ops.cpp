@@ -18,9 +18,7 @@ size_t CharacterLength(const char* text) {
 
 }  // namespace
 
-size_t CharacterBytes(const char* text) {
-  return IsDoubleByteMode() ? CharacterLength(text) : 1;
-}
+size_t CharacterBytes(const char* text) { return IsDoubleByteMode() ? CharacterLength(text) : 1; }
 
 size_t FitLength(const char* text, size_t maximum) {
   if (!IsDoubleByteMode()) {

@@ -13,14 +13,14 @@
 // The request block.
 namespace BlockField {
 enum : unsigned {
-  ErrorText = 0x000,       // text held in the block, 255 bytes with its terminator
-  Command = 0x0FF,         // signed 32-bit DBI command
-  ReturnCode = 0x103,      // signed 32-bit, 0 is success
-  ResultSlot = 0x10B,      // 32-bit value or pointer, by command
-  DbmsName = 0x117,        // text held in the block, 128 bytes with its terminator
+  ErrorText = 0x000,   // text held in the block, 255 bytes with its terminator
+  Command = 0x0FF,     // signed 32-bit DBI command
+  ReturnCode = 0x103,  // signed 32-bit, 0 is success
+  ResultSlot = 0x10B,  // 32-bit value or pointer, by command
+  DbmsName = 0x117,    // text held in the block, 128 bytes with its terminator
   LogId = 0x197,
   Server = 0x19B,
-  FirstArgument = 0x1A3,   // statement text, table name... by command
+  FirstArgument = 0x1A3,  // statement text, table name... by command
   Database = 0x1A7,
   UserId = 0x1AF,
   Lock = 0x1B3,
@@ -28,15 +28,15 @@ enum : unsigned {
   SecondArgument = 0x1BF,  // bind list, dialog record... by command
   ObjectName = 0x1C3,      // blob column, procedure name
   BlobTable = 0x1C7,
-  ColumnList = 0x1D7,      // host list of column descriptors
-  SelectCount = 0x1DB,     // signed 32-bit
-  SelectBuffer = 0x1DF,    // first 68-byte select buffer entry
+  ColumnList = 0x1D7,    // host list of column descriptors
+  SelectCount = 0x1DB,   // signed 32-bit
+  SelectBuffer = 0x1DF,  // first 68-byte select buffer entry
   OwnerName = 0x1E7,
   DbmsReturnCode = 0x1F7,  // signed 32-bit
   HostHeap = 0x1FB,
   DriverLookupValue = 0x228,
   ContextSlot = 0x270,
-  Recorded = 0x274,        // the bytes up to here are the ones every party knows
+  Recorded = 0x274,  // the bytes up to here are the ones every party knows
 };
 }
 
@@ -59,16 +59,31 @@ const unsigned kBlockArgumentFields[] = {
 // A host list: a header with a cursor, and nodes that lead to the elements.
 namespace HostList {
 enum : unsigned {
-  HeaderSize = 0x20, First = 0x00, Last = 0x04, Cursor = 0x08, Count = 0x14,
-  NodeSize = 0x10, NodeNext = 0x04, NodeElement = 0x08,
+  HeaderSize = 0x20,
+  First = 0x00,
+  Last = 0x04,
+  Cursor = 0x08,
+  Count = 0x14,
+  NodeSize = 0x10,
+  NodeNext = 0x04,
+  NodeElement = 0x08,
 };
 }
 
 // The column descriptor, the element of the column list.
 namespace ColumnField {
 enum : unsigned {
-  Size = 0x80, Name = 0x00, ObjectId = 0x04, TypeText = 0x0C, Length = 0x10, DbmsType = 0x14,
-  HostType = 0x18, ColumnNumber = 0x1C, Scale = 0x20, Value = 0x68, Indicator = 0x6C,
+  Size = 0x80,
+  Name = 0x00,
+  ObjectId = 0x04,
+  TypeText = 0x0C,
+  Length = 0x10,
+  DbmsType = 0x14,
+  HostType = 0x18,
+  ColumnNumber = 0x1C,
+  Scale = 0x20,
+  Value = 0x68,
+  Indicator = 0x6C,
   Precision = 0x7A,
 };
 }
@@ -92,8 +107,14 @@ enum : unsigned { Size = 0x30, Type = 0x10, ByReference = 0x28, IsArray = 0x2A }
 // The dialog connect record at SecondArgument of DBI_DIALOG_CONNECT: texts.
 namespace DialogField {
 enum : unsigned {
-  Size = 0x40, DbmsName = 0x04, Server = 0x08, LogId = 0x0C, Data = 0x14, UserId = 0x18,
-  Lock = 0x2A, DbParm = 0x2E,
+  Size = 0x40,
+  DbmsName = 0x04,
+  Server = 0x08,
+  LogId = 0x0C,
+  Data = 0x14,
+  UserId = 0x18,
+  Lock = 0x2A,
+  DbParm = 0x2E,
 };
 }
 
@@ -124,7 +145,14 @@ enum : unsigned { Size = 4, Length = 0x00 };
 // day, hour, minute, second.
 namespace DateTimeField {
 enum : unsigned {
-  Size = 11, Microseconds = 0, Year = 4, Month = 6, Day = 7, Hour = 8, Minute = 9, Second = 10,
+  Size = 11,
+  Microseconds = 0,
+  Year = 4,
+  Month = 6,
+  Day = 7,
+  Hour = 8,
+  Minute = 9,
+  Second = 10,
 };
 }
 

@@ -14,7 +14,8 @@ void* PatchImport(HMODULE module, const char* dllName, const char* functionName,
        import->Name != 0; ++import) {
     if (_stricmp(reinterpret_cast<const char*>(base + import->Name), dllName) != 0) continue;
     if (import->OriginalFirstThunk == 0) continue;
-    IMAGE_THUNK_DATA* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
+    IMAGE_THUNK_DATA* names =
+        reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
     IMAGE_THUNK_DATA* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
     for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;

@@ -8,5 +8,4 @@
 // Replaces the address that `module` imports for `functionName` of
 // `dllName` (compared without regard to case) with `replacement`. Returns
 // the address it replaced, or 0 when the module imports no such function.
-void* PatchImport(HMODULE module, const char* dllName, const char* functionName,
-                  void* replacement);
+void* PatchImport(HMODULE module, const char* dllName, const char* functionName, void* replacement);

@@ -137,8 +137,8 @@ bool Install(HMODULE module) {
   std::lock_guard<std::mutex> lock(Guard());
   bool any = false;
   void* unusedReal = 0;
-  Patch(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA),
-        &unusedReal, &any);
+  Patch(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA), &unusedReal,
+        &any);
   Patch(module, "kernel32.dll", "GetProfileIntA", reinterpret_cast<void*>(&HookGetProfileIntA),
         &realGetProfileInt, &any);
   Patch(module, "kernel32.dll", "QueryPerformanceFrequency",
@@ -150,11 +150,14 @@ bool Install(HMODULE module) {
   // The real functions, for pass-through, even where the module had no import.
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (!realGetProfileInt)
-    realGetProfileInt = reinterpret_cast<GetProfileIntFunction>(GetProcAddress(kernel, "GetProfileIntA"));
+    realGetProfileInt =
+        reinterpret_cast<GetProfileIntFunction>(GetProcAddress(kernel, "GetProfileIntA"));
   if (!realFrequency)
-    realFrequency = reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceFrequency"));
+    realFrequency =
+        reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceFrequency"));
   if (!realCounter)
-    realCounter = reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceCounter"));
+    realCounter =
+        reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceCounter"));
   if (!realTick) realTick = reinterpret_cast<TickFunction>(GetProcAddress(kernel, "GetTickCount"));
   return any;
 }

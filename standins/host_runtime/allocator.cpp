@@ -20,7 +20,7 @@ struct Block {
 struct FaultPlan {
   int countdown;  // calls until the failing one; 0 when none is planned
   bool andLater;
-  bool failing;   // the planned call came and later calls fail too
+  bool failing;  // the planned call came and later calls fail too
 };
 
 struct Pool {
@@ -84,7 +84,9 @@ void PlanFaults(Pool& pool, int nth, int andLater) {
   pool.faults.failing = false;
 }
 
-int Outstanding(const Pool& pool) { return pool.live != 0 ? static_cast<int>(pool.live->size()) : 0; }
+int Outstanding(const Pool& pool) {
+  return pool.live != 0 ? static_cast<int>(pool.live->size()) : 0;
+}
 
 }  // namespace
 
@@ -119,7 +121,9 @@ extern "C" void WINAPI StandInHeapFree(uint32_t heap, void* block) {
   GiveBack(heaps, block, heap, true);
 }
 
-extern "C" void QxvmStubFailAllocations(int nth, int andLater) { PlanFaults(allocator, nth, andLater); }
+extern "C" void QxvmStubFailAllocations(int nth, int andLater) {
+  PlanFaults(allocator, nth, andLater);
+}
 
 extern "C" void QxvmStubFailHeapAllocations(int nth, int andLater) {
   PlanFaults(heaps, nth, andLater);

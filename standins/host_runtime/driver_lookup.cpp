@@ -75,7 +75,8 @@ extern "C" void WINAPI StandInDriverModuleName(uint32_t heap, uint32_t lookupVal
   std::string name;
   {
     StandInLock guard;
-    auto it = mapping != 0 ? mapping->find(realDbmsName) : std::map<std::string, std::string>::iterator();
+    auto it =
+        mapping != 0 ? mapping->find(realDbmsName) : std::map<std::string, std::string>::iterator();
     if (mapping != 0 && it != mapping->end()) {
       name = it->second;
       fill = !name.empty();

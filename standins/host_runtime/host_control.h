@@ -49,7 +49,7 @@ typedef struct HostBalance {
   int heapFrees;
   int heapOutstanding;
   int failedHeapAllocations;
-  int heapBadFrees;       // unknown block, or a heap handle other than its own
+  int heapBadFrees;  // unknown block, or a heap handle other than its own
   int heapOverruns;
 } HostBalance;
 

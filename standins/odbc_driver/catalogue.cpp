@@ -2,7 +2,6 @@
 
 #include <sqlext.h>
 
-
 namespace {
 
 // Result columns of SQLColumns.
@@ -30,8 +29,8 @@ const std::vector<CatalogueColumn>* Catalogue::ColumnsOf(const std::string& tabl
     SQLGetData(statement_, kTypeName, SQL_C_CHAR, type, sizeof type - 1, &length);
     SQLGetData(statement_, kNullable, SQL_C_SSHORT, &nullable, 0, &length);
     SQLGetData(statement_, kOrdinal, SQL_C_SLONG, &ordinal, 0, &length);
-    columns.push_back(CatalogueColumn{name, type, nullable == SQL_NO_NULLS,
-                                      static_cast<unsigned>(ordinal)});
+    columns.push_back(
+        CatalogueColumn{name, type, nullable == SQL_NO_NULLS, static_cast<unsigned>(ordinal)});
   }
   SQLFreeStmt(statement_, SQL_CLOSE);
   return &(tables_[table] = std::move(columns));

@@ -16,7 +16,7 @@ struct CatalogueColumn {
   std::string name;
   std::string declaredType;  // "DECIMAL(10,2)", "VARCHAR(40)"...
   bool notNull;
-  unsigned ordinal;          // 1 for the table's first column
+  unsigned ordinal;  // 1 for the table's first column
 };
 
 class Catalogue {

@@ -46,17 +46,41 @@ int32_t TypeOfDeclaration(const std::string& name) {
 
 int32_t TypeOfSqlType(int sqlType) {
   switch (sqlType) {
-    case SQL_INTEGER: case SQL_BIGINT: return HostType::Long;
-    case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT: return HostType::Int;
-    case SQL_NUMERIC: case SQL_DECIMAL: return HostType::Decimal;
-    case SQL_DOUBLE: case SQL_FLOAT: case SQL_REAL: return HostType::Float;
-    case SQL_TYPE_DATE: case SQL_DATE: return HostType::Date;
-    case SQL_TYPE_TIME: case SQL_TIME: return HostType::Time;
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return HostType::DateTime;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return HostType::Blob;
-    case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: return HostType::LongString;
-    case SQL_CHAR: case SQL_WCHAR: return HostType::Char;
-    default: return HostType::VChar;
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+      return HostType::Long;
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIT:
+      return HostType::Int;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return HostType::Decimal;
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_REAL:
+      return HostType::Float;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      return HostType::Date;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+      return HostType::Time;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+      return HostType::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return HostType::Blob;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+      return HostType::LongString;
+    case SQL_CHAR:
+    case SQL_WCHAR:
+      return HostType::Char;
+    default:
+      return HostType::VChar;
   }
 }
 
@@ -67,11 +91,16 @@ bool IsText(int32_t hostType) {
 
 int32_t ValueSize(int32_t hostType) {
   switch (hostType) {
-    case HostType::Long: return 4;
-    case HostType::Int: return 2;
-    case HostType::Float: return 8;
-    case HostType::Decimal: return kHostDecimalSize;
-    default: return DateTimeField::Size;  // DATE, TIME, DATETIME
+    case HostType::Long:
+      return 4;
+    case HostType::Int:
+      return 2;
+    case HostType::Float:
+      return 8;
+    case HostType::Decimal:
+      return kHostDecimalSize;
+    default:
+      return DateTimeField::Size;  // DATE, TIME, DATETIME
   }
 }
 
@@ -88,9 +117,8 @@ HostColumnType ChooseHostColumnType(const std::string& declaredType, int sqlType
   // "(p)" or "(p,s)" of the declaration, when it has them.
   size_t open = name.find('(');
   unsigned precision = 0, scale = 0;
-  int fields = open == std::string::npos
-                   ? 0
-                   : sscanf(name.c_str() + open, "(%u , %u", &precision, &scale);
+  int fields =
+      open == std::string::npos ? 0 : sscanf(name.c_str() + open, "(%u , %u", &precision, &scale);
   if (fields >= 1) type.precision = precision;
   if (fields == 2) type.scale = scale;
   if (hostType == HostType::Decimal) type.scaleDeclared = fields == 2 && scale <= 28;

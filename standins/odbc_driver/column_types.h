@@ -11,7 +11,7 @@
 
 struct HostColumnType {
   int32_t hostType;
-  int32_t length;      // the host value's size; a text's declared length
+  int32_t length;  // the host value's size; a text's declared length
   uint32_t precision;
   uint32_t scale;
   bool scaleDeclared;  // a decimal's values are shown with exactly `scale` places

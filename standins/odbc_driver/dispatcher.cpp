@@ -70,14 +70,33 @@ void ServeStatement(OdbcStatement* statement, unsigned char* block, int32_t comm
       statement->Prepare(block);
       if (GetInt(block, BlockField::ReturnCode) == 0) statement->Execute(block);
       break;
-    case DBI_BIND_FOR_INPUT_PARMS: statement->BindInputs(block); break;
-    case DBI_EXECUTE: case DBI_EXEC_FOR_INPUT_PARMS: statement->Execute(block); break;
-    case DBI_DESCRIBE: case DBI_SELBIND: statement->Describe(block); break;
-    case DBI_GET_SELECT_ITEMS: statement->SelectItems(block); break;
-    case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER: statement->SelectBuffer(block); break;
-    case DBI_FETCHNEXT: statement->Fetch(block, false); break;
-    case DBI_RTFETCHNEXT: statement->Fetch(block, true); break;
-    case DBI_GET_AFFECTED_ROWS: statement->AffectedRows(block); break;
+    case DBI_BIND_FOR_INPUT_PARMS:
+      statement->BindInputs(block);
+      break;
+    case DBI_EXECUTE:
+    case DBI_EXEC_FOR_INPUT_PARMS:
+      statement->Execute(block);
+      break;
+    case DBI_DESCRIBE:
+    case DBI_SELBIND:
+      statement->Describe(block);
+      break;
+    case DBI_GET_SELECT_ITEMS:
+      statement->SelectItems(block);
+      break;
+    case DBI_GET_SELECT_INFO:
+    case DBI_BIND_SELECT_BUFFER:
+      statement->SelectBuffer(block);
+      break;
+    case DBI_FETCHNEXT:
+      statement->Fetch(block, false);
+      break;
+    case DBI_RTFETCHNEXT:
+      statement->Fetch(block, true);
+      break;
+    case DBI_GET_AFFECTED_ROWS:
+      statement->AffectedRows(block);
+      break;
   }
 }
 
@@ -88,18 +107,44 @@ void Serve(unsigned char* block, int32_t command) {
   }
   OdbcConnection& connection = ConnectionOf(block);
   switch (command) {
-    case DBI_CONNECT: connection.Connect(block); break;
-    case DBI_DISCONNECT: connection.Disconnect(block); break;
-    case DBI_COMMIT: connection.EndTransaction(block, SQL_COMMIT); break;
-    case DBI_ROLLBACK: connection.EndTransaction(block, SQL_ROLLBACK); break;
-    case DBI_TABLE_INFO: case DBI_COMPLETE_TABLE_INFO: connection.TableInfo(block); break;
-    case DBI_COLUMNS_INFO: connection.ColumnsInfo(block); break;
-    case DBI_DEBUG_MESSAGE: break;  // nothing to do
-    case DBI_COMPILE: case DBI_EXECUTE: case DBI_PREPARE: case DBI_DESCRIBE: case DBI_FETCHNEXT:
-    case DBI_SELBIND: case DBI_GET_AFFECTED_ROWS: case DBI_GET_SELECT_ITEMS:
-    case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER: case DBI_RTFETCHNEXT: case DBI_PARSE:
-    case DBI_RUNTIME_EXECUTE: case DBI_PREPARE_WITHPARM: case DBI_PREPARE_FOR_INPUT_PARMS:
-    case DBI_BIND_FOR_INPUT_PARMS: case DBI_EXEC_FOR_INPUT_PARMS:
+    case DBI_CONNECT:
+      connection.Connect(block);
+      break;
+    case DBI_DISCONNECT:
+      connection.Disconnect(block);
+      break;
+    case DBI_COMMIT:
+      connection.EndTransaction(block, SQL_COMMIT);
+      break;
+    case DBI_ROLLBACK:
+      connection.EndTransaction(block, SQL_ROLLBACK);
+      break;
+    case DBI_TABLE_INFO:
+    case DBI_COMPLETE_TABLE_INFO:
+      connection.TableInfo(block);
+      break;
+    case DBI_COLUMNS_INFO:
+      connection.ColumnsInfo(block);
+      break;
+    case DBI_DEBUG_MESSAGE:
+      break;  // nothing to do
+    case DBI_COMPILE:
+    case DBI_EXECUTE:
+    case DBI_PREPARE:
+    case DBI_DESCRIBE:
+    case DBI_FETCHNEXT:
+    case DBI_SELBIND:
+    case DBI_GET_AFFECTED_ROWS:
+    case DBI_GET_SELECT_ITEMS:
+    case DBI_GET_SELECT_INFO:
+    case DBI_BIND_SELECT_BUFFER:
+    case DBI_RTFETCHNEXT:
+    case DBI_PARSE:
+    case DBI_RUNTIME_EXECUTE:
+    case DBI_PREPARE_WITHPARM:
+    case DBI_PREPARE_FOR_INPUT_PARMS:
+    case DBI_BIND_FOR_INPUT_PARMS:
+    case DBI_EXEC_FOR_INPUT_PARMS:
       ServeStatement(connection.Statement(block), block, command);
       break;
     default:

@@ -17,8 +17,9 @@ typedef void(WINAPI* DecimalToTextFunction)(char* text, const void* decimal);
 
 // The host's own service, found the way the host's drivers find it.
 std::string DecimalText(const void* decimal) {
-  static DecimalToTextFunction service = reinterpret_cast<DecimalToTextFunction>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("QXVM90.dll"), MAKEINTRESOURCEA(kHostDecimalToText))));
+  static DecimalToTextFunction service =
+      reinterpret_cast<DecimalToTextFunction>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("QXVM90.dll"), MAKEINTRESOURCEA(kHostDecimalToText))));
   char text[80] = "";
   if (service != 0) service(text, decimal);
   text[sizeof text - 1] = 0;
@@ -85,8 +86,11 @@ bool InputParameters::TakeOne(const unsigned char* descriptor, std::string* prob
   Parameter p = {SQL_C_CHAR, SQL_VARCHAR, 1, 0, {}, 0};
   bool isNull = indicator < 0 || value == 0;
   switch (type) {
-    case HostType::Char: case HostType::VChar: case HostType::LongString: {
-      std::wstring text = isNull ? std::wstring() : WideFromAnsi(reinterpret_cast<const char*>(value));
+    case HostType::Char:
+    case HostType::VChar:
+    case HostType::LongString: {
+      std::wstring text =
+          isNull ? std::wstring() : WideFromAnsi(reinterpret_cast<const char*>(value));
       p.cType = SQL_C_WCHAR;
       p.sqlType = SQL_WVARCHAR;
       p.columnSize = std::max<size_t>(text.size(), 1);
@@ -94,53 +98,74 @@ bool InputParameters::TakeOne(const unsigned char* descriptor, std::string* prob
                     reinterpret_cast<const unsigned char*>(text.data() + text.size()));
       break;
     }
-    case HostType::Long: case HostType::Long22:
-      p.cType = SQL_C_SLONG; p.sqlType = SQL_INTEGER; p.columnSize = 10;
+    case HostType::Long:
+    case HostType::Long22:
+      p.cType = SQL_C_SLONG;
+      p.sqlType = SQL_INTEGER;
+      p.columnSize = 10;
       if (!isNull) p.data = Bytes<int32_t>(value);
       break;
     case HostType::ULong:
-      p.cType = SQL_C_ULONG; p.sqlType = SQL_BIGINT; p.columnSize = 10;
+      p.cType = SQL_C_ULONG;
+      p.sqlType = SQL_BIGINT;
+      p.columnSize = 10;
       if (!isNull) p.data = Bytes<uint32_t>(value);
       break;
     case HostType::Int:
-      p.cType = SQL_C_SSHORT; p.sqlType = SQL_SMALLINT; p.columnSize = 5;
+      p.cType = SQL_C_SSHORT;
+      p.sqlType = SQL_SMALLINT;
+      p.columnSize = 5;
       if (!isNull) p.data = Bytes<int16_t>(value);
       break;
     case HostType::UInt:
-      p.cType = SQL_C_USHORT; p.sqlType = SQL_INTEGER; p.columnSize = 5;
+      p.cType = SQL_C_USHORT;
+      p.sqlType = SQL_INTEGER;
+      p.columnSize = 5;
       if (!isNull) p.data = Bytes<uint16_t>(value);
       break;
-    case HostType::TinyInt: case HostType::Bit:
-      p.cType = SQL_C_UTINYINT; p.sqlType = SQL_TINYINT; p.columnSize = 3;
+    case HostType::TinyInt:
+    case HostType::Bit:
+      p.cType = SQL_C_UTINYINT;
+      p.sqlType = SQL_TINYINT;
+      p.columnSize = 3;
       if (!isNull) p.data = Bytes<uint8_t>(value);
       break;
     case HostType::Float:
-      p.cType = SQL_C_DOUBLE; p.sqlType = SQL_DOUBLE; p.columnSize = 15;
+      p.cType = SQL_C_DOUBLE;
+      p.sqlType = SQL_DOUBLE;
+      p.columnSize = 15;
       if (!isNull) p.data = Bytes<double>(value);
       break;
     case HostType::Float4:
-      p.cType = SQL_C_FLOAT; p.sqlType = SQL_REAL; p.columnSize = 7;
+      p.cType = SQL_C_FLOAT;
+      p.sqlType = SQL_REAL;
+      p.columnSize = 7;
       if (!isNull) p.data = Bytes<float>(value);
       break;
-    case HostType::Decimal: case HostType::Money:
+    case HostType::Decimal:
+    case HostType::Money:
       p.sqlType = SQL_DECIMAL;
       if (!isNull) p.data = TextBytes(DecimalText(value));
       if (!isNull) p.digits = value[1];  // the decimal's scale
       p.columnSize = std::max<size_t>(p.data.size(), 1);
       break;
-    case HostType::Date: case HostType::Time: case HostType::DateTime:
+    case HostType::Date:
+    case HostType::Time:
+    case HostType::DateTime:
       if (!isNull) p.data = TextBytes(DateTimeText(type, value));
       p.columnSize = std::max<size_t>(p.data.size(), 1);
       break;
     case HostType::Blob:
-      p.cType = SQL_C_BINARY; p.sqlType = SQL_LONGVARBINARY;
+      p.cType = SQL_C_BINARY;
+      p.sqlType = SQL_LONGVARBINARY;
       if (!isNull && length > 0) p.data.assign(value, value + length);
       p.columnSize = std::max<size_t>(p.data.size(), 1);
       break;
     default: {
       char text[120];
       _snprintf(text, sizeof text - 1, "host type %ld of bind variable %.60s cannot be bound",
-                static_cast<long>(type), reinterpret_cast<const char*>(descriptor + BindField::Identifier));
+                static_cast<long>(type),
+                reinterpret_cast<const char*>(descriptor + BindField::Identifier));
       text[sizeof text - 1] = 0;
       *problem = text;
       return false;
@@ -156,9 +181,10 @@ bool InputParameters::TakeOne(const unsigned char* descriptor, std::string* prob
 SQLRETURN InputParameters::Bind(SQLHSTMT statement) {
   for (size_t i = 0; i < parameters_.size(); ++i) {
     Parameter& p = parameters_[i];
-    SQLRETURN result = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                        p.cType, p.sqlType, p.columnSize, p.digits, p.data.data(),
-                                        static_cast<SQLLEN>(p.data.size()), &p.lengthOrIndicator);
+    SQLRETURN result =
+        SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, p.cType,
+                         p.sqlType, p.columnSize, p.digits, p.data.data(),
+                         static_cast<SQLLEN>(p.data.size()), &p.lengthOrIndicator);
     if (!SQL_SUCCEEDED(result)) return result;
   }
   return SQL_SUCCESS;

@@ -34,8 +34,10 @@ void OdbcConnection::Connect(unsigned char* block) {
   }
   result = SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT,
                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-  if (SQL_SUCCEEDED(result)) result = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statementHandle_);
-  if (SQL_SUCCEEDED(result)) result = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &catalogueHandle_);
+  if (SQL_SUCCEEDED(result))
+    result = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statementHandle_);
+  if (SQL_SUCCEEDED(result))
+    result = SQLAllocHandle(SQL_HANDLE_STMT, connection_, &catalogueHandle_);
   if (!OdbcSucceeded(block, result, SQL_HANDLE_DBC, connection_)) {
     Close(block);
     return;

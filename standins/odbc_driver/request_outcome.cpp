@@ -27,10 +27,10 @@ bool OdbcSucceeded(unsigned char* block, SQLRETURN result, SQLSMALLINT handleTyp
   SQLCHAR message[1024] = {0};
   SQLSMALLINT length = 0;
   std::string text;
-  SQLRETURN diagnosed = handle != SQL_NULL_HANDLE
-                            ? SQLGetDiagRec(handleType, handle, 1, state, &native, message,
-                                            sizeof message, &length)
-                            : SQL_NO_DATA;
+  SQLRETURN diagnosed =
+      handle != SQL_NULL_HANDLE
+          ? SQLGetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length)
+          : SQL_NO_DATA;
   if (SQL_SUCCEEDED(diagnosed)) {
     message[sizeof message - 1] = 0;
     text = AnsiFromUtf8(reinterpret_cast<char*>(message), -1);

@@ -45,7 +45,7 @@ bool InSignedRange(int32_t hostType, const std::string& text) {
 struct ResultColumns::Storage {
   std::vector<unsigned char> fetched;  // what ODBC fetches into
   SQLLEN fetchedLength = 0;
-  std::vector<unsigned char> value;    // the host's form
+  std::vector<unsigned char> value;  // the host's form
   int32_t indicator = 0;
 };
 
@@ -106,9 +106,9 @@ SQLRETURN ResultColumns::BindFetchBuffers(SQLHSTMT statement) {
   for (size_t i = 0; i < columns_.size(); ++i) {
     Storage& storage = storage_[i];
     SQLSMALLINT cType = columns_[i].type.hostType == HostType::Blob ? SQL_C_BINARY : SQL_C_WCHAR;
-    SQLRETURN result = SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1), cType,
-                                  storage.fetched.data(), static_cast<SQLLEN>(storage.fetched.size()),
-                                  &storage.fetchedLength);
+    SQLRETURN result =
+        SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1), cType, storage.fetched.data(),
+                   static_cast<SQLLEN>(storage.fetched.size()), &storage.fetchedLength);
     if (!SQL_SUCCEEDED(result)) return result;
   }
   return SQL_SUCCESS;
@@ -138,8 +138,8 @@ void ResultColumns::LoadColumn(size_t index) {
   if (storage.fetchedLength >= 0) {
     units = std::min<size_t>(units, storage.fetchedLength / sizeof(wchar_t));
   }
-  std::string text =
-      AnsiFromWide(reinterpret_cast<const wchar_t*>(storage.fetched.data()), static_cast<int>(units));
+  std::string text = AnsiFromWide(reinterpret_cast<const wchar_t*>(storage.fetched.data()),
+                                  static_cast<int>(units));
   if (IsText(column.type.hostType)) {
     CopyFitting(reinterpret_cast<char*>(storage.value.data()), storage.value.size(), text);
     return;

@@ -19,11 +19,11 @@
 #include "column_types.h"
 
 struct ResultColumn {
-  std::string name;      // as the host reads it, in the ANSI code page
-  std::string typeText;  // the DBMS's name of the type
-  uint32_t dbmsType;     // the SQL type of the describe
-  uint32_t columnNumber; // in its table, 0 for an expression
-  bool notNull;          // reported without an indicator
+  std::string name;       // as the host reads it, in the ANSI code page
+  std::string typeText;   // the DBMS's name of the type
+  uint32_t dbmsType;      // the SQL type of the describe
+  uint32_t columnNumber;  // in its table, 0 for an expression
+  bool notNull;           // reported without an indicator
   HostColumnType type;
 };
 

@@ -206,7 +206,8 @@ bool ServeConnectionRequest(Connection& connection, unsigned char* block, int32_
       table = checkRecord != 0 ? FindSampleTable(checkRecord) : 0;
       const char* column =
           columnRecord != 0 ? GetPointer<char>(columnRecord, ColumnRecordField::Name) : 0;
-      bool found = table != 0 && (column == 0 || column[0] == 0 || FindSampleColumn(*table, column) >= 0);
+      bool found =
+          table != 0 && (column == 0 || column[0] == 0 || FindSampleColumn(*table, column) >= 0);
       PutInt(block, BlockField::ResultSlot, found);
       return true;
     }

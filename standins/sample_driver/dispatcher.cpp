@@ -74,7 +74,7 @@ extern "C" int32_t WINAPI DriverDispatcher(unsigned char* requestBlock) {
     PutInt(requestBlock, BlockField::DbmsReturnCode, answer.answer.dbmsReturnCode);
     if (answer.hasErrorText) {
       size_t length = answer.errorText.size() < BlockRoom::ErrorText - 1 ? answer.errorText.size()
-                                                                   : BlockRoom::ErrorText - 1;
+                                                                         : BlockRoom::ErrorText - 1;
       memcpy(requestBlock + BlockField::ErrorText, answer.errorText.data(), length);
       requestBlock[BlockField::ErrorText + length] = 0;
     }

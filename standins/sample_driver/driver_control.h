@@ -11,14 +11,14 @@ extern "C" {
 #endif
 
 typedef struct DriverAnswer {
-  int32_t command;          // the command it answers; 0 answers any command
-  int32_t returnCode;       // stored at the return code
-  int32_t dbmsReturnCode;   // stored at the DBMS return code
-  const char* errorText;    // copied to the error text (cut to 254 bytes); 0 leaves it
-  int32_t setResultSlot;    // non-zero: store `resultSlot` in the result slot
+  int32_t command;         // the command it answers; 0 answers any command
+  int32_t returnCode;      // stored at the return code
+  int32_t dbmsReturnCode;  // stored at the DBMS return code
+  const char* errorText;   // copied to the error text (cut to 254 bytes); 0 leaves it
+  int32_t setResultSlot;   // non-zero: store `resultSlot` in the result slot
   uint32_t resultSlot;
-  int32_t skipDataSet;      // non-zero: the data set does not serve this request
-  int32_t exitCode;         // non-zero: end the process with it, mid-request
+  int32_t skipDataSet;  // non-zero: the data set does not serve this request
+  int32_t exitCode;     // non-zero: end the process with it, mid-request
 } DriverAnswer;
 
 // Forgets queued answers, recorded requests and the call hook, and restarts

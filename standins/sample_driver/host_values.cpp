@@ -10,14 +10,22 @@ const struct {
   const char* name;
   int32_t code;
 } kTypeNames[] = {
-    {"CHAR", HostType::Char},       {"VCHAR", HostType::VChar},
-    {"FLOAT", HostType::Float},     {"DECIMAL", HostType::Decimal},
-    {"LONG", HostType::Long},       {"INT", HostType::Int},
-    {"DATE", HostType::Date},       {"TIME", HostType::Time},
-    {"DATETIME", HostType::DateTime}, {"TINYINT", HostType::TinyInt},
-    {"LONGSTRING", HostType::LongString}, {"BLOB", HostType::Blob},
-    {"BIT", HostType::Bit},         {"MONEY", HostType::Money},
-    {"UINT", HostType::UInt},       {"ULONG", HostType::ULong},
+    {"CHAR", HostType::Char},
+    {"VCHAR", HostType::VChar},
+    {"FLOAT", HostType::Float},
+    {"DECIMAL", HostType::Decimal},
+    {"LONG", HostType::Long},
+    {"INT", HostType::Int},
+    {"DATE", HostType::Date},
+    {"TIME", HostType::Time},
+    {"DATETIME", HostType::DateTime},
+    {"TINYINT", HostType::TinyInt},
+    {"LONGSTRING", HostType::LongString},
+    {"BLOB", HostType::Blob},
+    {"BIT", HostType::Bit},
+    {"MONEY", HostType::Money},
+    {"UINT", HostType::UInt},
+    {"ULONG", HostType::ULong},
     {"FLOAT4", HostType::Float4},
 };
 
@@ -48,8 +56,10 @@ bool StoreDateTime(const char* text, unsigned char* record) {
   const char* time = text;
   if (sscanf(text, "%4d-%2d-%2d%n", &year, &month, &day, &used) == 3 && used == 10) {
     time = text + used;
-    if (*time == ' ') ++time;
-    else if (*time != 0) return false;
+    if (*time == ' ')
+      ++time;
+    else if (*time != 0)
+      return false;
   } else {
     month = 1;  // a time alone leaves the date fields at their zero values
     year = 1900;

@@ -8,9 +8,24 @@
 // The host's type codes.
 namespace HostType {
 enum : int32_t {
-  Char = 1, VChar = 2, Float = 3, Decimal = 4, Long = 5, Int = 6, Date = 7, Time = 8,
-  DateTime = 9, TinyInt = 11, LongString = 14, Blob = 15, Bit = 16, Money = 17, UInt = 19,
-  ULong = 20, Float4 = 21, Long22 = 22,
+  Char = 1,
+  VChar = 2,
+  Float = 3,
+  Decimal = 4,
+  Long = 5,
+  Int = 6,
+  Date = 7,
+  Time = 8,
+  DateTime = 9,
+  TinyInt = 11,
+  LongString = 14,
+  Blob = 15,
+  Bit = 16,
+  Money = 17,
+  UInt = 19,
+  ULong = 20,
+  Float4 = 21,
+  Long22 = 22,
 };
 }
 

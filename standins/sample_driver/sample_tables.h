@@ -7,9 +7,24 @@
 // The sample DBMS's own type numbers, as a describe reports them.
 namespace SampleType {
 enum : uint32_t {
-  Integer = 1, Varchar = 2, Smallint = 3, Numeric = 4, Date = 5, Time = 6, Timestamp = 7,
-  Double = 8, Real = 9, Char = 10, Tinyint = 11, Text = 12, Blob = 13, Bit = 14, Money = 15,
-  USmallint = 16, UInteger = 17, Serial = 18,
+  Integer = 1,
+  Varchar = 2,
+  Smallint = 3,
+  Numeric = 4,
+  Date = 5,
+  Time = 6,
+  Timestamp = 7,
+  Double = 8,
+  Real = 9,
+  Char = 10,
+  Tinyint = 11,
+  Text = 12,
+  Blob = 13,
+  Bit = 14,
+  Money = 15,
+  USmallint = 16,
+  UInteger = 17,
+  Serial = 18,
 };
 }
 
@@ -26,8 +41,8 @@ struct SampleColumn {
 };
 
 // A cell of a row: a value text, or one of the two marks below.
-extern const char kNullCell[];      // the column is NULL
-extern const char kBadCell[];       // the value does not convert to the host type
+extern const char kNullCell[];  // the column is NULL
+extern const char kBadCell[];   // the value does not convert to the host type
 
 struct SampleTable {
   const char* name;
@@ -36,7 +51,7 @@ struct SampleTable {
   int columnCount;
   const char* const* cells;  // rowCount rows of columnCount cells
   int rowCount;
-  int uniqueKey;  // 1 when the table has a unique key
+  int uniqueKey;   // 1 when the table has a unique key
   int blobColumn;  // index of a BLOB column, or -1
 };
 

@@ -82,7 +82,8 @@ SqlStatement ParseSelect(const std::string& text, const std::string& upper) {
   size_t at = 0;
   while (at <= list.size()) {
     size_t comma = list.find(',', at);
-    std::string item = Trim(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    std::string item =
+        Trim(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
     std::string squeezed;
     for (char c : Upper(item)) {
       if (!isspace(static_cast<unsigned char>(c))) squeezed += c;
@@ -96,7 +97,8 @@ SqlStatement ParseSelect(const std::string& text, const std::string& upper) {
     } else {
       int index = FindSampleColumn(*table, item.c_str());
       if (index < 0) {
-        return Invalid(kNoSuchColumn, "column " + Shown(item) + " does not exist in " + table->name);
+        return Invalid(kNoSuchColumn,
+                       "column " + Shown(item) + " does not exist in " + table->name);
       }
       statement.columns.push_back(index);
     }
@@ -131,8 +133,10 @@ SqlStatement ParseSqlStatement(const char* text) {
   if (words.empty()) return Invalid(kSyntaxError, "empty statement");
   const std::string& verb = words[0];
   if (verb == "SELECT") return ParseSelect(trimmed, upper);
-  if (verb == "INSERT" && words.size() > 1 && words[1] == "INTO") return ParseWrite(Words(trimmed), 2, upper);
+  if (verb == "INSERT" && words.size() > 1 && words[1] == "INTO")
+    return ParseWrite(Words(trimmed), 2, upper);
   if (verb == "UPDATE") return ParseWrite(Words(trimmed), 1, upper);
-  if (verb == "DELETE" && words.size() > 1 && words[1] == "FROM") return ParseWrite(Words(trimmed), 2, upper);
+  if (verb == "DELETE" && words.size() > 1 && words[1] == "FROM")
+    return ParseWrite(Words(trimmed), 2, upper);
   return Invalid(kSyntaxError, "syntax error at " + Shown(Words(trimmed)[0]));
 }

@@ -24,8 +24,9 @@ StatementResults::StatementResults(const SqlStatement& statement) : table_(state
   entries_.reset(new unsigned char[SelectEntryField::Size * (count + 1)]());
 
   for (size_t i = 0; i < count; ++i) {
-    const SampleColumn& column =
-        columns_[i].tableColumn == kCountStar ? kCountColumn : table_->columns[columns_[i].tableColumn];
+    const SampleColumn& column = columns_[i].tableColumn == kCountStar
+                                     ? kCountColumn
+                                     : table_->columns[columns_[i].tableColumn];
     unsigned char* descriptor = descriptors_.get() + ColumnField::Size * i;
     int32_t* indicator = column.notNull ? 0 : &storage_[i].indicator;
     PutPointer(descriptor, ColumnField::Name, column.name);

@@ -33,11 +33,16 @@ std::string Value(int32_t type, const unsigned char* value, int32_t length) {
   float floatValue;
   char text[64];
   switch (type) {
-    case HostType::Char: case HostType::VChar: case HostType::LongString:
+    case HostType::Char:
+    case HostType::VChar:
+    case HostType::LongString:
       return "\"" + VisibleBytes(reinterpret_cast<const char*>(value)) + "\"";
-    case HostType::Long: case HostType::ULong: case HostType::Long22:
+    case HostType::Long:
+    case HostType::ULong:
+    case HostType::Long22:
       return Format("%ld", GetInt(value, 0));
-    case HostType::Int: case HostType::UInt:
+    case HostType::Int:
+    case HostType::UInt:
       memcpy(&shortValue, value, 2);
       return Format("%ld", shortValue);
     case HostType::Float:
@@ -48,9 +53,12 @@ std::string Value(int32_t type, const unsigned char* value, int32_t length) {
       memcpy(&floatValue, value, sizeof floatValue);
       snprintf(text, sizeof text, "%.9g", floatValue);
       return text;
-    case HostType::Decimal: case HostType::Money:
+    case HostType::Decimal:
+    case HostType::Money:
       return "decimal " + Hex(value, kHostDecimalSize);
-    case HostType::Date: case HostType::Time: case HostType::DateTime:
+    case HostType::Date:
+    case HostType::Time:
+    case HostType::DateTime:
       return "date-time " + Hex(value, kHostDateTimeSize);
     default:
       return "bytes " + Hex(value, length > 0 && length < 32 ? length : 32);
@@ -72,11 +80,11 @@ std::string BlockResults(int line, const unsigned char* block) {
   char text[BlockRoom::ErrorText + 1];
   memcpy(text, block + BlockField::ErrorText, BlockRoom::ErrorText);
   text[BlockRoom::ErrorText] = 0;
-  std::string out = Format("line %ld: %ld", line, command) + " " + DbiNameOf(command) +
-                    Format(" rc=%ld dbmsrc=%ld slot=%ld", GetInt(block, BlockField::ReturnCode),
-                           GetInt(block, BlockField::DbmsReturnCode),
-                           GetInt(block, BlockField::ResultSlot)) +
-                    " text=\"" + VisibleBytes(text) + "\"\n";
+  std::string out =
+      Format("line %ld: %ld", line, command) + " " + DbiNameOf(command) +
+      Format(" rc=%ld dbmsrc=%ld slot=%ld", GetInt(block, BlockField::ReturnCode),
+             GetInt(block, BlockField::DbmsReturnCode), GetInt(block, BlockField::ResultSlot)) +
+      " text=\"" + VisibleBytes(text) + "\"\n";
 
   const unsigned char* list = GetPointer<unsigned char>(block, BlockField::ColumnList);
   int32_t count = list != 0 ? GetInt(list, HostList::Count) : 0;

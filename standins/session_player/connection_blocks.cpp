@@ -12,8 +12,8 @@ bool ConnectionBlocks::PlaceAt(uintptr_t address, int count) {
   // that holds the address and as much after it as the blocks need.
   uintptr_t base = address & ~static_cast<uintptr_t>(0xFFFF);
   size_t size = address - base + static_cast<size_t>(count) * kRequestBlockSize;
-  void* region = VirtualAlloc(reinterpret_cast<void*>(base), size, MEM_RESERVE | MEM_COMMIT,
-                              PAGE_READWRITE);
+  void* region =
+      VirtualAlloc(reinterpret_cast<void*>(base), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (region != reinterpret_cast<void*>(base)) {
     if (region != 0) VirtualFree(region, 0, MEM_RELEASE);
     return false;

@@ -39,9 +39,9 @@ const struct {
   const char* key;
   unsigned offset;
 } kDialogTexts[] = {
-    {"dialog-dbms", DialogField::DbmsName},   {"dialog-server", DialogField::Server},
-    {"dialog-logid", DialogField::LogId},     {"dialog-data", DialogField::Data},
-    {"dialog-userid", DialogField::UserId},   {"dialog-lock", DialogField::Lock},
+    {"dialog-dbms", DialogField::DbmsName}, {"dialog-server", DialogField::Server},
+    {"dialog-logid", DialogField::LogId},   {"dialog-data", DialogField::Data},
+    {"dialog-userid", DialogField::UserId}, {"dialog-lock", DialogField::Lock},
     {"dialog-dbparm", DialogField::DbParm},
 };
 
@@ -52,8 +52,10 @@ unsigned char* MakeHostList(RecordArena& arena, const std::vector<unsigned char*
   for (unsigned char* element : elements) {
     unsigned char* node = arena.Record(HostList::NodeSize);
     PutPointer(node, HostList::NodeElement, element);
-    if (previous != 0) PutPointer(previous, HostList::NodeNext, node);
-    else PutPointer(header, HostList::First, node);
+    if (previous != 0)
+      PutPointer(previous, HostList::NodeNext, node);
+    else
+      PutPointer(header, HostList::First, node);
     PutPointer(header, HostList::Last, node);
     previous = node;
   }

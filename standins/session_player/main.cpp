@@ -94,7 +94,8 @@ int ReadOptions(int argc, char** argv, Options* options) {
   app.add_flag("--ignore-win-ini", options->ignoreWinIni,
                "QXTRACE keys not set take the module's defaults");
   app.add_flag("--echo", options->echo, "Prints each request's outcome");
-  app.add_option("--results", options->resultsPath, "Writes what the host got back from each request")
+  app.add_option("--results", options->resultsPath,
+                 "Writes what the host got back from each request")
       ->type_name("FILE");
   app.add_flag("--untraced", options->untraced, "Sends every request straight to its driver");
   app.add_option("--expect", options->expectedPath,
@@ -149,8 +150,8 @@ std::string ProgramDirectory() {
 }
 
 void PrintBox(const BoxRecord& box) {
-  fprintf(stderr, "qxplay: message box \"%s\" (style 0x%x):\n%s\n", box.caption.c_str(),
-          box.style, box.text.c_str());
+  fprintf(stderr, "qxplay: message box \"%s\" (style 0x%x):\n%s\n", box.caption.c_str(), box.style,
+          box.text.c_str());
   fflush(stderr);
 }
 

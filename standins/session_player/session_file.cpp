@@ -10,10 +10,10 @@ namespace {
 
 // Keys whose value is a text that the request builder places by command.
 const char* const kTextKeys[] = {
-    "userid", "database", "logid", "lock", "dbparm", "server", "user", "sql",
-    "table", "owner", "column", "clause", "procedure", "message", "syntax",
-    "dialog-dbms", "dialog-server", "dialog-logid", "dialog-data", "dialog-userid",
-    "dialog-lock", "dialog-dbparm",
+    "userid",      "database",      "logid",       "lock",          "dbparm",        "server",
+    "user",        "sql",           "table",       "owner",         "column",        "clause",
+    "procedure",   "message",       "syntax",      "dialog-dbms",   "dialog-server", "dialog-logid",
+    "dialog-data", "dialog-userid", "dialog-lock", "dialog-dbparm",
 };
 
 // Parses a decimal or 0x-hexadecimal 32-bit number, signed or not.
@@ -73,10 +73,16 @@ bool ReadBind(const SessionWord& word, MakeDecimalFunction makeDecimal, BindVari
     bool quoted = word.fieldQuoted[i];
     if (!quoted && f[i].compare(0, 7, "length=") == 0) {
       bind->hasLength = ParseInt32(f[i].substr(7), &bind->length);
-      if (!bind->hasLength) { *error = "length= needs a number"; return false; }
+      if (!bind->hasLength) {
+        *error = "length= needs a number";
+        return false;
+      }
     } else if (!quoted && f[i].compare(0, 10, "indicator=") == 0) {
       bind->hasIndicator = ParseInt32(f[i].substr(10), &bind->indicator);
-      if (!bind->hasIndicator) { *error = "indicator= needs a number"; return false; }
+      if (!bind->hasIndicator) {
+        *error = "indicator= needs a number";
+        return false;
+      }
     } else if (i == 2 && !quoted && f[i] == "null") {
       bind->isNull = true;
       hasValue = true;
@@ -107,8 +113,10 @@ bool ReadParameter(const SessionWord& word, ProcedureParameter* parameter, std::
     return false;
   }
   for (size_t i = 1; i < word.fields.size(); ++i) {
-    if (word.fields[i] == "ref") parameter->byReference = true;
-    else if (word.fields[i] == "array") parameter->isArray = true;
+    if (word.fields[i] == "ref")
+      parameter->byReference = true;
+    else if (word.fields[i] == "array")
+      parameter->isArray = true;
     else {
       *error = "param= takes TYPE and the flags ref and array, not " + word.fields[i];
       return false;
@@ -185,8 +193,10 @@ bool ReadRequestWord(const SessionWord& word, MakeDecimalFunction makeDecimal,
   }
   // What the driver answers.
   bool ok = true;
-  if (key == "rc") ok = ParseInt32(word.value, &answer.returnCode);
-  else if (key == "dbmsrc") ok = ParseInt32(word.value, &answer.dbmsReturnCode);
+  if (key == "rc")
+    ok = ParseInt32(word.value, &answer.returnCode);
+  else if (key == "dbmsrc")
+    ok = ParseInt32(word.value, &answer.dbmsReturnCode);
   else if (key == "errortext") {
     answer.hasErrorText = true;
     answer.errorText = word.value;
@@ -211,8 +221,8 @@ bool ReadStep(const std::vector<SessionWord>& words, MakeDecimalFunction makeDec
               SessionStep* step, std::string* error) {
   const SessionWord& first = words[0];
   if (first.key == "set" && !first.hasValue) {
-    if (words.size() != 2 || !ParseProfileSetting(words[1].original + "=" + words[1].value,
-                                                  &step->name, &step->value) ||
+    if (words.size() != 2 ||
+        !ParseProfileSetting(words[1].original + "=" + words[1].value, &step->name, &step->value) ||
         !words[1].hasValue) {
       *error = "set takes one KEY=NUMBER, such as set LEVEL=1";
       return false;
@@ -265,7 +275,8 @@ bool ReadSession(const std::string& text, MakeDecimalFunction makeDecimal,
   size_t start = 0;
   for (int lineNumber = 1; start <= text.size(); ++lineNumber) {
     size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? text.size() + 1 : end + 1;
 
     std::vector<SessionWord> words;

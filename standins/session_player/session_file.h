@@ -13,7 +13,7 @@
 struct BindVariable {
   int32_t type = 0;
   std::string identifier;
-  std::string value;       // the value's text; its bytes are made when the request is built
+  std::string value;  // the value's text; its bytes are made when the request is built
   bool isNull = false;
   bool hasLength = false;
   int32_t length = 0;

@@ -13,7 +13,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
-bool SplitSessionLine(const std::string& line, std::vector<SessionWord>* words, std::string* error) {
+bool SplitSessionLine(const std::string& line, std::vector<SessionWord>* words,
+                      std::string* error) {
   size_t at = 0;
   while (true) {
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
@@ -37,10 +38,19 @@ bool SplitSessionLine(const std::string& line, std::vector<SessionWord>* words, 
         if (at >= line.size()) break;
         char e = line[at++];
         switch (e) {
-          case 'r': c = '\r'; break;
-          case 'n': c = '\n'; break;
-          case 't': c = '\t'; break;
-          case '"': case '\\': c = e; break;
+          case 'r':
+            c = '\r';
+            break;
+          case 'n':
+            c = '\n';
+            break;
+          case 't':
+            c = '\t';
+            break;
+          case '"':
+          case '\\':
+            c = e;
+            break;
           case 'x': {
             int high = at < line.size() ? HexDigit(line[at]) : -1;
             int low = at + 1 < line.size() ? HexDigit(line[at + 1]) : -1;

@@ -9,12 +9,12 @@
 #include <vector>
 
 struct SessionWord {
-  std::string key;        // the bare word, or the part before "=", lower case
-  bool hasValue = false;  // key=value
-  std::string value;      // the whole value, quotes taken out
+  std::string key;                  // the bare word, or the part before "=", lower case
+  bool hasValue = false;            // key=value
+  std::string value;                // the whole value, quotes taken out
   std::vector<std::string> fields;  // the value split at unquoted commas
   std::vector<bool> fieldQuoted;    // whether a field held a quoted stretch
-  std::string original;   // the word's key as written, for messages
+  std::string original;             // the word's key as written, for messages
 };
 
 // Splits `line` into words. Returns false with `error` set when a quote is

@@ -88,19 +88,19 @@ TEST_P(TimingSuffixTest, TakesEachOfItsForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readings, TimingSuffixTest,
-    ::testing::Values(
-        TimingCase{{true, 1000}, {true, 1042}, " (0.042 MilliSeconds)"},
-        TimingCase{{true, 1000}, {true, 1005}, " (0.005 MilliSeconds)"},
-        TimingCase{{true, 1000}, {true, 1999}, " (0.999 MilliSeconds)"},
-        TimingCase{{true, 1000}, {true, 2000}, " (1.000 MilliSeconds)"},
-        TimingCase{{true, 1000}, {true, 124456}, " (123.456 MilliSeconds)"},
-        // The low 32 bits of the milliseconds.
-        TimingCase{{true, 1}, {true, 5000000000001}, " (705032704.000 MilliSeconds)"},
-        // An end reading before the start: negative, printed unsigned.
-        TimingCase{{true, 2000}, {true, 1958}, " (0.18446744073709551574 MilliSeconds)"},
-        TimingCase{{false, 0}, {true, 2000}, ""},
-        TimingCase{{true, 1000}, {false, 0}, ""},
-        TimingCase{{true, 0}, {true, 42}, ""}));  // a start of 0 counts as none
+    ::testing::Values(TimingCase{{true, 1000}, {true, 1042}, " (0.042 MilliSeconds)"},
+                      TimingCase{{true, 1000}, {true, 1005}, " (0.005 MilliSeconds)"},
+                      TimingCase{{true, 1000}, {true, 1999}, " (0.999 MilliSeconds)"},
+                      TimingCase{{true, 1000}, {true, 2000}, " (1.000 MilliSeconds)"},
+                      TimingCase{{true, 1000}, {true, 124456}, " (123.456 MilliSeconds)"},
+                      // The low 32 bits of the milliseconds.
+                      TimingCase{{true, 1}, {true, 5000000000001}, " (705032704.000 MilliSeconds)"},
+                      // An end reading before the start: negative, printed unsigned.
+                      TimingCase{
+                          {true, 2000}, {true, 1958}, " (0.18446744073709551574 MilliSeconds)"},
+                      TimingCase{{false, 0}, {true, 2000}, ""},
+                      TimingCase{{true, 1000}, {false, 0}, ""},
+                      TimingCase{{true, 0}, {true, 42}, ""}));  // a start of 0 counts as none
 
 TEST_F(DispatcherTest, MicrosecondsAreTruncatedAfterMultiplying) {
   ModuleHooks::UseSteppingClock(3000000, 1000, 42, 0, 0);
@@ -124,9 +124,9 @@ TEST_F(DispatcherTest, TickCountTimingTakesTheSmallerFromTheLarger) {
   Send(request, DBI_COMMIT);
   Send(request, DBI_COMMIT);
   std::string line = "\r\n" + request.Prefix() + "COMMIT:";
-  EXPECT_TRUE(SameBytes(line + " (7 MilliSeconds)" + line + " (7 MilliSeconds)" + line +
-                            " (4294967264 MilliSeconds)",
-                        SinceMark()));
+  EXPECT_TRUE(SameBytes(
+      line + " (7 MilliSeconds)" + line + " (7 MilliSeconds)" + line + " (4294967264 MilliSeconds)",
+      SinceMark()));
   Shutdown(request);
 }
 
@@ -151,14 +151,12 @@ TEST_P(ErrorLineTest, ShowsTheCodesAndTheText) {
   Shutdown(request);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, ErrorLineTest,
-                         ::testing::Values(ErrorCase{5, 0, "", "\r\n Error 5 "},
-                                           ErrorCase{-1, 0, "", "\r\n Error -1 "},
-                                           ErrorCase{5, -3, "", "\r\n Error 5 (rc -3)"},
-                                           ErrorCase{5, 0, "table not found",
-                                                     "\r\n Error 5  : table not found"},
-                                           ErrorCase{100, 1403, "no data",
-                                                     "\r\n Error 100 (rc 1403) : no data"}));
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ErrorLineTest,
+    ::testing::Values(ErrorCase{5, 0, "", "\r\n Error 5 "}, ErrorCase{-1, 0, "", "\r\n Error -1 "},
+                      ErrorCase{5, -3, "", "\r\n Error 5 (rc -3)"},
+                      ErrorCase{5, 0, "table not found", "\r\n Error 5  : table not found"},
+                      ErrorCase{100, 1403, "no data", "\r\n Error 100 (rc 1403) : no data"}));
 
 TEST_F(DispatcherTest, ErrorTextOfTheWholeRoomIsWrittenWhole) {
   RequestBuilder request;
@@ -166,8 +164,8 @@ TEST_F(DispatcherTest, ErrorTextOfTheWholeRoomIsWrittenWhole) {
   std::string text(254, 'e');
   Answer(DBI_COMMIT, 7, 0, text.c_str());
   Send(request, DBI_COMMIT);
-  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" +
-                            request.Prefix() + "\r\n Error 7  : " + text,
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "COMMIT:" + kTimed + "\r\n" + request.Prefix() +
+                            "\r\n Error 7  : " + text,
                         SinceMark()));
   Shutdown(request);
 }
@@ -183,11 +181,10 @@ TEST_F(DispatcherTest, CountLinesAreWrittenWhateverTheReturnCode) {
   Send(request, DBI_GET_SELECT_ITEMS);
   std::string p = request.Prefix();
   EXPECT_TRUE(SameBytes("\r\n" + p + "GET AFFECTED ROWS:" + kTimed + "\r\n" + p + "\r\n Error 3 " +
-                            "\r\n" + p + "^ 12 Rows Affected " +
-                            "\r\n" + p + "GET AFFECTED ROWS:" + kTimed +
-                            "\r\n" + p + "^ -1 Rows Affected " +
-                            "\r\n" + p + "GET NUMBER OF COLUMNS SELECTED:" + kTimed +
-                            "\r\n" + p + "^ 7 Columns ",
+                            "\r\n" + p + "^ 12 Rows Affected " + "\r\n" + p +
+                            "GET AFFECTED ROWS:" + kTimed + "\r\n" + p + "^ -1 Rows Affected " +
+                            "\r\n" + p + "GET NUMBER OF COLUMNS SELECTED:" + kTimed + "\r\n" + p +
+                            "^ 7 Columns ",
                         SinceMark()));
   Shutdown(request);
 }
@@ -276,12 +273,12 @@ TEST_P(OuterJoinSyntaxTest, ComesFromTheRecordOrTheResultSlot) {
   Shutdown(request);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, OuterJoinSyntaxTest,
-    ::testing::Values(OuterJoinCase{true, "LEFT OUTER JOIN", "(+)", " SYNTAX=LEFT OUTER JOIN"},
-                      OuterJoinCase{true, nullptr, "(+)", " SYNTAX=(+)"},
-                      OuterJoinCase{true, nullptr, nullptr, " SYNTAX="},
-                      OuterJoinCase{false, nullptr, "(+)", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Records, OuterJoinSyntaxTest,
+                         ::testing::Values(OuterJoinCase{true, "LEFT OUTER JOIN", "(+)",
+                                                         " SYNTAX=LEFT OUTER JOIN"},
+                                           OuterJoinCase{true, nullptr, "(+)", " SYNTAX=(+)"},
+                                           OuterJoinCase{true, nullptr, nullptr, " SYNTAX="},
+                                           OuterJoinCase{false, nullptr, "(+)", nullptr}));
 
 TEST_F(DispatcherTest, BlobLengthIsAppendedToTheLine) {
   RequestBuilder request;
@@ -341,16 +338,16 @@ TEST_P(LevelTitleTest, LevelDecidesTheTitlesOfSelectDescriptions) {
   Shutdown(request);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, LevelTitleTest,
-    ::testing::Values(LevelTitleCase{0, DBI_SELBIND, nullptr},
-                      LevelTitleCase{1, DBI_SELBIND, nullptr},
-                      LevelTitleCase{3, DBI_SELBIND, "BIND SELECT OUTPUT BUFFER (Gridlet):"},
-                      LevelTitleCase{4, DBI_DATE_STRING, "DATE_STRING:"},
-                      LevelTitleCase{3, DBI_DATE_STRING, nullptr},
-                      LevelTitleCase{6, DBI_DBHANDLE, "DBHANDLE:"},
-                      LevelTitleCase{2, DBI_DBHANDLE, nullptr},
-                      LevelTitleCase{0, DBI_COMMIT, "COMMIT:"}));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelTitleTest,
+                         ::testing::Values(LevelTitleCase{0, DBI_SELBIND, nullptr},
+                                           LevelTitleCase{1, DBI_SELBIND, nullptr},
+                                           LevelTitleCase{3, DBI_SELBIND,
+                                                          "BIND SELECT OUTPUT BUFFER (Gridlet):"},
+                                           LevelTitleCase{4, DBI_DATE_STRING, "DATE_STRING:"},
+                                           LevelTitleCase{3, DBI_DATE_STRING, nullptr},
+                                           LevelTitleCase{6, DBI_DBHANDLE, "DBHANDLE:"},
+                                           LevelTitleCase{2, DBI_DBHANDLE, nullptr},
+                                           LevelTitleCase{0, DBI_COMMIT, "COMMIT:"}));
 
 struct ResultDetailsCase {
   int32_t command;

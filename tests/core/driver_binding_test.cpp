@@ -74,16 +74,16 @@ TEST_P(BannerTextsTest, AreFittedIntoTheirColumns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BannerTextsTest,
-    ::testing::Values(
-        BannerCase{"", "", "/*                                                   */"},
-        BannerCase{"Runtime", "ab", "/*                 Runtime     ab                    */"},
-        BannerCase{"1234567890123456789", "7.5.0001",
-                   "/*                 1234567890123456789  7.5.0        */"}));
+    ::testing::Values(BannerCase{"", "", "/*                                                   */"},
+                      BannerCase{"Runtime", "ab",
+                                 "/*                 Runtime     ab                    */"},
+                      BannerCase{"1234567890123456789", "7.5.0001",
+                                 "/*                 1234567890123456789  7.5.0        */"}));
 
 struct RealNameCase {
   const char* dbmsName;
-  const char* blockAfter;    // the DBMS name in the block afterwards
-  const char* realName;      // what the host is asked to map; 0 when refused
+  const char* blockAfter;  // the DBMS name in the block afterwards
+  const char* realName;    // what the host is asked to map; 0 when refused
 };
 
 class RealDbmsNameTest : public DriverBindingTest,
@@ -110,21 +110,20 @@ TEST_P(RealDbmsNameTest, IsWhatFollowsTheBlanksUpperCased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RealDbmsNameTest,
-    ::testing::Values(
-        RealNameCase{"TRACE SAMPLE", "TRACE SAMPLE", "SAMPLE"},
-        RealNameCase{"trace sample", "trace SAMPLE", "SAMPLE"},
-        RealNameCase{"TRACE   SAMPLE  ", "TRACE   SAMPLE  ", "SAMPLE  "},
-        RealNameCase{"XYZ SAMPLE", "XYZ SAMPLE", "SAMPLE"},
-        RealNameCase{" sample", " SAMPLE", "SAMPLE"},
-        // The system's upper case of code page 1252.
-        RealNameCase{"TRACE sampl\xe9", "TRACE SAMPL\xc9", "SAMPL\xc9"},
-        RealNameCase{"TRACE", "TRACE", nullptr},
-        RealNameCase{"TRACESAMPLE", "TRACESAMPLE", nullptr},
-        RealNameCase{"TRACE   ", "TRACE   ", nullptr}, RealNameCase{"", "", nullptr},
-        RealNameCase{"TRACE TRACE SAMPLE", "TRACE TRACE SAMPLE", nullptr},
-        RealNameCase{"TRACE sampletrace", "TRACE SAMPLETRACE", nullptr},
-        RealNameCase{"TRACE Trace", "TRACE TRACE", nullptr},
-        RealNameCase{" TRACE SAMPLE", " TRACE SAMPLE", nullptr}));
+    ::testing::Values(RealNameCase{"TRACE SAMPLE", "TRACE SAMPLE", "SAMPLE"},
+                      RealNameCase{"trace sample", "trace SAMPLE", "SAMPLE"},
+                      RealNameCase{"TRACE   SAMPLE  ", "TRACE   SAMPLE  ", "SAMPLE  "},
+                      RealNameCase{"XYZ SAMPLE", "XYZ SAMPLE", "SAMPLE"},
+                      RealNameCase{" sample", " SAMPLE", "SAMPLE"},
+                      // The system's upper case of code page 1252.
+                      RealNameCase{"TRACE sampl\xe9", "TRACE SAMPL\xc9", "SAMPL\xc9"},
+                      RealNameCase{"TRACE", "TRACE", nullptr},
+                      RealNameCase{"TRACESAMPLE", "TRACESAMPLE", nullptr},
+                      RealNameCase{"TRACE   ", "TRACE   ", nullptr}, RealNameCase{"", "", nullptr},
+                      RealNameCase{"TRACE TRACE SAMPLE", "TRACE TRACE SAMPLE", nullptr},
+                      RealNameCase{"TRACE sampletrace", "TRACE SAMPLETRACE", nullptr},
+                      RealNameCase{"TRACE Trace", "TRACE TRACE", nullptr},
+                      RealNameCase{" TRACE SAMPLE", " TRACE SAMPLE", nullptr}));
 
 TEST_F(DriverBindingTest, HostIsAskedWithItsHeapAndLookupValue) {
   RequestBuilder request(0x00C0FFEE);
@@ -179,7 +178,8 @@ HMODULE WINAPI CountingLoadLibraryA(LPCSTR name) {
 }
 
 TEST_F(DriverBindingTest, DriverTheProcessHoldsIsNotLoadedAgain) {
-  ScopedImportHook hook("kernel32.dll", "LoadLibraryA", reinterpret_cast<void*>(&CountingLoadLibraryA));
+  ScopedImportHook hook("kernel32.dll", "LoadLibraryA",
+                        reinterpret_cast<void*>(&CountingLoadLibraryA));
   loadLibraryCalls = 0;
   RequestBuilder request;
   Connect(request);  // this test program links the sample driver
@@ -190,7 +190,8 @@ TEST_F(DriverBindingTest, DriverTheProcessHoldsIsNotLoadedAgain) {
 
 TEST_F(DriverBindingTest, DriverTheProcessDoesNotHoldIsLoaded) {
   ASSERT_EQ(nullptr, GetModuleHandleA("QXLAT90.dll")) << "another test loaded it first";
-  ScopedImportHook hook("kernel32.dll", "LoadLibraryA", reinterpret_cast<void*>(&CountingLoadLibraryA));
+  ScopedImportHook hook("kernel32.dll", "LoadLibraryA",
+                        reinterpret_cast<void*>(&CountingLoadLibraryA));
   loadLibraryCalls = 0;
   RequestBuilder request;
   Connect(request, "TRACE LATE");
@@ -282,7 +283,8 @@ TEST_F(DriverBindingTest, NameWithoutTerminatorInItsRoomIsNotFollowedIntoTheBloc
 }
 
 TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {
-  QxvmStubSetSetting("database", "DBTraceFile", (TestFilePath("-missing") + "\\no\\trace.log").c_str());
+  QxvmStubSetSetting("database", "DBTraceFile",
+                     (TestFilePath("-missing") + "\\no\\trace.log").c_str());
   RequestBuilder request;
   Connect(request);
   EXPECT_NE(nullptr, ContextOf(request));

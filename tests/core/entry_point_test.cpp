@@ -112,8 +112,8 @@ TEST_F(EntryPointTest, NullRequestBlockIsIgnored) {
 // texts of its string table.
 std::set<std::string> ExportNames(HMODULE module) {
   unsigned char* base = reinterpret_cast<unsigned char*>(module);
-  IMAGE_NT_HEADERS* nt =
-      reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  IMAGE_NT_HEADERS* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
   IMAGE_EXPORT_DIRECTORY* exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(
       base + nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress);
   DWORD* names = reinterpret_cast<DWORD*>(base + exports->AddressOfNames);

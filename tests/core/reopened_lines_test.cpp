@@ -176,12 +176,14 @@ TEST_F(ReopenedLinesTest, WhatAppendsToTheLineGoesOnAReopenedLineOfItsOwnConnect
                            ? reinterpret_cast<const void*>(static_cast<uintptr_t>(rowCount))
                            : nullptr;
     int32_t returnCode = c.command == DBI_ROLLBACK ? 5 : 0;
-    AnswerA(c.command, returnCode, slot, returnCode != 0 ? "boom" : nullptr, returnCode != 0 ? 7 : 0);
+    AnswerA(c.command, returnCode, slot, returnCode != 0 ? "boom" : nullptr,
+            returnCode != 0 ? 7 : 0);
     InterruptWith(1);
     Send(a, c.command);
     std::string bCommit = B(c.labels ? "COMMIT:(DBI_COMMIT)" : "COMMIT:") + (c.timing ? t : "");
     std::string opening = "\r\n" + a.Prefix();
-    EXPECT_TRUE(SameBytes(WithOpening(c.before, opening) + bCommit + WithOpening(c.after, opening), SinceMark()));
+    EXPECT_TRUE(SameBytes(WithOpening(c.before, opening) + bCommit + WithOpening(c.after, opening),
+                          SinceMark()));
     CloseBoth();
     DeleteFileA(tracePath.c_str());
     for (unsigned field :
@@ -203,8 +205,9 @@ TEST_F(ReopenedLinesTest, WithNothingBetweenTheBytesAreAsBefore) {
       .TextPointer(BlockField::FirstArgument, "W");
   AnswerA(120, 0, &blobLength);
   Send(a, DBI_READ_BLOB);
-  EXPECT_TRUE(SameBytes(A("COMMIT:") + kTimed + A("BLOB READ: COLUMN=C TABLE=T CLAUSE=W") + kTimed + " LENGTH=1234",
-                        SinceMark()));
+  EXPECT_TRUE(SameBytes(
+      A("COMMIT:") + kTimed + A("BLOB READ: COLUMN=C TABLE=T CLAUSE=W") + kTimed + " LENGTH=1234",
+      SinceMark()));
   CloseBoth();
 }
 
@@ -255,8 +258,8 @@ TEST_F(ReopenedLinesTest, OnlyWritesToTheSameFileBetweenCount) {
   Send(a, DBI_COMMIT);  // opens its own line: nothing to reopen
   InterruptWith(6);
   Send(a, DBI_COMMIT);
-  EXPECT_TRUE(SameBytes(B("ROLLBACK:") + kTimed + A("COMMIT:") + kTimed + A("COMMIT:") + B("ROLLBACK:") + kTimed +
-                            A("COMMIT:") + " (0.126 MilliSeconds)",
+  EXPECT_TRUE(SameBytes(B("ROLLBACK:") + kTimed + A("COMMIT:") + kTimed + A("COMMIT:") +
+                            B("ROLLBACK:") + kTimed + A("COMMIT:") + " (0.126 MilliSeconds)",
                         SinceMark()));
   CloseBoth();
 }
@@ -283,11 +286,13 @@ TEST_F(ReopenedLinesTest, ConnectionsOfOneFileSeeEachOthersWritesWhateverElseIsO
   Mark();
   InterruptWith(6);
   Send(a, DBI_COMMIT);
-  EXPECT_TRUE(SameBytes(A("COMMIT:") + B("ROLLBACK:") + kTimed + A("COMMIT:") + " (0.126 MilliSeconds)",
-                        SinceMark()));
+  EXPECT_TRUE(
+      SameBytes(A("COMMIT:") + B("ROLLBACK:") + kTimed + A("COMMIT:") + " (0.126 MilliSeconds)",
+                SinceMark()));
   CloseBoth();
   for (size_t i = 1; i < others.size(); ++i) Shutdown(*others[i]);
-  for (size_t i = 0; i < others.size(); ++i) DeleteFileA(TestFilePath("-other" + std::to_string(i) + ".log").c_str());
+  for (size_t i = 0; i < others.size(); ++i)
+    DeleteFileA(TestFilePath("-other" + std::to_string(i) + ".log").c_str());
 }
 
 // A connection whose file could get no record of the process's table (no
@@ -305,8 +310,8 @@ TEST_F(ReopenedLinesTest, WithoutARecordOfItsFileAConnectionReopensItsLineOnEver
   Send(a, DBI_COMMIT);
   Send(a, DBI_ROLLBACK);
   Send(b, DBI_COMMIT);
-  EXPECT_TRUE(SameBytes(A("COMMIT:") + A("COMMIT:") + kTimed + A("ROLLBACK:") + A("ROLLBACK:") + kTimed +
-                            B("COMMIT:") + B("COMMIT:") + kTimed,
+  EXPECT_TRUE(SameBytes(A("COMMIT:") + A("COMMIT:") + kTimed + A("ROLLBACK:") + A("ROLLBACK:") +
+                            kTimed + B("COMMIT:") + B("COMMIT:") + kTimed,
                         SinceMark()));
   CloseBoth();
 

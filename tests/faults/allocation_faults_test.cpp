@@ -52,7 +52,8 @@ class AllocationFaultTest : public TraceTest {
     ForgetFigures(FiguresName());
   }
   static std::string FiguresName() {
-    return std::string("10-allocation-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::string("10-allocation-") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
 
   Play PlayOnce(Pool pool, int nth, bool andLater) {
@@ -100,7 +101,8 @@ class AllocationFaultTest : public TraceTest {
       std::string where = std::string("step ") + WholeSession::Name(step) + ": ";
       int delivered = SampleDriverRequestCount() - received;
       if (delivered != (forwarded ? 1 : 0)) {
-        play.problems.push_back(where + "the driver got " + std::to_string(delivered) + " requests");
+        play.problems.push_back(where + "the driver got " + std::to_string(delivered) +
+                                " requests");
       } else if (forwarded) {
         // The driver part of the block's DBMS name is taken, and upper-cased,
         // when a context is made from it; the dialog connect names its DBMS
@@ -122,9 +124,11 @@ class AllocationFaultTest : public TraceTest {
     HostBalance after = Balance();
     play.failedCalls = pool == kHeap ? after.failedHeapAllocations - before.failedHeapAllocations
                                      : after.failedAllocations - before.failedAllocations;
-    play.leaked = (after.outstanding - before.outstanding) + (after.heapOutstanding - before.heapOutstanding);
+    play.leaked =
+        (after.outstanding - before.outstanding) + (after.heapOutstanding - before.heapOutstanding);
     play.badFrees = (after.badFrees - before.badFrees) + (after.overruns - before.overruns) +
-                    (after.heapBadFrees - before.heapBadFrees) + (after.heapOverruns - before.heapOverruns);
+                    (after.heapBadFrees - before.heapBadFrees) +
+                    (after.heapOverruns - before.heapOverruns);
     play.trace = Trace();
     for (const BoxRecord& box : ModuleHooks::Boxes()) play.boxes.push_back(box.text);
     return play;
@@ -139,10 +143,12 @@ class AllocationFaultTest : public TraceTest {
   // nothing. With every later call failing too, the trace ends where the
   // first connection that needs a context or writer after the Nth call
   // begins.
-  void ExpectedAfterAllocatorFailure(const Play& reference, int nth, bool andLater, std::string* trace,
-                                     std::vector<std::string>* boxes) {
+  void ExpectedAfterAllocatorFailure(const Play& reference, int nth, bool andLater,
+                                     std::string* trace, std::vector<std::string>* boxes) {
     const std::string& all = reference.trace;
-    auto sizeBefore = [&](int step) { return step == 0 ? size_t(0) : reference.traceSizeAfter[step - 1]; };
+    auto sizeBefore = [&](int step) {
+      return step == 0 ? size_t(0) : reference.traceSizeAfter[step - 1];
+    };
     auto lastStepOf = [&](int firstStep) {
       return firstStep < WholeSession::ReconnectStep() ? WholeSession::ReconnectStep() - 1
                                                        : WholeSession::StepCount() - 1;
@@ -167,7 +173,8 @@ class AllocationFaultTest : public TraceTest {
       *trace = all.substr(0, start) + all.substr(start, kBannerBytes) +
                all.substr(reference.traceSizeAfter[a.step]);
     } else if (a.role == kWriter) {
-      *trace = all.substr(0, sizeBefore(a.step)) + all.substr(reference.traceSizeAfter[lastStepOf(a.step)]);
+      *trace = all.substr(0, sizeBefore(a.step)) +
+               all.substr(reference.traceSizeAfter[lastStepOf(a.step)]);
       boxes->erase(boxes->begin() + connectionOf(a.step));
     }
   }
@@ -177,8 +184,9 @@ class AllocationFaultTest : public TraceTest {
   FigureRow FailEveryCallInTurn(Pool pool, bool andLater, const Play& reference) {
     FigureRow row;
     row.area = "Allocation faults";
-    row.what = std::string(pool == kHeap ? "host heap" : "host allocator") + ": the Nth call fails" +
-               (andLater ? ", and every later one" : ", once") + ", whole session";
+    row.what = std::string(pool == kHeap ? "host heap" : "host allocator") +
+               ": the Nth call fails" + (andLater ? ", and every later one" : ", once") +
+               ", whole session";
     int nth = 1;
     for (;; ++nth) {
       Play play = PlayOnce(pool, nth, andLater);
@@ -188,7 +196,8 @@ class AllocationFaultTest : public TraceTest {
       for (const std::string& problem : play.problems) ADD_FAILURE() << problem;
       std::string trace = reference.trace;
       std::vector<std::string> boxes = reference.boxes;
-      if (pool == kAllocator) ExpectedAfterAllocatorFailure(reference, nth, andLater, &trace, &boxes);
+      if (pool == kAllocator)
+        ExpectedAfterAllocatorFailure(reference, nth, andLater, &trace, &boxes);
       EXPECT_TRUE(SameBytes(trace, play.trace));
       EXPECT_EQ(boxes, play.boxes);
       EXPECT_EQ(0, play.leaked);
@@ -198,7 +207,9 @@ class AllocationFaultTest : public TraceTest {
       row.badFrees += play.badFrees;
       if (nth > 1000) break;  // a session never takes that many
     }
-    row.note = "N = 1 to " + std::to_string(nth - 1) + "; every request reached the driver as built, or, without a context, was held back untouched";
+    row.note = "N = 1 to " + std::to_string(nth - 1) +
+               "; every request reached the driver as built, or, without a context, was held back "
+               "untouched";
     return row;
   }
 };

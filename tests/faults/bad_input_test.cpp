@@ -144,7 +144,8 @@ size_t FileSize(const std::string& path) {
 }
 
 std::string ReadFrom(const std::string& path, size_t offset) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING, 0, 0);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                            OPEN_EXISTING, 0, 0);
   if (file == INVALID_HANDLE_VALUE) return "";
   std::string bytes;
   SetFilePointer(file, static_cast<LONG>(offset), 0, FILE_BEGIN);
@@ -227,14 +228,31 @@ class BadInputTest : public TraceTest {
   std::string DbmsName(Rng& rng, RequestMaker& maker, size_t length, bool anyLength) {
     std::string name;
     switch (rng.Below(8)) {
-      case 0: name = maker.RandomText(length); break;  // anything at all
-      case 1: name = "TRACE" + std::string(1 + rng.Below(3), ' ') + "SAMPLE" + std::string(rng.Below(3), ' '); break;
-      case 2: name = "trace " + maker.RandomText(rng.Below(20)); break;
-      case 3: name = " " + std::string("TRACE SAMPLE"); break;
-      case 4: name = "TRACE TRACE SAMPLE"; break;
-      case 5: name = "XYZ sam" + maker.RandomText(rng.Below(20)); break;
-      case 6: name = std::string(rng.Below(5), ' '); break;
-      default: name = maker.RandomText(rng.Below(6)) + " SAMPLE " + maker.RandomText(rng.Below(20)); break;
+      case 0:
+        name = maker.RandomText(length);
+        break;  // anything at all
+      case 1:
+        name = "TRACE" + std::string(1 + rng.Below(3), ' ') + "SAMPLE" +
+               std::string(rng.Below(3), ' ');
+        break;
+      case 2:
+        name = "trace " + maker.RandomText(rng.Below(20));
+        break;
+      case 3:
+        name = " " + std::string("TRACE SAMPLE");
+        break;
+      case 4:
+        name = "TRACE TRACE SAMPLE";
+        break;
+      case 5:
+        name = "XYZ sam" + maker.RandomText(rng.Below(20));
+        break;
+      case 6:
+        name = std::string(rng.Below(5), ' ');
+        break;
+      default:
+        name = maker.RandomText(rng.Below(6)) + " SAMPLE " + maker.RandomText(rng.Below(20));
+        break;
     }
     if (!anyLength) {
       if (name.size() > length) name.resize(length);
@@ -249,7 +267,8 @@ class BadInputTest : public TraceTest {
     Binding b = ModelBinding(std::string(name, length), true, doubleByte_);
     if (!b.nameTaken) return;
     std::string real = b.takenText.substr(b.realStart);
-    if (real.compare(0, 3, "LAT") == 0 || real.compare(0, 3, "TRC") == 0 || real == "VM") name[b.realStart] = 'Q';
+    if (real.compare(0, 3, "LAT") == 0 || real.compare(0, 3, "TRC") == 0 || real == "VM")
+      name[b.realStart] = 'Q';
   }
 
   struct Outcome {
@@ -279,7 +298,8 @@ class BadInputTest : public TraceTest {
     PutInt(block, BlockField::HostHeap, static_cast<int32_t>(rng.Next()));
     PutInt(block, BlockField::DriverLookupValue, static_cast<int32_t>(rng.Next()));
     int32_t rc = forceError || focus == kErrorText || rng.Chance(25)
-                     ? rng.Pick<int32_t>({-1, 1, 100, 999, INT_MIN, INT_MAX, static_cast<int32_t>(rng.Next())})
+                     ? rng.Pick<int32_t>(
+                           {-1, 1, 100, 999, INT_MIN, INT_MAX, static_cast<int32_t>(rng.Next())})
                      : 0;
     if (rc == 0 && (forceError || focus == kErrorText)) rc = -1;
     PutInt(block, BlockField::ReturnCode, rc);
@@ -288,7 +308,8 @@ class BadInputTest : public TraceTest {
     maker.HeldText(block + BlockField::ErrorText, BlockRoom::ErrorText, kErrorText);
     PutInt(block, BlockField::ResultSlot, static_cast<int32_t>(rng.Next()));
     PutInt(block, BlockField::SelectCount, static_cast<int32_t>(rng.Next()));
-    for (unsigned field : kPointerFields) PutPointer(block, field, reinterpret_cast<void*>(kPoison + field % 0x100));
+    for (unsigned field : kPointerFields)
+      PutPointer(block, field, reinterpret_cast<void*>(kPoison + field % 0x100));
 
     // The DBMS name: on a first request the one the module binds by.
     bool dialogNamed = false;
@@ -359,7 +380,10 @@ class BadInputTest : public TraceTest {
           maybe(BlockField::SecondArgument, [&] { return maker.DialogRecord(nullptr); });
         }
         break;
-      case DBI_TABLE_INFO: case DBI_COMPLETE_TABLE_INFO: case DBI_COLUMNS_INFO: case DBI_UNIQUE_KEY:
+      case DBI_TABLE_INFO:
+      case DBI_COMPLETE_TABLE_INFO:
+      case DBI_COLUMNS_INFO:
+      case DBI_UNIQUE_KEY:
         text(BlockField::FirstArgument, kTableName);
         text(BlockField::OwnerName, kOwnerName);
         if (command == DBI_UNIQUE_KEY) text(BlockField::UserId, kKeyUser);
@@ -376,7 +400,8 @@ class BadInputTest : public TraceTest {
           maybe(BlockField::SecondArgument, [&] { return maker.CheckRecord(); });
         }
         break;
-      case DBI_READ_BLOB: case DBI_WRITE_BLOB:
+      case DBI_READ_BLOB:
+      case DBI_WRITE_BLOB:
         text(BlockField::ObjectName, kBlobColumn);
         text(BlockField::BlobTable, kBlobTable);
         text(BlockField::FirstArgument, kBlobClause);
@@ -392,10 +417,14 @@ class BadInputTest : public TraceTest {
       case DBI_DEBUG_MESSAGE:
         text(BlockField::SecondArgument, kDebugMessage);
         break;
-      case DBI_DESCRIBE: case DBI_SELBIND: case DBI_FETCHNEXT:
+      case DBI_DESCRIBE:
+      case DBI_SELBIND:
+      case DBI_FETCHNEXT:
         maybe(BlockField::ColumnList, [&] { return maker.ColumnList(); });
         break;
-      case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER: case DBI_RTFETCHNEXT:
+      case DBI_GET_SELECT_INFO:
+      case DBI_BIND_SELECT_BUFFER:
+      case DBI_RTFETCHNEXT:
         maker.SelectBuffer(block);
         break;
       case DBI_OUTERJOIN_SYNTAX:
@@ -417,7 +446,8 @@ class BadInputTest : public TraceTest {
 
     // Every case holds its text of the chosen length somewhere the command
     // reads.
-    EXPECT_TRUE(focus == kNoFocus || maker.FocusPlaced()) << kFocus[focus].name << " for command " << command;
+    EXPECT_TRUE(focus == kNoFocus || maker.FocusPlaced())
+        << kFocus[focus].name << " for command " << command;
 
     // What the module will make of the connection's first request.
     Binding binding;
@@ -441,9 +471,11 @@ class BadInputTest : public TraceTest {
     if (firstRequest && binding.bound) ++outcome->bound;
 
     char description[200];
-    snprintf(description, sizeof description, "command %ld, %s, %s of %u bytes", static_cast<long>(command),
+    snprintf(description, sizeof description, "command %ld, %s, %s of %u bytes",
+             static_cast<long>(command),
              firstRequest ? "a connection's first request" : "on an open connection",
-             focus == kNoFocus ? "no text in focus" : kFocus[focus].name, static_cast<unsigned>(focusLength));
+             focus == kNoFocus ? "no text in focus" : kFocus[focus].name,
+             static_cast<unsigned>(focusLength));
     currentCase = description;
     SCOPED_TRACE(description);
 
@@ -491,16 +523,17 @@ class BadInputTest : public TraceTest {
           ++outcome->cursorsMoved;
         }
       }
-      if (nameFromDialog && binding.nameTaken && region.start == reinterpret_cast<unsigned char*>(maker.dialogName)) {
+      if (nameFromDialog && binding.nameTaken &&
+          region.start == reinterpret_cast<unsigned char*>(maker.dialogName)) {
         memcpy(expected.data(), binding.takenText.data(), binding.takenText.size());
       }
       for (size_t at = 0; at < region.size; ++at) {
         if (expected[at] != actual[at]) {
           ++outcome->outsideWrites;
           ADD_FAILURE() << "host memory changed: region " << r << " (" << region.size << " bytes"
-                        << (region.start == block ? ", the request block" : "") << "), byte 0x" << std::hex << at
-                        << ": was 0x" << int(before.CopyAt(r)[at]) << ", expected 0x" << int(expected[at])
-                        << ", is 0x" << int(actual[at]);
+                        << (region.start == block ? ", the request block" : "") << "), byte 0x"
+                        << std::hex << at << ": was 0x" << int(before.CopyAt(r)[at])
+                        << ", expected 0x" << int(expected[at]) << ", is 0x" << int(actual[at]);
           break;
         }
       }
@@ -513,14 +546,17 @@ class BadInputTest : public TraceTest {
         ++outcome->piecesChecked;
         if (!InTrace(trace, piece)) {
           ++outcome->piecesMissing;
-          ADD_FAILURE() << "not in the trace" << (piece.followers.empty() ? "" : " with its end where it ends")
-                        << ": " << Escaped(piece.text.substr(0, 200)) << "\ntrace: " << Escaped(trace.substr(0, 600));
+          ADD_FAILURE() << "not in the trace"
+                        << (piece.followers.empty() ? "" : " with its end where it ends") << ": "
+                        << Escaped(piece.text.substr(0, 200))
+                        << "\ntrace: " << Escaped(trace.substr(0, 600));
         }
       }
     } else {
       std::string trace = ReadFrom(tracePath, traceStart);
       if (trace.find(binding.message) == std::string::npos) ++outcome->piecesMissing;
-      EXPECT_NE(std::string::npos, trace.find("\r\n" + binding.message)) << "the message of a failed binding";
+      EXPECT_NE(std::string::npos, trace.find("\r\n" + binding.message))
+          << "the message of a failed binding";
     }
 
     // A first request's connection ends here; the live one goes on, or
@@ -571,7 +607,8 @@ TEST_F(BadInputTest, GeneratedRequestsStayInsideTheirBuffersAndChangeOnlyWhatThe
   // failing.
   std::vector<int32_t> codes;
   for (int32_t code = -10; code <= 300; ++code) codes.push_back(code);
-  for (int32_t code : {INT_MIN, INT_MIN + 1, -65536, 65536, INT_MAX - 1, INT_MAX}) codes.push_back(code);
+  for (int32_t code : {INT_MIN, INT_MIN + 1, -65536, 65536, INT_MAX - 1, INT_MAX})
+    codes.push_back(code);
   for (int32_t code : codes) {
     for (int variant = 0; variant < 3; ++variant) {
       RunCase(rng, kNoFocus, 0, code, variant == 1, variant == 2, &outcome);
@@ -588,16 +625,20 @@ TEST_F(BadInputTest, GeneratedRequestsStayInsideTheirBuffersAndChangeOnlyWhatThe
   row.what = std::string("generated requests, code page ") + std::to_string(GetACP()) +
              ": every text field at every length to 300, around 1 KiB and up to 64 KiB" +
              (doubleByte_ ? " (half ending in a lone lead byte)" : "") +
-             "; 0 pointers, counts 0 and negative, elements of 0; every command -10 to 300 and the 32-bit extremes";
+             "; 0 pointers, counts 0 and negative, elements of 0; every command -10 to 300 and the "
+             "32-bit extremes";
   row.times = cases;
   row.linesLost = outcome.piecesMissing;
-  row.blocksLeaked = after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
-  row.badFrees = after.badFrees - before.badFrees + after.overruns - before.overruns + outcome.outsideWrites;
+  row.blocksLeaked =
+      after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
+  row.badFrees =
+      after.badFrees - before.badFrees + after.overruns - before.overruns + outcome.outsideWrites;
   EXPECT_EQ(0, row.blocksLeaked);
   EXPECT_EQ(0, row.badFrees);
-  row.note = std::to_string(outcome.firstRequests) + " of them first requests (" + std::to_string(outcome.bound) +
-             " bound), " + std::to_string(outcome.piecesChecked) + " host texts found whole in the trace, " +
-             std::to_string(outcome.cursorsMoved) + " list walks; every text and record ended at unreadable "
+  row.note = std::to_string(outcome.firstRequests) + " of them first requests (" +
+             std::to_string(outcome.bound) + " bound), " + std::to_string(outcome.piecesChecked) +
+             " host texts found whole in the trace, " + std::to_string(outcome.cursorsMoved) +
+             " list walks; every text and record ended at unreadable "
              "memory; host memory changed only where the module may write";
   RecordFigures(figuresName_, {row});
 }

@@ -37,12 +37,13 @@ class DriverFaultTest : public TraceTest {
     ForgetFigures(FiguresName());
   }
   static std::string FiguresName() {
-    return std::string("30-driver-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::string("30-driver-") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
 };
 
 TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
-  const std::string longest(254, 't');  // the longest text the driver copies with its terminator
+  const std::string longest(254, 't');   // the longest text the driver copies with its terminator
   const std::string fullRoom(255, 'f');  // all 255 bytes of the room, no terminator
   struct Case {
     const char* what;
@@ -54,12 +55,14 @@ TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
   } cases[] = {
       {"code alone", -1, 0, nullptr, "", ""},
       {"code with an empty text", 100, 0, "", "", ""},
-      {"code, DBMS code and text", 1, 1002, "table NOPE does not exist", "", "table NOPE does not exist"},
+      {"code, DBMS code and text", 1, 1002, "table NOPE does not exist", "",
+       "table NOPE does not exist"},
       {"the 32-bit extremes", INT_MIN, INT_MAX, "x", "", "x"},
       {"the 32-bit extremes the other way", INT_MAX, INT_MIN, nullptr, "", ""},
       {"a text of 254 bytes", -1, -1, longest.c_str(), "", longest},
       {"a text of 255 bytes without a terminator", -1, 7, nullptr, fullRoom, fullRoom},
-      {"a text with a line break and high bytes", -1, 0, "one\r\ntwo \xE9\xFF", "", "one\r\ntwo \xE9\xFF"},
+      {"a text with a line break and high bytes", -1, 0, "one\r\ntwo \xE9\xFF", "",
+       "one\r\ntwo \xE9\xFF"},
   };
   HostBalance before = Balance();
   RequestBuilder request;
@@ -102,9 +105,10 @@ TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
   EXPECT_EQ(nullptr, ContextOf(failing));
   std::string prefix = failing.Prefix();
   std::string trace = Trace();
-  std::string expected = "\r\n" + prefix + "GET AFFECTED ROWS:" + kTimed + ErrorLines(prefix, -3, 0, "") +
-                         "\r\n" + prefix + "^ 12 Rows Affected \r\n" + prefix +
-                         "SHUTDOWN DATABASE INTERFACE:" + kTimed + ErrorLines(prefix, -1, 0, "busy");
+  std::string expected =
+      "\r\n" + prefix + "GET AFFECTED ROWS:" + kTimed + ErrorLines(prefix, -3, 0, "") + "\r\n" +
+      prefix + "^ 12 Rows Affected \r\n" + prefix + "SHUTDOWN DATABASE INTERFACE:" + kTimed +
+      ErrorLines(prefix, -1, 0, "busy");
   EXPECT_NE(std::string::npos, trace.find("CONNECT TO TRACE SAMPLE:" + std::string(kTimed) +
                                           ErrorLines(prefix, -1, 1017, "login refused")));
   ASSERT_GE(trace.size(), expected.size());
@@ -200,7 +204,9 @@ TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWritte
     row.linesLost += CountLinesLost(expected, trace);
     if (code != static_cast<DWORD>(kDeathExitCode)) ++row.crashes;
   }
-  row.note = "7 steps, among them both connects, a fetch, binds, procedure parameters and the shutdown; the file held every byte written before the call";
+  row.note =
+      "7 steps, among them both connects, a fetch, binds, procedure parameters and the shutdown; "
+      "the file held every byte written before the call";
   RecordFigures(FiguresName(), {row});
 }
 

@@ -27,7 +27,8 @@ std::string Held(const unsigned char* at, size_t room) {
   return std::string(text, strnlen(text, room));
 }
 
-void ForEachElement(const unsigned char* list, const std::function<void(const unsigned char*)>& handle) {
+void ForEachElement(const unsigned char* list,
+                    const std::function<void(const unsigned char*)>& handle) {
   const unsigned char* node = GetPointer<const unsigned char>(list, HostList::First);
   const unsigned char* last = GetPointer<const unsigned char>(list, HostList::Last);
   while (node != nullptr) {
@@ -41,22 +42,27 @@ void ForEachElement(const unsigned char* list, const std::function<void(const un
 
 // The label and, for texts, NULL and failed conversions, the value of a
 // fetched column, as the row line holds them.
-std::string FetchedPiece(const std::string& label, const void* indicator, int32_t type, const void* value) {
+std::string FetchedPiece(const std::string& label, const void* indicator, int32_t type,
+                         const void* value) {
   int32_t state = indicator != nullptr ? GetInt(indicator, 0) : 0;
   if (state == -1) return label + "NULL";
   if (state == -2) return label + "BAD CONVERSION";
-  if (value != nullptr && (type == 1 || type == 2 || type == 14)) return label + static_cast<const char*>(value);
+  if (value != nullptr && (type == 1 || type == 2 || type == 14))
+    return label + static_cast<const char*>(value);
   return label;
 }
 
 }  // namespace
 
 bool InTrace(const std::string& trace, const ExpectedPiece& piece) {
-  for (size_t at = trace.find(piece.text); at != std::string::npos; at = trace.find(piece.text, at + 1)) {
+  for (size_t at = trace.find(piece.text); at != std::string::npos;
+       at = trace.find(piece.text, at + 1)) {
     if (piece.followers.empty()) return true;
     size_t end = at + piece.text.size();
     for (const std::string& follower : piece.followers) {
-      if (follower.empty() ? end == trace.size() : trace.compare(end, follower.size(), follower) == 0) return true;
+      if (follower.empty() ? end == trace.size()
+                           : trace.compare(end, follower.size(), follower) == 0)
+        return true;
     }
   }
   return false;
@@ -65,11 +71,14 @@ bool InTrace(const std::string& trace, const ExpectedPiece& piece) {
 std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Settings& s) {
   std::vector<ExpectedPiece> pieces;
   char prefixText[24];
-  snprintf(prefixText, sizeof prefixText, "(%x): ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
+  snprintf(prefixText, sizeof prefixText,
+           "(%x): ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
   const std::string prefix = prefixText;
   const int32_t command = GetInt(block, BlockField::Command);
   const int32_t rc = GetInt(block, BlockField::ReturnCode);
-  auto line = [&](const std::string& content) { pieces.push_back({"\r\n" + prefix + content, {}}); };
+  auto line = [&](const std::string& content) {
+    pieces.push_back({"\r\n" + prefix + content, {}});
+  };
   auto ifPresent = [&](const std::string& key, const char* text) {
     if (Present(text)) pieces.push_back({key + text, {}});
   };
@@ -80,8 +89,10 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
     ForEachElement(list, [&](const unsigned char* d) {
       std::string piece =
           " ID=" + std::string(reinterpret_cast<const char*>(d + BindField::Identifier)) + " ";
-      if (GetInt(d, BindField::Indicator) < 0) piece += "(NULL)";
-      else if (GetInt(d, BindField::Type) == 2) piece += "*" + Or(Text(d, BindField::Value)) + "*";
+      if (GetInt(d, BindField::Indicator) < 0)
+        piece += "(NULL)";
+      else if (GetInt(d, BindField::Type) == 2)
+        piece += "*" + Or(Text(d, BindField::Value)) + "*";
       pieces.push_back({piece, {}});
     });
   };
@@ -110,7 +121,8 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
                                                        {"LOCK=", BlockField::Lock},
                                                        {"SERVER=", BlockField::Server}};
       for (const auto& key : keys) {
-        if (Present(Text(block, key.second))) line(key.first + std::string(Text(block, key.second)));
+        if (Present(Text(block, key.second)))
+          line(key.first + std::string(Text(block, key.second)));
       }
       break;
     }
@@ -119,16 +131,21 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
               static_cast<const unsigned char*>(GetPointer(block, BlockField::SecondArgument))) {
         const char* name = Text(dialog, DialogField::DbmsName);
         line("DIALOG CONNECT" + (Present(name) ? " TO " + std::string(name) : std::string()) + ":");
-        const std::pair<const char*, unsigned> keys[] = {
-            {"USERID=", DialogField::UserId}, {"LOGID=", DialogField::LogId},
-            {"SERVER=", DialogField::Server}, {"DATA=", DialogField::Data},
-            {"LOCK=", DialogField::Lock}};
+        const std::pair<const char*, unsigned> keys[] = {{"USERID=", DialogField::UserId},
+                                                         {"LOGID=", DialogField::LogId},
+                                                         {"SERVER=", DialogField::Server},
+                                                         {"DATA=", DialogField::Data},
+                                                         {"LOCK=", DialogField::Lock}};
         for (const auto& key : keys) {
-          if (Present(Text(dialog, key.second))) line(key.first + std::string(Text(dialog, key.second)));
+          if (Present(Text(dialog, key.second)))
+            line(key.first + std::string(Text(dialog, key.second)));
         }
       }
       break;
-    case DBI_TABLE_INFO: case DBI_COMPLETE_TABLE_INFO: case DBI_COLUMNS_INFO: case DBI_UNIQUE_KEY:
+    case DBI_TABLE_INFO:
+    case DBI_COMPLETE_TABLE_INFO:
+    case DBI_COLUMNS_INFO:
+    case DBI_UNIQUE_KEY:
       ifPresent(" TABLE=", Text(block, BlockField::FirstArgument));
       ifPresent(" OWNER=", Text(block, BlockField::OwnerName));
       if (command == DBI_UNIQUE_KEY) ifPresent(" USER=", Text(block, BlockField::UserId));
@@ -154,7 +171,8 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
       }
       break;
     }
-    case DBI_READ_BLOB: case DBI_WRITE_BLOB:
+    case DBI_READ_BLOB:
+    case DBI_WRITE_BLOB:
       pieces.push_back({" COLUMN=" + Or(Text(block, BlockField::ObjectName)) +
                             " TABLE=" + Or(Text(block, BlockField::BlobTable)) +
                             " CLAUSE=" + Or(Text(block, BlockField::FirstArgument)),
@@ -178,7 +196,8 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
     pieces.push_back({error, {"\r\n", "", " LENGTH="}});
   }
   switch (command) {
-    case DBI_DESCRIBE: case DBI_SELBIND: {
+    case DBI_DESCRIBE:
+    case DBI_SELBIND: {
       const unsigned char* list =
           static_cast<const unsigned char*>(GetPointer(block, BlockField::ColumnList));
       if (s.showBindings == 0 || rc != 0 || list == nullptr || GetInt(list, HostList::Count) == 0) {
@@ -196,11 +215,11 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
       if ((s.level & 1) == 0 || rc != 0 || list == nullptr) break;
       ForEachElement(list, [&](const unsigned char* d) {
         const char* name = Text(d, ColumnField::Name);
-        pieces.push_back({FetchedPiece(name != nullptr ? "\t" + std::string(name) + "=" : "\tCOLUMN=",
-                                       GetPointer(d, ColumnField::Indicator),
-                                       GetInt(d, ColumnField::HostType),
-                                       GetPointer(d, ColumnField::Value)),
-                          {}});
+        pieces.push_back(
+            {FetchedPiece(name != nullptr ? "\t" + std::string(name) + "=" : "\tCOLUMN=",
+                          GetPointer(d, ColumnField::Indicator), GetInt(d, ColumnField::HostType),
+                          GetPointer(d, ColumnField::Value)),
+             {}});
       });
       break;
     }
@@ -217,7 +236,8 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
       }
       break;
     }
-    case DBI_GET_SELECT_INFO: case DBI_BIND_SELECT_BUFFER:
+    case DBI_GET_SELECT_INFO:
+    case DBI_BIND_SELECT_BUFFER:
       if (s.showBindings != 0)
         line(std::to_string(GetInt(block, BlockField::SelectCount)) + " Bind Columns");
       break;
@@ -240,4 +260,3 @@ std::vector<ExpectedPiece> ExpectedPieces(const unsigned char* block, const Sett
   }
   return pieces;
 }
-

@@ -8,14 +8,14 @@
 #include <vector>
 
 struct FigureRow {
-  std::string area;          // "Allocation faults", "Load", ...
-  std::string what;          // the fault or load tried
-  long long times = 0;       // how many times (runs, requests, cycles)
-  long long linesLost = 0;   // pieces of trace missing or damaged
+  std::string area;         // "Allocation faults", "Load", ...
+  std::string what;         // the fault or load tried
+  long long times = 0;      // how many times (runs, requests, cycles)
+  long long linesLost = 0;  // pieces of trace missing or damaged
   long long blocksLeaked = 0;
-  long long badFrees = 0;    // frees of unknown or freed blocks, and overruns
-  long long crashes = 0;     // processes that ended other than planned
-  std::string note;          // "" or a short remark, such as why a part was skipped
+  long long badFrees = 0;  // frees of unknown or freed blocks, and overruns
+  long long crashes = 0;   // processes that ended other than planned
+  std::string note;        // "" or a short remark, such as why a part was skipped
 };
 
 // Forgets the figures of `name` from an earlier run, so that a test that

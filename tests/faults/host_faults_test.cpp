@@ -91,8 +91,10 @@ class HostFaultTest : public TraceTest {};
 
 TEST_F(HostFaultTest, AFaultInAHostTextFindsNoLockOfTheModuleHeld) {
   ForgetFigures("25-host-faults");
-  ScopedImportHook acquire("kernel32.dll", "AcquireSRWLockExclusive", reinterpret_cast<void*>(&CountedAcquire));
-  ScopedImportHook release("kernel32.dll", "ReleaseSRWLockExclusive", reinterpret_cast<void*>(&CountedRelease));
+  ScopedImportHook acquire("kernel32.dll", "AcquireSRWLockExclusive",
+                           reinterpret_cast<void*>(&CountedAcquire));
+  ScopedImportHook release("kernel32.dll", "ReleaseSRWLockExclusive",
+                           reinterpret_cast<void*>(&CountedRelease));
   realAcquire = acquire.Original<LockFunction>();
   realRelease = release.Original<LockFunction>();
   void* handler = AddVectoredExceptionHandler(1, &SurviveTheFault);
@@ -101,13 +103,14 @@ TEST_F(HostFaultTest, AFaultInAHostTextFindsNoLockOfTheModuleHeld) {
   const std::string dbParm = "UID=u;PWD=secret;Comment=" + std::string(6000, 'c');
   struct Case {
     const char* what;
-    bool connect;       // the text is the DBPARM of a connect, else a statement
-    bool noHeapBlock;   // no memory for an output longer than the buffer
+    bool connect;      // the text is the DBPARM of a connect, else a statement
+    bool noHeapBlock;  // no memory for an output longer than the buffer
     std::string text;
     std::string traced;  // the line the text gives once the page is there
   } cases[] = {
       {"a statement longer than the buffer", false, false, statement, statement},
-      {"a statement longer than the buffer, without memory for it", false, true, statement, statement},
+      {"a statement longer than the buffer, without memory for it", false, true, statement,
+       statement},
       {"connect parameters longer than the buffer", true, false, dbParm,
        "DBPARM=UID=u;PWD=********;Comment=" + std::string(6000, 'c')},
   };
@@ -124,7 +127,8 @@ TEST_F(HostFaultTest, AFaultInAHostTextFindsNoLockOfTheModuleHeld) {
     {
       std::unique_ptr<ScopedImportHook> noMemory;
       if (c.noHeapBlock) {
-        noMemory.reset(new ScopedImportHook("kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(&NoHeapBlock)));
+        noMemory.reset(new ScopedImportHook("kernel32.dll", "HeapAlloc",
+                                            reinterpret_cast<void*>(&NoHeapBlock)));
       }
       faultingText = &text;
       if (c.connect) {
@@ -145,8 +149,9 @@ TEST_F(HostFaultTest, AFaultInAHostTextFindsNoLockOfTheModuleHeld) {
     row.crashes += faultsUnderALock;
   }
   RemoveVectoredExceptionHandler(handler);
-  row.note = "3 texts: a statement, the same without memory for a larger buffer, connect parameters; each "
-             "fault found no lock of the module held";
+  row.note =
+      "3 texts: a statement, the same without memory for a larger buffer, connect parameters; each "
+      "fault found no lock of the module held";
   RecordFigures("25-host-faults", {row});
 }
 

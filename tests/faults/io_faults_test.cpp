@@ -27,10 +27,10 @@ const char kEarlier[] = "an earlier connection's trace";
 
 // How the system answers the write that a plan picks.
 enum class Answer {
-  kRefused,                // nothing written, ERROR_DISK_FULL
-  kShortThenTheRest,       // `taken` bytes written and said so; the next call goes through
-  kShortThenRefused,       // `taken` bytes written and said so; the next call is refused
-  kShortWithAnError,       // `taken` bytes written, then ERROR_DISK_FULL in the same call
+  kRefused,           // nothing written, ERROR_DISK_FULL
+  kShortThenTheRest,  // `taken` bytes written and said so; the next call goes through
+  kShortThenRefused,  // `taken` bytes written and said so; the next call is refused
+  kShortWithAnError,  // `taken` bytes written, then ERROR_DISK_FULL in the same call
 };
 
 // The module's writes, counted; the ones from `failFrom` to `failTo` (1 is
@@ -52,7 +52,8 @@ int stepUnderWay = 0;
 BOOL WINAPI PlannedWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                              LPOVERLAPPED overlapped) {
   long call = ++writePlan.calls;
-  if (writePlan.pieces != nullptr) writePlan.pieces->emplace_back(static_cast<const char*>(data), size);
+  if (writePlan.pieces != nullptr)
+    writePlan.pieces->emplace_back(static_cast<const char*>(data), size);
   if (writePlan.steps != nullptr) writePlan.steps->push_back(stepUnderWay);
   bool planned = call >= writePlan.failFrom && call <= writePlan.failTo;
   if (writePlan.refuseNext || (planned && writePlan.answer == Answer::kRefused)) {
@@ -100,9 +101,10 @@ std::string ReopenedStart(const std::vector<std::string>& pieces, const std::vec
 // the clean pieces with the refused bytes missing, and after each refused
 // write the first piece that would go on the line written last put on a
 // line it reopens.
-std::string ExpectedAfterRefusals(const std::vector<std::string>& pieces, const std::vector<int>& steps,
-                                  const std::vector<bool>& refused, const std::vector<size_t>& kept,
-                                  int32_t (*commandOf)(int), const std::string& prefix) {
+std::string ExpectedAfterRefusals(const std::vector<std::string>& pieces,
+                                  const std::vector<int>& steps, const std::vector<bool>& refused,
+                                  const std::vector<size_t>& kept, int32_t (*commandOf)(int),
+                                  const std::string& prefix) {
   std::string expected;
   bool lineUnknown = false;
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -121,7 +123,8 @@ std::string ExpectedAfterRefusals(const std::vector<std::string>& pieces, const 
 }
 
 DWORD refusedOpenError = 0;
-HANDLE WINAPI RefusedCreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+HANDLE WINAPI RefusedCreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                 HANDLE) {
   SetLastError(refusedOpenError);
   return INVALID_HANDLE_VALUE;
 }
@@ -204,23 +207,26 @@ TEST_F(IoFaultTest, EveryWriteOfTheSessionRefusedInTurn) {
       HostBalance before = Balance();
       int delivered;
       {
-        ScopedImportHook hook("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&PlannedWriteFile));
+        ScopedImportHook hook("kernel32.dll", "WriteFile",
+                              reinterpret_cast<void*>(&PlannedWriteFile));
         writePlan = WritePlan();
         writePlan.failFrom = nth;
         writePlan.failTo = mode.failed == LONG_MAX ? LONG_MAX : nth + mode.failed - 1;
         delivered = PlaySession();
       }
       std::vector<bool> refused(writes);
-      for (long i = 1; i <= writes; ++i) refused[i - 1] = i >= writePlan.failFrom && i <= writePlan.failTo;
-      std::string expected = kEarlier + ExpectedAfterRefusals(pieces, steps, refused,
-                                                              std::vector<size_t>(writes, 0),
-                                                              &WholeSession::Command, request.Prefix());
+      for (long i = 1; i <= writes; ++i)
+        refused[i - 1] = i >= writePlan.failFrom && i <= writePlan.failTo;
+      std::string expected =
+          kEarlier + ExpectedAfterRefusals(pieces, steps, refused, std::vector<size_t>(writes, 0),
+                                           &WholeSession::Command, request.Prefix());
       std::string trace = Trace();
       EXPECT_TRUE(SameBytes(expected, trace));
       EXPECT_EQ(writes, writePlan.calls) << "after a refused write the next one is tried";
       EXPECT_EQ(WholeSession::StepCount(), delivered);
       HostBalance after = Balance();
-      int leaked = after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
+      int leaked =
+          after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
       int bad = after.badFrees - before.badFrees + after.heapBadFrees - before.heapBadFrees;
       EXPECT_EQ(0, leaked);
       EXPECT_EQ(0, bad);
@@ -229,9 +235,10 @@ TEST_F(IoFaultTest, EveryWriteOfTheSessionRefusedInTurn) {
       row.blocksLeaked += leaked;
       row.badFrees += bad;
     }
-    row.note = "N = 1 to " + std::to_string(writes) +
-               "; each time exactly the refused pieces were missing, what followed them on their line "
-               "went on a reopened one, every request reached the driver";
+    row.note =
+        "N = 1 to " + std::to_string(writes) +
+        "; each time exactly the refused pieces were missing, what followed them on their line "
+        "went on a reopened one, every request reached the driver";
     rows.push_back(row);
   }
   RecordFigures(FiguresName(), rows);
@@ -288,7 +295,8 @@ TEST_F(IoFaultTest, ShortAndRefusedWritesAroundTheDriverCall) {
       {Answer::kRefused, "each write refused whole in turn", 0},
       {Answer::kShortThenTheRest, "each write cut short at every size, the rest then written", 1},
       {Answer::kShortThenRefused, "each write cut short at every size, the rest then refused", 1},
-      {Answer::kShortWithAnError, "each write cut short at every size with an error (a full disk)", 0},
+      {Answer::kShortWithAnError, "each write cut short at every size with an error (a full disk)",
+       0},
   };
   std::vector<FigureRow> rows;
   for (const Mode& mode : modes) {
@@ -306,7 +314,8 @@ TEST_F(IoFaultTest, ShortAndRefusedWritesAroundTheDriverCall) {
         HostBalance before = Balance();
         int delivered;
         {
-          ScopedImportHook hook("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&PlannedWriteFile));
+          ScopedImportHook hook("kernel32.dll", "WriteFile",
+                                reinterpret_cast<void*>(&PlannedWriteFile));
           writePlan = WritePlan();
           writePlan.failFrom = writePlan.failTo = nth;
           writePlan.answer = mode.answer;
@@ -319,7 +328,8 @@ TEST_F(IoFaultTest, ShortAndRefusedWritesAroundTheDriverCall) {
           std::vector<size_t> kept(writes, 0);
           refused[nth - 1] = true;
           kept[nth - 1] = taken;
-          expected = ExpectedAfterRefusals(pieces, steps, refused, kept, &ShortSessionCommand, request.Prefix());
+          expected = ExpectedAfterRefusals(pieces, steps, refused, kept, &ShortSessionCommand,
+                                           request.Prefix());
         }
         std::string trace = Trace();
         EXPECT_TRUE(SameBytes(expected, trace));
@@ -335,7 +345,8 @@ TEST_F(IoFaultTest, ShortAndRefusedWritesAroundTheDriverCall) {
         row.badFrees += bad;
       }
     }
-    row.note = std::to_string(writes) + " writes; each time the file held exactly the bytes the system took, "
+    row.note = std::to_string(writes) +
+               " writes; each time the file held exactly the bytes the system took, "
                "what followed a refusal on a line of its own, every request reached the driver";
     rows.push_back(row);
   }
@@ -354,9 +365,9 @@ TEST_F(IoFaultTest, TraceFileThatCannotBeCreated) {
 
   struct Case {
     const char* what;
-    std::string name;        // the configured trace file name; "" for none
-    DWORD refusedWith;       // the error CreateFileA gives, 0 for the system's own answer
-    bool holdExclusively;    // the file is open elsewhere without sharing
+    std::string name;      // the configured trace file name; "" for none
+    DWORD refusedWith;     // the error CreateFileA gives, 0 for the system's own answer
+    bool holdExclusively;  // the file is open elsewhere without sharing
     bool noWindowsDirectory;
   };
   std::vector<Case> cases = {
@@ -374,8 +385,8 @@ TEST_F(IoFaultTest, TraceFileThatCannotBeCreated) {
   };
   FigureRow row;
   row.area = "I/O faults";
-  row.what = "trace file cannot be created or opened, whole session (" + std::to_string(cases.size()) +
-             " causes)";
+  row.what = "trace file cannot be created or opened, whole session (" +
+             std::to_string(cases.size()) + " causes)";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeleteFileA(tracePath.c_str());
@@ -384,7 +395,8 @@ TEST_F(IoFaultTest, TraceFileThatCannotBeCreated) {
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.holdExclusively) {
       WriteFileBytes(tracePath, kEarlier);
-      held = CreateFileA(tracePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, 0, OPEN_EXISTING, 0, 0);
+      held =
+          CreateFileA(tracePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, 0, OPEN_EXISTING, 0, 0);
       ASSERT_NE(INVALID_HANDLE_VALUE, held);
     }
     int delivered;
@@ -410,7 +422,8 @@ TEST_F(IoFaultTest, TraceFileThatCannotBeCreated) {
     }
     EXPECT_EQ(expected, BoxTexts());
     HostBalance after = Balance();
-    int leaked = after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
+    int leaked =
+        after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
     int bad = after.badFrees - before.badFrees + after.heapBadFrees - before.heapBadFrees;
     EXPECT_EQ(0, leaked);
     EXPECT_EQ(0, bad);
@@ -418,7 +431,8 @@ TEST_F(IoFaultTest, TraceFileThatCannotBeCreated) {
       CloseHandle(held);
       EXPECT_EQ(kEarlier, Trace()) << "the file held elsewhere is left as it was";
     } else if (c.refusedWith == 0 && !c.noWindowsDirectory && c.name != directoryInItsPlace) {
-      EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(c.name.c_str())) << "nothing was created";
+      EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(c.name.c_str()))
+          << "nothing was created";
     }
     ++row.times;
     row.blocksLeaked += leaked;

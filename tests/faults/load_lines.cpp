@@ -43,7 +43,8 @@ const RequestKind* KindOpenedBy(const std::string& content) {
   const RequestKind* found = nullptr;
   for (const RequestKind& kind : kKinds) {
     size_t length = strlen(kind.heading);
-    if (length > 0 && content.compare(0, length, kind.heading) == 0 && content.compare(length, 1, ":") == 0 &&
+    if (length > 0 && content.compare(0, length, kind.heading) == 0 &&
+        content.compare(length, 1, ":") == 0 &&
         (found == nullptr || length > strlen(found->heading))) {
       found = &kind;
     }
@@ -72,7 +73,8 @@ std::vector<std::string> TimingsOn(const std::string& line) {
 // Every "(DBI_...)" on the line.
 std::vector<std::string> LabelsOn(const std::string& line) {
   std::vector<std::string> labels;
-  for (size_t start = line.find("(DBI_"); start != std::string::npos; start = line.find("(DBI_", start + 1)) {
+  for (size_t start = line.find("(DBI_"); start != std::string::npos;
+       start = line.find("(DBI_", start + 1)) {
     size_t end = line.find(')', start);
     if (end != std::string::npos) labels.push_back(line.substr(start, end + 1 - start));
   }
@@ -84,10 +86,12 @@ std::vector<int> TagsOn(const std::string& line) {
   std::vector<int> tags;
   for (size_t at = 0; at + 3 < line.size(); ++at) {
     if (line[at] != 'c' || !isdigit(static_cast<unsigned char>(line[at + 1]))) continue;
-    if (at > 0 && isalnum(static_cast<unsigned char>(line[at - 1])) && line[at - 1] != '_') continue;
+    if (at > 0 && isalnum(static_cast<unsigned char>(line[at - 1])) && line[at - 1] != '_')
+      continue;
     size_t end = at + 1;
     while (end < line.size() && isdigit(static_cast<unsigned char>(line[end]))) ++end;
-    if (end + 1 < line.size() && line[end] == 'r' && isdigit(static_cast<unsigned char>(line[end + 1]))) {
+    if (end + 1 < line.size() && line[end] == 'r' &&
+        isdigit(static_cast<unsigned char>(line[end + 1]))) {
       tags.push_back(atoi(line.substr(at + 1, end - at - 1).c_str()));
     }
   }
@@ -109,7 +113,8 @@ LineCheck CheckLines(const std::string& trace, const std::vector<LoadConnection>
   int previousOwner = -1;
   bool previousBare = false;  // the line above held nothing but its prefix
   auto fail = [&](const std::string& line, const std::string& rule) {
-    check.problem = "line " + std::to_string(check.lines) + ": " + Escaped(line.substr(0, 160)) + ": " + rule;
+    check.problem =
+        "line " + std::to_string(check.lines) + ": " + Escaped(line.substr(0, 160)) + ": " + rule;
     return check;
   };
   size_t at = trace.compare(0, 2, "\r\n") == 0 ? 2 : 0;
@@ -130,7 +135,8 @@ LineCheck CheckLines(const std::string& trace, const std::vector<LoadConnection>
       continue;  // a banner line
     } else if (line.compare(0, 1, "(") == 0) {
       for (size_t c = 0; c < connections.size(); ++c) {
-        if (line.compare(0, connections[c].prefix.size(), connections[c].prefix) == 0) owner = static_cast<int>(c);
+        if (line.compare(0, connections[c].prefix.size(), connections[c].prefix) == 0)
+          owner = static_cast<int>(c);
       }
       if (owner < 0) return fail(line, "the prefix of no connection");
       content = line.substr(connections[owner].prefix.size());
@@ -140,7 +146,8 @@ LineCheck CheckLines(const std::string& trace, const std::vector<LoadConnection>
       owner = previousOwner;
     } else if (line.compare(0, 6, " TYPE ") == 0 || line.compare(0, 12, " ARRAY TYPE ") == 0) {
       owner = previousOwner;
-      if (owner < 0 || underWay[owner] != KindOf(248)) return fail(line, "a parameter line away from its procedure");
+      if (owner < 0 || underWay[owner] != KindOf(248))
+        return fail(line, "a parameter line away from its procedure");
     } else {
       return fail(line, "a line of no connection");
     }

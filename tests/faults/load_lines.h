@@ -25,8 +25,8 @@ std::string ReopenedLineStart(const std::string& prefix, int32_t command);
 
 struct LineCheck {
   bool whole = false;
-  size_t lines = 0;          // lines read
-  std::string problem;       // the first line that breaks a rule, and the rule
+  size_t lines = 0;     // lines read
+  std::string problem;  // the first line that breaks a rule, and the rule
 };
 
 // Reads `trace` line by line. Each line must belong to one of `connections`

@@ -86,7 +86,8 @@ void YieldInTheDriver(unsigned char*) { SwitchToThread(); }
 
 std::string PrefixOf(const unsigned char* block) {
   char prefix[24];
-  snprintf(prefix, sizeof prefix, "(%x): ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
+  snprintf(prefix, sizeof prefix,
+           "(%x): ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
   return prefix;
 }
 
@@ -127,7 +128,8 @@ class Connection {
     Send(DBI_CONNECT);
   }
   void PlayRequests(int requests) {
-    for (int round = 0, sent = 0; sent < requests; ++round) sent += PlayRound(round, requests - sent);
+    for (int round = 0, sent = 0; sent < requests; ++round)
+      sent += PlayRound(round, requests - sent);
   }
   void Close() {
     Clear();
@@ -167,10 +169,22 @@ class Connection {
     std::string comment = round % 8 == 0 ? std::string(5000, 'x') : "";
     if (next())
       SendWithText(DBI_PREPARE, BlockField::FirstArgument, "SELECT * FROM EMP -- " + tag + comment);
-    if (next()) { Clear(); Send(DBI_DESCRIBE); }
-    if (next()) { Clear(); Send(DBI_FETCHNEXT); }
-    if (next()) { Clear(); Send(DBI_FETCHNEXT); }
-    if (next()) { Clear(); Send(DBI_GET_AFFECTED_ROWS); }
+    if (next()) {
+      Clear();
+      Send(DBI_DESCRIBE);
+    }
+    if (next()) {
+      Clear();
+      Send(DBI_FETCHNEXT);
+    }
+    if (next()) {
+      Clear();
+      Send(DBI_FETCHNEXT);
+    }
+    if (next()) {
+      Clear();
+      Send(DBI_GET_AFFECTED_ROWS);
+    }
     if (next()) {
       std::string statement = "UPDATE EMP SET NAME = ? WHERE ID = 1 -- " + tag;
       unsigned char name[BindField::Identifier + 3] = {}, id[BindField::Identifier + 3] = {};
@@ -190,12 +204,21 @@ class Connection {
       PutPointer(block_, BlockField::SecondArgument, binds.header);
       Send(DBI_PREPARE_WITHPARM);
     }
-    if (next()) { Clear(); Send(DBI_EXEC_FOR_INPUT_PARMS); }
+    if (next()) {
+      Clear();
+      Send(DBI_EXEC_FOR_INPUT_PARMS);
+    }
     if (next()) SendWithText(DBI_DEBUG_MESSAGE, BlockField::SecondArgument, "checkpoint " + tag);
     // A table that does not exist: an error line with a text of its own.
     if (next()) SendWithText(DBI_PREPARE, BlockField::FirstArgument, "SELECT * FROM NOPE_" + tag);
-    if (next()) { Clear(); Send(DBI_DESCRIBE); }
-    if (next()) { Clear(); Send(DBI_COMMIT); }
+    if (next()) {
+      Clear();
+      Send(DBI_DESCRIBE);
+    }
+    if (next()) {
+      Clear();
+      Send(DBI_COMMIT);
+    }
     if (next()) {
       Clear();
       PutPointer(block_, BlockField::ObjectName, "C_BLOB");
@@ -248,7 +271,8 @@ class LoadTest : public TraceTest {
     SampleDriverSetRecording(0);
   }
   static std::string FiguresName() {
-    return std::string("40-load-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::string("40-load-") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
   void PlayThreads(int threads, int requests, bool yield, const std::string& what);
 };
@@ -257,7 +281,8 @@ class LoadTest : public TraceTest {
 // the driver yielding inside every request when `yield` is set, and records
 // the figures under `what`.
 void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::string& what) {
-  ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&ConnectionClock));
+  ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter",
+                         reinterpret_cast<void*>(&ConnectionClock));
   std::vector<std::unique_ptr<RequestBuilder>> blocks;
   std::vector<PieceSequence> pieces(threads);
   std::vector<LoadConnection> connections;
@@ -291,11 +316,13 @@ void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::str
   row.what = what;
   row.times = static_cast<long long>(threads) * requests;
   row.linesLost = static_cast<long long>(result.piecesExpected - result.piecesFound);
-  row.blocksLeaked = after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
+  row.blocksLeaked =
+      after.outstanding - before.outstanding + after.heapOutstanding - before.heapOutstanding;
   row.badFrees = after.badFrees - before.badFrees + after.overruns - before.overruns;
   EXPECT_EQ(0, row.blocksLeaked);
   EXPECT_EQ(0, row.badFrees);
-  row.note = std::to_string(result.piecesExpected) + " pieces, each whole, once and in its connection's order, " +
+  row.note = std::to_string(result.piecesExpected) +
+             " pieces, each whole, once and in its connection's order, " +
              std::to_string(result.piecesReopened) + " of them on lines they reopened; " +
              std::to_string(lines.lines) + " lines, each of one connection" +
              (result.whole ? "" : "; " + result.problem.substr(0, 200)) +
@@ -306,8 +333,8 @@ void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::str
 TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
   const int requests = RequestsPerConnection();
   PlayThreads(kThreads, requests, false,
-              std::to_string(kThreads) + " threads with a connection each, " + std::to_string(requests) +
-                  " requests each, into one file");
+              std::to_string(kThreads) + " threads with a connection each, " +
+                  std::to_string(requests) + " requests each, into one file");
 }
 
 // Each request waits in its driver while the others write, so that other
@@ -318,8 +345,10 @@ TEST_F(LoadTest, EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder) {
 TEST_F(LoadTest, FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine) {
   const int requests = kYieldingRounds * Connection::kRequestsPerRound;
   PlayThreads(kYieldingThreads, requests, true,
-              std::to_string(kYieldingThreads) + " threads with a connection each, the driver yielding inside "
-              "every request, " + std::to_string(kYieldingRounds) + " rounds (" + std::to_string(requests) +
+              std::to_string(kYieldingThreads) +
+                  " threads with a connection each, the driver yielding inside "
+                  "every request, " +
+                  std::to_string(kYieldingRounds) + " rounds (" + std::to_string(requests) +
                   " requests) each, into one file");
 }
 
@@ -348,7 +377,8 @@ TEST_F(LoadTest, AStalledFileHoldsOnlyItsOwnConnection) {
   const int kOthers = 4;
   const int requests = kStalledRounds * Connection::kRequestsPerRound;
   const int connections = kOthers + 1;  // the first one stalls
-  ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&ConnectionClock));
+  ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter",
+                         reinterpret_cast<void*>(&ConnectionClock));
   std::vector<std::unique_ptr<RequestBuilder>> blocks;
   std::vector<PieceSequence> pieces(connections);
   std::vector<std::string> files;
@@ -421,10 +451,10 @@ TEST_F(LoadTest, AStalledFileHoldsOnlyItsOwnConnection) {
     row.linesLost += static_cast<long long>(result.piecesExpected - result.piecesFound);
     DeleteFileA(files[i].c_str());
   }
-  row.note = othersFinished && stillStalled
-                 ? "the others played all their requests while the stalled write was held; every file held "
-                   "exactly its connection's pieces"
-                 : "the others were held by the stalled write";
+  row.note = othersFinished && stillStalled ? "the others played all their requests while the "
+                                              "stalled write was held; every file held "
+                                              "exactly its connection's pieces"
+                                            : "the others were held by the stalled write";
   if (!othersFinished) ++row.crashes;
   RecordFigures(FiguresName(), {row});
 }
@@ -435,12 +465,13 @@ TEST_F(LoadTest, ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder)
   const int requests = RequestsPerConnection();
   FigureRow row;
   row.area = "Load";
-  row.what = std::to_string(kProcesses) + " processes with a connection each, " + std::to_string(requests) +
-             " requests each, into one file";
+  row.what = std::to_string(kProcesses) + " processes with a connection each, " +
+             std::to_string(requests) + " requests each, into one file";
   bool atomic = SystemAppendsAtomicallyAcrossProcesses(TestFilePath("-probe.log"));
   if (!atomic && getenv("QX_LOAD_IGNORE_PROBE") == nullptr) {
-    row.note = "skipped: this system does not append atomically across processes (its append-only "
-               "handles are emulated by a size query and a write at that offset)";
+    row.note =
+        "skipped: this system does not append atomically across processes (its append-only "
+        "handles are emulated by a size query and a write at that offset)";
     RecordFigures(FiguresName(), {row});
     GTEST_SKIP() << row.note;
   }
@@ -451,7 +482,8 @@ TEST_F(LoadTest, ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder)
   for (int i = 0; i < kProcesses; ++i) {
     EXPECT_EQ(0u, codes[i]) << "child " << i;
     if (codes[i] != 0) ++row.crashes;
-    EXPECT_TRUE(PieceSequence::Parse(ReadFileBytes(tracePath + ".pieces" + std::to_string(i)), &pieces[i]));
+    EXPECT_TRUE(
+        PieceSequence::Parse(ReadFileBytes(tracePath + ".pieces" + std::to_string(i)), &pieces[i]));
   }
   // Across processes a timing may go on another process's line: nothing
   // there tells one process of another's writes.
@@ -459,7 +491,8 @@ TEST_F(LoadTest, ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder)
   EXPECT_TRUE(result.whole) << result.problem;
   row.times = static_cast<long long>(kProcesses) * requests;
   row.linesLost = static_cast<long long>(result.piecesExpected - result.piecesFound);
-  row.note = std::to_string(result.piecesExpected) + " pieces, each whole, once and in its connection's order" +
+  row.note = std::to_string(result.piecesExpected) +
+             " pieces, each whole, once and in its connection's order" +
              (result.whole ? "" : "; " + result.problem.substr(0, 200));
   RecordFigures(FiguresName(), {row});
 }
@@ -478,7 +511,8 @@ int LoadChild(int index, DWORD parent, const char* trace, int requests) {
               reinterpret_cast<void*>(&ConnectionClock));
   int number = kProcessClockBase + index;
   PieceSequence pieces;
-  PlayAlone(block, number, requests, std::string(trace) + ".alone" + std::to_string(index), &pieces);
+  PlayAlone(block, number, requests, std::string(trace) + ".alone" + std::to_string(index),
+            &pieces);
   WriteFileBytes(std::string(trace) + ".pieces" + std::to_string(index), pieces.Serialised());
 
   QxvmStubSetSetting("database", "DBTraceFile", trace);

@@ -66,8 +66,8 @@ std::string_view PieceView(const PieceSequence& sequence, size_t index) {
 
 }  // namespace
 
-InterleavingResult CheckInterleaving(const std::string& file, const std::vector<PieceSequence>& sequences,
-                                     bool oneProcess) {
+InterleavingResult CheckInterleaving(const std::string& file,
+                                     const std::vector<PieceSequence>& sequences, bool oneProcess) {
   InterleavingResult result;
   const size_t count = sequences.size();
   for (const PieceSequence& s : sequences) result.piecesExpected += s.Count();
@@ -76,7 +76,8 @@ InterleavingResult CheckInterleaving(const std::string& file, const std::vector<
   // writes is that connection's own.
   std::unordered_map<std::string_view, uint32_t> writers;
   for (size_t c = 0; c < count; ++c) {
-    for (size_t i = 0; i < sequences[c].Count(); ++i) writers[PieceView(sequences[c], i)] |= 1u << c;
+    for (size_t i = 0; i < sequences[c].Count(); ++i)
+      writers[PieceView(sequences[c], i)] |= 1u << c;
   }
   // For each piece, the index of the connection's next piece of its own at
   // or after it (Count() when there is none).
@@ -121,7 +122,8 @@ InterleavingResult CheckInterleaving(const std::string& file, const std::vector<
 
   auto take = [&](Candidate candidate) {
     uint32_t c = candidate.connection;
-    size_t size = sequences[c].Size(next[c]) + (candidate.reopened ? sequences[c].Reopening(next[c]).size() : 0);
+    size_t size = sequences[c].Size(next[c]) +
+                  (candidate.reopened ? sequences[c].Reopening(next[c]).size() : 0);
     at += size;
     ++next[c];
     path.push_back({c, static_cast<uint32_t>(size), candidate.reopened});
@@ -152,7 +154,8 @@ InterleavingResult CheckInterleaving(const std::string& file, const std::vector<
                           Escaped(file.substr(at, 80));
     for (size_t c = 0; c < count; ++c) {
       if (next[c] < sequences[c].Count()) {
-        problem += "\n  connection " + std::to_string(c) + " expects piece " + std::to_string(next[c]) + ": " +
+        problem += "\n  connection " + std::to_string(c) + " expects piece " +
+                   std::to_string(next[c]) + ": " +
                    Escaped(std::string(PieceView(sequences[c], next[c]).substr(0, 80)));
       }
     }
@@ -175,7 +178,8 @@ InterleavingResult CheckInterleaving(const std::string& file, const std::vector<
         // A piece that opens no line goes on the line written last: its
         // own connection's, or one it reopens after another's piece.
         bool opensLine = piece.substr(0, 2) == "\r\n" || !oneProcess;
-        if ((opensLine || previous == static_cast<int>(c)) && rest.compare(at, piece.size(), piece) == 0) {
+        if ((opensLine || previous == static_cast<int>(c)) &&
+            rest.compare(at, piece.size(), piece) == 0) {
           fitting.push_back({0, {static_cast<uint32_t>(c), false}});
         } else if (!opensLine && previous != static_cast<int>(c) && !reopening.empty() &&
                    rest.compare(at, reopening.size(), reopening) == 0 &&

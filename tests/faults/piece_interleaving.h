@@ -50,16 +50,16 @@ class PieceSequence {
 };
 
 struct InterleavingResult {
-  bool whole = false;          // the file is exactly an interleaving of the sequences,
-                               // every piece on its own connection's lines
+  bool whole = false;  // the file is exactly an interleaving of the sequences,
+                       // every piece on its own connection's lines
   size_t piecesExpected = 0;
-  size_t piecesFound = 0;      // matched before the check stopped
-  size_t piecesReopened = 0;   // found on a line they reopened
-  std::string problem;         // where and why it stopped
+  size_t piecesFound = 0;     // matched before the check stopped
+  size_t piecesReopened = 0;  // found on a line they reopened
+  std::string problem;        // where and why it stopped
 };
 
 // With `oneProcess` false (connections of several processes, which know
 // nothing of each other's writes) the pieces are only checked whole, once
 // and in order: a piece may go on any line, and none is reopened.
-InterleavingResult CheckInterleaving(const std::string& file, const std::vector<PieceSequence>& sequences,
-                                     bool oneProcess);
+InterleavingResult CheckInterleaving(const std::string& file,
+                                     const std::vector<PieceSequence>& sequences, bool oneProcess);

@@ -19,7 +19,8 @@ void* WalkEnd(const unsigned char* header) {
   return nullptr;
 }
 
-RequestMaker::RequestMaker(Rng& rng, GuardedArena& arena, bool doubleByte, Focus focus, size_t focusLength)
+RequestMaker::RequestMaker(Rng& rng, GuardedArena& arena, bool doubleByte, Focus focus,
+                           size_t focusLength)
     : rng_(rng), arena_(arena), doubleByte_(doubleByte), focus_(focus), focusLength_(focusLength) {}
 
 std::string RequestMaker::RandomText(size_t length) {
@@ -93,26 +94,32 @@ std::vector<void*> RequestMaker::Elements(const std::function<void*()>& make) {
   int count = static_cast<int>(rng_.Below(5));
   if (IsFocus(focus_) && count == 0) count = 1;
   // Until the focus text is placed, every element is made.
-  for (int i = 0; i < count; ++i) elements.push_back(rng_.Chance(12) && focusPlaced_ ? nullptr : make());
+  for (int i = 0; i < count; ++i)
+    elements.push_back(rng_.Chance(12) && focusPlaced_ ? nullptr : make());
   return elements;
 }
 
 int32_t RequestMaker::TypeCode() {
-  return rng_.Pick<int32_t>({1, 2, 2, 14, 3, 4, 5, 6, 7, 8, 9, 19, 20, 22, 15, 0, -1, 23, 30, INT_MIN});
+  return rng_.Pick<int32_t>(
+      {1, 2, 2, 14, 3, 4, 5, 6, 7, 8, 9, 19, 20, 22, 15, 0, -1, 23, 30, INT_MIN});
 }
 
 // A value of the host type, as the driver or host leaves it.
 void* RequestMaker::Value(int32_t type, Focus textField) {
   if (rng_.Chance(8) && !IsFocus(textField)) return nullptr;
   switch (type) {
-    case 1: case 2: case 14: return PointerText(textField, false);
+    case 1:
+    case 2:
+    case 14:
+      return PointerText(textField, false);
     case 3: {
       double value = rng_.Pick<double>({0.0, -0.5, 123.456, 1e300, -1e-300, 4.2e17});
       unsigned char* record = Record(8);
       memcpy(record, &value, 8);
       return record;
     }
-    case 4: case 17: {
+    case 4:
+    case 17: {
       unsigned char* decimal = Record(16);
       for (int i = 0; i < 16; ++i) decimal[i] = static_cast<unsigned char>(rng_.Next());
       decimal[0] &= 1;
@@ -120,10 +127,19 @@ void* RequestMaker::Value(int32_t type, Focus textField) {
       decimal[2] = decimal[3] = 0;
       return decimal;
     }
-    case 5: case 20: case 22: return RandomRecord(4);
-    case 6: case 19: return RandomRecord(2);
-    case 7: case 8: case 9: return RandomRecord(11);
-    default: return RandomRecord(1 + rng_.Below(8));
+    case 5:
+    case 20:
+    case 22:
+      return RandomRecord(4);
+    case 6:
+    case 19:
+      return RandomRecord(2);
+    case 7:
+    case 8:
+    case 9:
+      return RandomRecord(11);
+    default:
+      return RandomRecord(1 + rng_.Below(8));
   }
 }
 

@@ -47,14 +47,45 @@ class Rng {
 // the chosen length.
 enum Focus {
   // In the request block.
-  kDbmsName, kErrorText, kLogId, kServer, kDatabase, kUserId, kLock, kDbParm, kStatementText,
-  kTableName, kOwnerName, kKeyUser, kProcedureText, kBlobColumn, kBlobTable, kBlobClause,
-  kProcedureName, kDebugMessage,
+  kDbmsName,
+  kErrorText,
+  kLogId,
+  kServer,
+  kDatabase,
+  kUserId,
+  kLock,
+  kDbParm,
+  kStatementText,
+  kTableName,
+  kOwnerName,
+  kKeyUser,
+  kProcedureText,
+  kBlobColumn,
+  kBlobTable,
+  kBlobClause,
+  kProcedureName,
+  kDebugMessage,
   // In the records it points to.
-  kDialogDbmsName, kDialogServer, kDialogLogId, kDialogData, kDialogUserId, kDialogLock,
-  kDialogDbParm, kColumnInfoName, kCheckTableName, kCheckOwner, kCheckColumnName, kBindIdentifier,
-  kBindValue, kColumnName, kColumnTypeName, kRowText, kBufferText, kSyntaxText,
-  kFocusCount, kNoFocus = kFocusCount
+  kDialogDbmsName,
+  kDialogServer,
+  kDialogLogId,
+  kDialogData,
+  kDialogUserId,
+  kDialogLock,
+  kDialogDbParm,
+  kColumnInfoName,
+  kCheckTableName,
+  kCheckOwner,
+  kCheckColumnName,
+  kBindIdentifier,
+  kBindValue,
+  kColumnName,
+  kColumnTypeName,
+  kRowText,
+  kBufferText,
+  kSyntaxText,
+  kFocusCount,
+  kNoFocus = kFocusCount
 };
 
 // A host list made for the request, and where a walk leaves its cursor.

@@ -45,20 +45,23 @@ ProcessFigures Measure() {
   }
   MEMORY_BASIC_INFORMATION region;
   for (const char* at = 0; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) figures.privateCommitted += region.RegionSize;
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+      figures.privateCommitted += region.RegionSize;
     const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
     if (next <= at) break;
     at = next;
   }
   figures.counters.cb = sizeof figures.counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&figures.counters),
+  GetProcessMemoryInfo(GetCurrentProcess(),
+                       reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&figures.counters),
                        sizeof figures.counters);
   return figures;
 }
 
 std::string Describe(const ProcessFigures& f) {
-  return "handles " + std::to_string(f.walkedHandles) + " walked, " + std::to_string(f.reportedHandles) +
-         " reported; private committed " + std::to_string(f.privateCommitted / 1024) + " KiB; working set " +
+  return "handles " + std::to_string(f.walkedHandles) + " walked, " +
+         std::to_string(f.reportedHandles) + " reported; private committed " +
+         std::to_string(f.privateCommitted / 1024) + " KiB; working set " +
          std::to_string(f.counters.WorkingSetSize / 1024) + " KiB, pagefile usage " +
          std::to_string(f.counters.PagefileUsage / 1024) + " KiB, private usage " +
          std::to_string(f.counters.PrivateUsage / 1024) + " KiB";
@@ -77,7 +80,8 @@ class SoakTest : public TraceTest {
     TraceTest::TearDown();
   }
   static std::string FiguresName() {
-    return std::string("50-soak-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::string("50-soak-") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
   std::vector<FigureRow> rows_;
 };
@@ -88,9 +92,9 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   SampleDriverSetRecording(0);
   RequestBuilder request;
   std::string prefix = request.Prefix();
-  std::string cycleBytes = "\r\n" + BannerBytes() + "\r\n" + prefix + "CONNECT TO TRACE SAMPLE:" + kTimed +
-                           "\r\n" + prefix + "COMMIT:" + kTimed + "\r\n" + prefix +
-                           "SHUTDOWN DATABASE INTERFACE:" + kTimed;
+  std::string cycleBytes =
+      "\r\n" + BannerBytes() + "\r\n" + prefix + "CONNECT TO TRACE SAMPLE:" + kTimed + "\r\n" +
+      prefix + "COMMIT:" + kTimed + "\r\n" + prefix + "SHUTDOWN DATABASE INTERFACE:" + kTimed;
   HostBalance before = Balance();
   ProcessFigures first;
   long long linesLost = 0;
@@ -110,7 +114,8 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
       std::string trace = Trace();
       if (trace != expected) {
         linesLost += CountLinesLost(expected, trace);
-        ADD_FAILURE() << "cycles " << cycle - inFile + 1 << " to " << cycle << ": the trace is not whole";
+        ADD_FAILURE() << "cycles " << cycle - inFile + 1 << " to " << cycle
+                      << ": the trace is not whole";
       }
       ModuleHooks::ClearBoxes();
       ModuleHooks::ClearProfile();
@@ -132,18 +137,19 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
   EXPECT_EQ(0, after.badFrees + after.overruns + after.heapBadFrees + after.heapOverruns);
   EXPECT_EQ(first.reportedHandles, last.reportedHandles);
   EXPECT_EQ(first.walkedHandles, last.walkedHandles);
-  EXPECT_EQ(first.privateCommitted, last.privateCommitted) << "after " << kMeasureAfter << ": " << Describe(first)
-                                                           << "\nat the end: " << Describe(last);
+  EXPECT_EQ(first.privateCommitted, last.privateCommitted)
+      << "after " << kMeasureAfter << ": " << Describe(first) << "\nat the end: " << Describe(last);
 
   FigureRow row;
   row.area = "Soak";
   row.what = "connect, commit and shutdown, " + std::to_string(cycles) + " cycles in one process";
   row.times = cycles;
   row.linesLost = linesLost;
-  row.blocksLeaked = (after.outstanding - before.outstanding) + (after.heapOutstanding - before.heapOutstanding);
+  row.blocksLeaked =
+      (after.outstanding - before.outstanding) + (after.heapOutstanding - before.heapOutstanding);
   row.badFrees = after.badFrees + after.overruns + after.heapBadFrees + after.heapOverruns;
-  row.note = "after " + std::to_string(kMeasureAfter) + " cycles: " + Describe(first) + "; at the end: " +
-             Describe(last);
+  row.note = "after " + std::to_string(kMeasureAfter) + " cycles: " + Describe(first) +
+             "; at the end: " + Describe(last);
   rows_.push_back(row);
 }
 
@@ -180,16 +186,17 @@ TEST_F(SoakTest, ConnectionsWithoutADriverLeaveNothingBehind) {
   EXPECT_EQ(0, after.outstanding - before.outstanding);
   EXPECT_EQ(0, after.badFrees + after.overruns);
   EXPECT_EQ(first.walkedHandles, last.walkedHandles);
-  EXPECT_EQ(first.privateCommitted, last.privateCommitted) << "after " << kMeasureAfter << ": " << Describe(first)
-                                                           << "\nat the end: " << Describe(last);
+  EXPECT_EQ(first.privateCommitted, last.privateCommitted)
+      << "after " << kMeasureAfter << ": " << Describe(first) << "\nat the end: " << Describe(last);
   FigureRow row;
   row.area = "Soak";
-  row.what = "connections whose driver cannot be bound, " + std::to_string(cycles) + " in one process";
+  row.what =
+      "connections whose driver cannot be bound, " + std::to_string(cycles) + " in one process";
   row.times = cycles;
   row.blocksLeaked = after.outstanding - before.outstanding;
   row.badFrees = after.badFrees + after.overruns;
-  row.note = "each refused with 999; after " + std::to_string(kMeasureAfter) + ": " + Describe(first) +
-             "; at the end: " + Describe(last);
+  row.note = "each refused with 999; after " + std::to_string(kMeasureAfter) + ": " +
+             Describe(first) + "; at the end: " + Describe(last);
   rows_.push_back(row);
 }
 

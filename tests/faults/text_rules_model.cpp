@@ -66,7 +66,8 @@ Binding ModelBinding(const std::string& source, bool terminated, bool doubleByte
     if (message.size() > 254) {
       message.resize(254);
       size_t at = 0;
-      while (at + CharBytes(message, at, doubleByte) < message.size()) at += CharBytes(message, at, doubleByte);
+      while (at + CharBytes(message, at, doubleByte) < message.size())
+        at += CharBytes(message, at, doubleByte);
       if (doubleByte && IsLead(message[at]) && at + 1 == message.size()) message.resize(at);
     }
     b.message = message;

@@ -23,9 +23,9 @@ std::string UpperCased(std::string text, bool doubleByte);
 struct Binding {
   bool nameTaken = false;  // the driver part was upper-cased in place
   size_t realStart = 0;
-  std::string takenText;   // the whole source text afterwards
-  bool bound = false;      // the sample driver answers to the name
-  std::string message;     // the error text when not bound
+  std::string takenText;  // the whole source text afterwards
+  bool bound = false;     // the sample driver answers to the name
+  std::string message;    // the error text when not bound
 };
 
 // `source` is the DBMS name; `terminated` is false for a name that fills its

@@ -11,12 +11,44 @@
 namespace {
 
 enum Step {
-  kConnect, kPrepareEmp, kSelectItems, kDescribe, kFetch1, kFetch2, kFetch3, kFetch4, kFetchEnd,
-  kAffectedRows, kPrepareAllTypes, kSelectInfo, kBindSelectBuffer, kBufferFetch1, kBufferFetch2,
-  kPrepareWithParm, kBindForInput, kExecForInput, kAffectedRowsAfterBinds, kTableInfo,
-  kColumnsInfo, kUniqueKey, kColumnInfo, kCheckTable, kReadBlob, kWriteBlob, kRemoteProcedure,
-  kProcPrepare, kOuterJoin, kDebugMessage, kPrepareMissingTable, kDescribeFails, kCommit,
-  kShutdown, kDialogConnect, kSecondCommit, kSecondShutdown, kStepCount
+  kConnect,
+  kPrepareEmp,
+  kSelectItems,
+  kDescribe,
+  kFetch1,
+  kFetch2,
+  kFetch3,
+  kFetch4,
+  kFetchEnd,
+  kAffectedRows,
+  kPrepareAllTypes,
+  kSelectInfo,
+  kBindSelectBuffer,
+  kBufferFetch1,
+  kBufferFetch2,
+  kPrepareWithParm,
+  kBindForInput,
+  kExecForInput,
+  kAffectedRowsAfterBinds,
+  kTableInfo,
+  kColumnsInfo,
+  kUniqueKey,
+  kColumnInfo,
+  kCheckTable,
+  kReadBlob,
+  kWriteBlob,
+  kRemoteProcedure,
+  kProcPrepare,
+  kOuterJoin,
+  kDebugMessage,
+  kPrepareMissingTable,
+  kDescribeFails,
+  kCommit,
+  kShutdown,
+  kDialogConnect,
+  kSecondCommit,
+  kSecondShutdown,
+  kStepCount
 };
 
 struct StepInfo {
@@ -91,7 +123,9 @@ void WholeSession::Build(int step) {
   PutInt(block_, BlockField::Command, kSteps[step].command);
 
   RequestBuilder& r = records_;
-  auto text = [&](unsigned field, const std::string& value) { PutPointer(block_, field, r.Keep(value)); };
+  auto text = [&](unsigned field, const std::string& value) {
+    PutPointer(block_, field, r.Keep(value));
+  };
   switch (step) {
     case kConnect:
       // Mixed case, so that the module's upper-casing of the driver part shows.
@@ -117,7 +151,8 @@ void WholeSession::Build(int step) {
       if (step == kPrepareWithParm)
         text(BlockField::FirstArgument, "UPDATE EMP SET NAME = ? WHERE ID = ?");
       std::vector<void*> binds;
-      auto bind = [&](int32_t type, int32_t length, const char* id, const void* value, int32_t indicator) {
+      auto bind = [&](int32_t type, int32_t length, const char* id, const void* value,
+                      int32_t indicator) {
         unsigned char* d = r.Record(BindField::Identifier + strlen(id) + 1);
         PutPointer(d, BindField::Value, value);
         PutInt(d, BindField::Indicator, indicator);
@@ -235,7 +270,8 @@ std::string WithDriverPartUpperCased(const std::string& name) {
 std::string DifferenceFromBuilt(int index, const unsigned char* built, bool dbmsNameTaken,
                                 const std::string& takenName) {
   unsigned char received[BlockField::Recorded];
-  if (!SampleDriverGetRequest(index, received, sizeof received)) return "the driver has no such request";
+  if (!SampleDriverGetRequest(index, received, sizeof received))
+    return "the driver has no such request";
   unsigned char expected[BlockField::Recorded];
   memcpy(expected, built, sizeof expected);
   memcpy(expected + BlockField::ContextSlot, received + BlockField::ContextSlot, 4);
@@ -244,8 +280,8 @@ std::string DifferenceFromBuilt(int index, const unsigned char* built, bool dbms
   for (unsigned at = 0; at < BlockField::Recorded; ++at) {
     if (expected[at] != received[at]) {
       char text[96];
-      snprintf(text, sizeof text, "byte 0x%03x: built 0x%02x, the driver got 0x%02x", at, expected[at],
-               received[at]);
+      snprintf(text, sizeof text, "byte 0x%03x: built 0x%02x, the driver got 0x%02x", at,
+               expected[at], received[at]);
       return text;
     }
   }
@@ -253,8 +289,8 @@ std::string DifferenceFromBuilt(int index, const unsigned char* built, bool dbms
 }
 
 unsigned char* FixedRequestBlock(int index) {
-  static unsigned char* region = static_cast<unsigned char*>(
-      VirtualAlloc(reinterpret_cast<void*>(0x31410000), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  static unsigned char* region = static_cast<unsigned char*>(VirtualAlloc(
+      reinterpret_cast<void*>(0x31410000), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (region == 0 || index < 0 || index > 15) return 0;
   unsigned char* block = region + 0x2b40 + index * RequestBuilder::kSize;
   memset(block, 0, RequestBuilder::kSize);

@@ -186,7 +186,10 @@ TEST_F(CatalogueTest, ARemoteProcedureCallHasALinePerParameter) {
     int32_t count;
     std::string trace;
   } cases[] = {
-      {"one plain LONG", "P1", {ProcedureParameter(5, 0, 0)}, -1,
+      {"one plain LONG",
+       "P1",
+       {ProcedureParameter(5, 0, 0)},
+       -1,
        Line("EXECUTE REMOTE PROCEDURE: P1") + "\r\n TYPE LONG "},
       {"every kind",
        "P2",
@@ -196,7 +199,10 @@ TEST_F(CatalogueTest, ARemoteProcedureCallHasALinePerParameter) {
        Line("EXECUTE REMOTE PROCEDURE: P2") + "\r\n ARRAY TYPE LONG REFERENCE " +
            "\r\n TYPE CHAR " + "\r\n TYPE DATE REFERENCE " + "\r\n ARRAY TYPE DECIMAL " +
            "\r\n TYPE ???? "},
-      {"an empty list", "P3", {ProcedureParameter(5, 0, 0)}, 0,
+      {"an empty list",
+       "P3",
+       {ProcedureParameter(5, 0, 0)},
+       0,
        Line("EXECUTE REMOTE PROCEDURE: P3")},
       {"an empty name", "", {}, -1, Line("EXECUTE REMOTE PROCEDURE: ")},
       {"no name", nullptr, {}, -1, Line("EXECUTE REMOTE PROCEDURE:")},

@@ -24,12 +24,11 @@ class ColumnsTest : public FormatterTest {
 };
 
 TEST_F(ColumnsTest, TypeNamesOfEveryCode) {
-  const char* names[] = {"????",    "????",     "CHAR",  "VCHAR",  "FLOAT",      "DECIMAL",
-                         "LONG",    "INT",      "DATE",  "TIME",   "DATETIME",   "????",
-                         "TINYINT", "????",     "????",  "LONGSTRING", "BLOB",   "BIT",
-                         "MONEY",   "????",     "UINT",  "ULONG",  "FLOAT4",     "LONG",
-                         "????",    "????",     "????"};
-  const int32_t codes[] = {-1, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+  const char* names[] = {"????",  "????",       "CHAR", "VCHAR",    "FLOAT", "DECIMAL", "LONG",
+                         "INT",   "DATE",       "TIME", "DATETIME", "????",  "TINYINT", "????",
+                         "????",  "LONGSTRING", "BLOB", "BIT",      "MONEY", "????",    "UINT",
+                         "ULONG", "FLOAT4",     "LONG", "????",     "????",  "????"};
+  const int32_t codes[] = {-1, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,       12,
                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 30, INT32_MIN};
   const int count = sizeof codes / sizeof codes[0];
   unsigned char* entries = SelectBuffer(count);
@@ -86,8 +85,8 @@ TEST_F(ColumnsTest, TheFiveNumbersFollowBitOneOfTheLevel) {
     for (int32_t command : {DBI_DESCRIBE, DBI_SELBIND}) {
       Mark();
       SendAsBuilt(command);
-      std::string title = command == DBI_DESCRIBE ? "DESCRIBE:"
-                                               : "BIND SELECT OUTPUT BUFFER (Gridlet):";
+      std::string title =
+          command == DBI_DESCRIBE ? "DESCRIBE:" : "BIND SELECT OUTPUT BUFFER (Gridlet):";
       std::string pre = command == DBI_SELBIND && (c.level & 2) == 0 ? "" : Line(title);
       EXPECT_TRUE(SameBytes(pre + (pre.empty() ? "" : kTimed) + Line(c.line), SinceMark()));
     }
@@ -157,9 +156,10 @@ TEST_F(ColumnsTest, LongNamesReachTheTraceWhole) {
   PutPointer(column, ColumnField::TypeText, request.Keep(typeText));
   Describe({column});
   SendAsBuilt(DBI_DESCRIBE);
-  EXPECT_TRUE(SameBytes(Line("DESCRIBE:") + kTimed + Line("name=" + name + ",dsntype=" + typeText +
-                                                          ",len=30,type=VCHAR,qxt=2,dbt=0,ct=0,"
-                                                          "prec=0,scale=0"),
+  EXPECT_TRUE(SameBytes(Line("DESCRIBE:") + kTimed +
+                            Line("name=" + name + ",dsntype=" + typeText +
+                                 ",len=30,type=VCHAR,qxt=2,dbt=0,ct=0,"
+                                 "prec=0,scale=0"),
                         SinceMark()));
 }
 

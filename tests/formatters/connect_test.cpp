@@ -30,10 +30,22 @@ TEST_F(ConnectTest, ConnectWritesThePresentParametersInItsOrder) {
     Text userId, database, logId, lock, dbParm, server;
     std::vector<std::string> lines;
   } cases[] = {
-      {"every pointer 0", {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr},
+      {"every pointer 0",
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {nullptr},
        {"CONNECT TO TRACE SAMPLE:"}},
       {"every text empty", {""}, {""}, {""}, {""}, {""}, {""}, {"CONNECT TO TRACE SAMPLE:"}},
-      {"user and server", {"user1"}, {nullptr}, {""}, {nullptr}, {nullptr}, {"srv1"},
+      {"user and server",
+       {"user1"},
+       {nullptr},
+       {""},
+       {nullptr},
+       {nullptr},
+       {"srv1"},
        {"CONNECT TO TRACE SAMPLE:", "USERID=user1", "SERVER=srv1"}},
       {"all six",
        {"u"},
@@ -44,7 +56,13 @@ TEST_F(ConnectTest, ConnectWritesThePresentParametersInItsOrder) {
        {"srv"},
        {"CONNECT TO TRACE SAMPLE:", "USERID=u", "DATABASE=payroll", "LOGID=log in", "LOCK=RC",
         "DBPARM=DisableBind=1", "SERVER=srv"}},
-      {"texts as they are", {nullptr}, {"a\r\nb"}, {nullptr}, {nullptr}, {nullptr}, {"\t%s%x"},
+      {"texts as they are",
+       {nullptr},
+       {"a\r\nb"},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {"\t%s%x"},
        {"CONNECT TO TRACE SAMPLE:", "DATABASE=a\r\nb", "SERVER=\t%s%x"}},
   };
   for (const Case& c : cases) {
@@ -73,10 +91,24 @@ TEST_F(ConnectTest, DialogConnectWritesTheRecordsParametersInItsOrder) {
     Text dbmsName, userId, logId, server, data, lock, dbParm;
     std::vector<std::string> lines;
   } cases[] = {
-      {"nothing present", {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr},
-       {nullptr}, {"DIALOG CONNECT:"}},
-      {"empty name, one parameter", {""}, {nullptr}, {""}, {"srv"}, {nullptr}, {nullptr},
-       {nullptr}, {"DIALOG CONNECT:", "SERVER=srv"}},
+      {"nothing present",
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {"DIALOG CONNECT:"}},
+      {"empty name, one parameter",
+       {""},
+       {nullptr},
+       {""},
+       {"srv"},
+       {nullptr},
+       {nullptr},
+       {nullptr},
+       {"DIALOG CONNECT:", "SERVER=srv"}},
       {"all present",
        {"TRACE ODBC"},
        {"u"},
@@ -149,12 +181,10 @@ TEST_F(ConnectTest, LongParametersReachTheTraceWhole) {
 
   SendAsBuilt(DBI_CONNECT);
   SendAsBuilt(DBI_DIALOG_CONNECT);
-  EXPECT_TRUE(SameBytes(Lines({"CONNECT TO TRACE SAMPLE:", "DATABASE=" + database,
-                               "SERVER=" + server}) +
-                            kTimed +
-                            Lines({"DIALOG CONNECT TO " + dbmsName + ":", "DATA=" + database}) +
-                            kTimed,
-                        SinceMark()));
+  EXPECT_TRUE(SameBytes(
+      Lines({"CONNECT TO TRACE SAMPLE:", "DATABASE=" + database, "SERVER=" + server}) + kTimed +
+          Lines({"DIALOG CONNECT TO " + dbmsName + ":", "DATA=" + database}) + kTimed,
+      SinceMark()));
 }
 
 }  // namespace

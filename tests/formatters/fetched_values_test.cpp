@@ -37,9 +37,7 @@ class FetchedValuesTest : public FormatterTest {
     record[DateTimeField::Second] = second;
     return record;
   }
-  const int32_t* Indicator(int32_t value) {
-    return static_cast<const int32_t*>(Int32(value));
-  }
+  const int32_t* Indicator(int32_t value) { return static_cast<const int32_t*>(Int32(value)); }
   std::string FetchedRow(const std::string& columns) {
     return Line("FETCH NEXT:") + kTimed + Line(columns);
   }

@@ -88,8 +88,8 @@ void HostSnapshot::TakeList(const void* list) {
     for (size_t at = 0; at < record.second.size(); ++at) {
       if (record.first[at] != record.second[at]) {
         return ::testing::AssertionFailure()
-               << "record " << i << " changed at byte " << at << ": was "
-               << int(record.second[at]) << ", is " << int(record.first[at]);
+               << "record " << i << " changed at byte " << at << ": was " << int(record.second[at])
+               << ", is " << int(record.first[at]);
       }
     }
   }

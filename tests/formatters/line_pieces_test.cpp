@@ -45,7 +45,8 @@ class LinePiecesTest : public FormatterTest {
   std::vector<std::string> EventsOf(int32_t command) {
     std::vector<std::string> recorded;
     {
-      ScopedImportHook write("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&RecordingWriteFile));
+      ScopedImportHook write("kernel32.dll", "WriteFile",
+                             reinterpret_cast<void*>(&RecordingWriteFile));
       ScopedImportHook acquire("kernel32.dll", "AcquireSRWLockExclusive",
                                reinterpret_cast<void*>(&RecordingAcquire));
       ScopedImportHook release("kernel32.dll", "ReleaseSRWLockExclusive",
@@ -65,17 +66,20 @@ class LinePiecesTest : public FormatterTest {
   // Checks that the events are one output before the driver call and one
   // after it, each under one hold of the lock, and gives their pieces.
   ::testing::AssertionResult TwoOutputs(const std::vector<std::string>& recorded,
-                                        std::vector<std::string>* before, std::vector<std::string>* after) {
+                                        std::vector<std::string>* before,
+                                        std::vector<std::string>* after) {
     std::vector<std::string>* output = before;
     bool locked = false;
     int outputs = 0;
     for (const std::string& event : recorded) {
       if (event == "lock" || event == "unlock") {
-        if (locked == (event == "lock")) return ::testing::AssertionFailure() << "unbalanced " << event;
+        if (locked == (event == "lock"))
+          return ::testing::AssertionFailure() << "unbalanced " << event;
         locked = !locked;
         if (locked) ++outputs;
       } else if (event == "driver") {
-        if (locked || output != before) return ::testing::AssertionFailure() << "driver called mid-output";
+        if (locked || output != before)
+          return ::testing::AssertionFailure() << "driver called mid-output";
         output = after;
       } else {
         if (!locked) return ::testing::AssertionFailure() << "a write outside the lock";
@@ -83,8 +87,8 @@ class LinePiecesTest : public FormatterTest {
       }
     }
     if (outputs != 2 || output != after) {
-      return ::testing::AssertionFailure() << outputs << " outputs, driver " << (output == after ? "" : "not ")
-                                           << "called";
+      return ::testing::AssertionFailure()
+             << outputs << " outputs, driver " << (output == after ? "" : "not ") << "called";
     }
     return ::testing::AssertionSuccess();
   }
@@ -177,9 +181,10 @@ TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferIsStillOneWrite) {
   std::vector<std::string> before, after;
   ASSERT_TRUE(TwoOutputs(EventsOf(22), &before, &after));
   ASSERT_EQ(1u, after.size());
-  EXPECT_TRUE(SameBytes(kTimed + Line("name=" + longName + ",len=8,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0") +
-                            Line("name=B,len=1,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0"),
-                        after[0]));
+  EXPECT_TRUE(SameBytes(
+      kTimed + Line("name=" + longName + ",len=8,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0") +
+          Line("name=B,len=1,type=CHAR,qxt=1,dbt=0,ct=0,prec=0,scale=0"),
+      after[0]));
 
   std::string statement = "SELECT '" + std::string(9000, 's') + "'";
   request.TextPointer(BlockField::FirstArgument, statement);
@@ -196,8 +201,9 @@ TEST_F(LinePiecesTest, AnOutputLongerThanTheBufferIsStillOneWrite) {
   after.clear();
   ASSERT_TRUE(TwoOutputs(EventsOf(3), &before, &after));
   ASSERT_EQ(1u, before.size());
-  EXPECT_TRUE(SameBytes(Line("CONNECT TO TRACE SAMPLE:") + Line("DBPARM=UID=u;PWD=********;DSN=" + longName),
-                        before[0]));
+  EXPECT_TRUE(SameBytes(
+      Line("CONNECT TO TRACE SAMPLE:") + Line("DBPARM=UID=u;PWD=********;DSN=" + longName),
+      before[0]));
 }
 
 }  // namespace

@@ -124,7 +124,9 @@ TEST_F(PasswordMaskTest, LongParametersAreMaskedWholeWithOrWithoutMemoryForACopy
 TEST_F(PasswordMaskTest, DoubleByteCharactersAreSteppedOverWhole) {
   const MaskCase cases[] = {
       // \x83\x7D ends in "}", which does not close the braces.
-      {"PWD={a\x83\x7D" "b};UID=u", "PWD={********};UID=u"},
+      {"PWD={a\x83\x7D"
+       "b};UID=u",
+       "PWD={********};UID=u"},
       {"PWD={a\x83\x7D", "PWD={********"},
       // \x83\x50 ends in "P": no key starts inside a character.
       {"K=\x83PWD=abc", "K=\x83PWD=abc"},

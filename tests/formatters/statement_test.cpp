@@ -28,8 +28,12 @@ TEST_F(StatementTest, TheStatementStandsOnItsOwnLineUnderTheTitle) {
     int32_t command;
     const char* title;
   } cases[] = {
-      {2, "COMPILE"}, {21, "PREPARE"}, {76, "PREPARE"}, {88, "EXECUTE"},
-      {224, "PREPARE WITH BIND VARIABLES"}, {243, "PREPARE WITH BIND VARIABLES"},
+      {2, "COMPILE"},
+      {21, "PREPARE"},
+      {76, "PREPARE"},
+      {88, "EXECUTE"},
+      {224, "PREPARE WITH BIND VARIABLES"},
+      {243, "PREPARE WITH BIND VARIABLES"},
   };
   const std::string statement = "SELECT a,\r\n\tb FROM t WHERE c = '%s'";
   request.TextPointer(BlockField::FirstArgument, statement);
@@ -48,9 +52,9 @@ TEST_F(StatementTest, AMissingStatementLeavesItsLineEmptyAndALongOneGoesOutWhole
   std::string statement = "SELECT " + std::string(5000, 'c') + " FROM t";
   request.TextPointer(BlockField::FirstArgument, statement);
   SendAsBuilt(DBI_PREPARE);
-  EXPECT_TRUE(SameBytes(Line("PREPARE:") + Line("") + kTimed + Line("PREPARE:") +
-                            Line(statement) + kTimed,
-                        SinceMark()));
+  EXPECT_TRUE(
+      SameBytes(Line("PREPARE:") + Line("") + kTimed + Line("PREPARE:") + Line(statement) + kTimed,
+                SinceMark()));
 }
 
 TEST_F(StatementTest, PrepareWithParametersIsFollowedByItsBindValuesWhenBindingsAreShown) {
@@ -61,9 +65,8 @@ TEST_F(StatementTest, PrepareWithParametersIsFollowedByItsBindValuesWhenBindings
     request.TextPointer(BlockField::FirstArgument, "INSERT INTO t VALUES (:a, :b)");
     BindList({BindParameter(2, 10, "a", request.Keep("abc")), BindParameter(5, 4, "b", nullptr)});
     SendAsBuilt(DBI_PREPARE_WITHPARM);
-    std::string bindLines = showBindings ? Line("VCHAR Length=10 ID=a *abc*") +
-                                               Line("LONG Length=4 ID=b ")
-                                         : "";
+    std::string bindLines =
+        showBindings ? Line("VCHAR Length=10 ID=a *abc*") + Line("LONG Length=4 ID=b ") : "";
     EXPECT_TRUE(SameBytes(Line("PREPARE WITH BIND VARIABLES:") +
                               Line("INSERT INTO t VALUES (:a, :b)") + bindLines + kTimed,
                           SinceMark()));
@@ -155,7 +158,10 @@ TEST_F(StatementTest, TheBindWalkLeavesTheCursorWhereItStopsAndTheDriverSeesTheR
     int stopNode;
     std::string lines;
   } cases[] = {
-      {"to the end", {a, b}, -1, Line("VCHAR Length=3 ID=A *abc*") + Line("FLOAT Length=8 ID=B *1.25*")},
+      {"to the end",
+       {a, b},
+       -1,
+       Line("VCHAR Length=3 ID=A *abc*") + Line("FLOAT Length=8 ID=B *1.25*")},
       {"a node without its element", {a, nullptr, b}, 1, Line("VCHAR Length=3 ID=A *abc*")},
   };
   for (const Case& c : cases) {

@@ -64,11 +64,12 @@ size_t TimingSuffixLength(const std::string& text, size_t at) {
   size_t suffixes = 0;
   size_t lines = 0;
   size_t at = 0;
-  if (region.compare(0, 2, "\r\n") != 0) return ::testing::AssertionFailure() << "region does not open a line";
+  if (region.compare(0, 2, "\r\n") != 0)
+    return ::testing::AssertionFailure() << "region does not open a line";
   while (at < region.size()) {
     if (region.compare(at, 2, "\r\n") != 0) {
-      return ::testing::AssertionFailure() << "unexpected bytes at " << at << ": "
-                                           << Escaped(region.substr(at, 60));
+      return ::testing::AssertionFailure()
+             << "unexpected bytes at " << at << ": " << Escaped(region.substr(at, 60));
     }
     size_t end = region.find("\r\n", at + 2);
     if (end == std::string::npos) end = region.size();
@@ -82,7 +83,8 @@ size_t TimingSuffixLength(const std::string& text, size_t at) {
     size_t rest = close + 3;
     int connection = -1;
     if (token.compare(rest, 1, "C") == 0) {
-      if (rest + 10 > token.size()) return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
+      if (rest + 10 > token.size())
+        return ::testing::AssertionFailure() << "broken line: " << Escaped(token);
       connection = atoi(token.substr(rest + 1, 2).c_str());
       int sequence = atoi(token.substr(rest + 4, 6).c_str());
       if (connection < 0 || connection >= connections ||
@@ -92,21 +94,23 @@ size_t TimingSuffixLength(const std::string& text, size_t at) {
       if (!oneProcess) prefixes[connection] = prefix;
       if (prefixes[connection].empty()) {
         for (const std::string& other : prefixes) {
-          if (other == prefix) return ::testing::AssertionFailure() << "two connections with " << prefix;
+          if (other == prefix)
+            return ::testing::AssertionFailure() << "two connections with " << prefix;
         }
         prefixes[connection] = prefix;
       }
       if (prefix != prefixes[connection]) {
-        return ::testing::AssertionFailure() << "connection " << connection << "'s text on a line of "
-                                             << prefix << ": " << Escaped(token);
+        return ::testing::AssertionFailure()
+               << "connection " << connection << "'s text on a line of " << prefix << ": "
+               << Escaped(token);
       }
       if (sequence != last[connection] + 1) {
-        return ::testing::AssertionFailure() << "connection " << connection << ": piece " << sequence
-                                             << " after " << last[connection];
+        return ::testing::AssertionFailure() << "connection " << connection << ": piece "
+                                             << sequence << " after " << last[connection];
       }
       if (awaitingSuffix[connection] && oneProcess) {
-        return ::testing::AssertionFailure() << "connection " << connection << ": request " << last[connection]
-                                             << " without its timing";
+        return ::testing::AssertionFailure() << "connection " << connection << ": request "
+                                             << last[connection] << " without its timing";
       }
       last[connection] = sequence;
       awaitingSuffix[connection] = true;
@@ -133,8 +137,8 @@ size_t TimingSuffixLength(const std::string& text, size_t at) {
   }
   size_t expected = static_cast<size_t>(connections) * requests;
   if (lines != expected || suffixes != expected) {
-    return ::testing::AssertionFailure() << lines << " lines and " << suffixes << " suffixes, expected "
-                                         << expected << " of each";
+    return ::testing::AssertionFailure() << lines << " lines and " << suffixes
+                                         << " suffixes, expected " << expected << " of each";
   }
   return ::testing::AssertionSuccess();
 }
@@ -179,7 +183,8 @@ TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
   // system does to their pieces.
   char ignore[8] = "";
   GetEnvironmentVariableA("QX_LOAD_IGNORE_PROBE", ignore, sizeof ignore);
-  if (strcmp(ignore, "1") != 0 && !SystemAppendsAtomicallyAcrossProcesses(TestFilePath("-probe.log"))) {
+  if (strcmp(ignore, "1") != 0 &&
+      !SystemAppendsAtomicallyAcrossProcesses(TestFilePath("-probe.log"))) {
     GTEST_SKIP() << "this system does not append atomically across processes (its append-only "
                     "handles are emulated by a size query and a write at that offset), so "
                     "processes sharing one trace file can overwrite each other here";
@@ -194,7 +199,8 @@ TEST_F(ConcurrentAppendTest, ProcessesWithAConnectionEachKeepEveryPieceWhole) {
   size_t end = trace.find("SHUTDOWN DATABASE INTERFACE:");
   end = trace.rfind("\r\n", end);
   ASSERT_NE(std::string::npos, start);
-  EXPECT_TRUE(AllPiecesWhole(trace.substr(start, end - start), kProcesses, kRequestsPerProcess, false));
+  EXPECT_TRUE(
+      AllPiecesWhole(trace.substr(start, end - start), kProcesses, kRequestsPerProcess, false));
 }
 
 int TraceChild(DWORD parent, int index, const char* file, int requests) {

@@ -116,7 +116,8 @@ class GuardedPage {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     pageSize_ = info.dwPageSize;
-    base_ = static_cast<char*>(VirtualAlloc(0, 2 * pageSize_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    base_ = static_cast<char*>(
+        VirtualAlloc(0, 2 * pageSize_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     DWORD old;
     VirtualProtect(base_ + pageSize_, pageSize_, PAGE_NOACCESS, &old);
   }
@@ -162,7 +163,8 @@ TEST(CopyTextWithin, CopiesWhatFitsAtEveryAlignment) {
   for (size_t offset = 0; offset < 17; ++offset) {
     for (size_t length = 0; length < 50; ++length) {
       std::string text;
-      for (size_t i = 0; i < length; ++i) text += static_cast<char>(i % 2 ? '\x80' + i : 'a' + i % 26);
+      for (size_t i = 0; i < length; ++i)
+        text += static_cast<char>(i % 2 ? '\x80' + i : 'a' + i % 26);
       memcpy(source + offset, text.c_str(), length + 1);
       for (const char* from : {static_cast<const char*>(source + offset), page.AtEnd(text)}) {
         for (size_t room : {length, length + 1, length + 2, length + 15, length + 16, length + 17,
@@ -177,7 +179,8 @@ TEST(CopyTextWithin, CopiesWhatFitsAtEveryAlignment) {
             ASSERT_EQ(kTextDoesNotFit, copied) << offset << " " << length << " " << room;
           }
           // Nothing past the room is touched.
-          EXPECT_EQ(std::string(sizeof out - room, '#'), std::string(out + room, sizeof out - room));
+          EXPECT_EQ(std::string(sizeof out - room, '#'),
+                    std::string(out + room, sizeof out - room));
         }
       }
     }
@@ -213,9 +216,11 @@ TEST_F(LineBuilderTest, AnOutputOfAnyLengthIsOneWrite) {
   const size_t room = LineBuilder::kRoom - 1;
   std::vector<char> storage(40000);
   HeapCount heap;
-  for (size_t built : {room - 33, room - 17, room - 16, room - 9, room - 5, room - 4, room - 1, room}) {
+  for (size_t built :
+       {room - 33, room - 17, room - 16, room - 9, room - 5, room - 4, room - 1, room}) {
     for (size_t offset = 0; offset < 4; ++offset) {
-      for (size_t length : {3u, 4u, 5u, 8u, 9u, 15u, 16u, 17u, 1023u, 1024u, 2000u, 5000u, 30000u}) {
+      for (size_t length :
+           {3u, 4u, 5u, 8u, 9u, 15u, 16u, 17u, 1023u, 1024u, 2000u, 5000u, 30000u}) {
         std::string text(length, 't');
         memcpy(storage.data() + offset, text.c_str(), length + 1);
         std::string before(built, 'b');
@@ -248,8 +253,10 @@ TEST_F(LineBuilderTest, WithoutMemoryForALargerBlockTheOutputGoesInParts) {
       {room - 5, 5, {std::string(room - 5, 'b') + "ttttt"}},
       {room - 5, 6, {std::string(room - 5, 'b'), "tttttt"}},
       {0, room + 1, {std::string(room, 't'), "t"}},
-      {10, 2 * room + 10, {std::string(10, 'b'), std::string(room, 't'), std::string(room, 't'),
-                           std::string(10, 't')}},
+      {10,
+       2 * room + 10,
+       {std::string(10, 'b'), std::string(room, 't'), std::string(room, 't'),
+        std::string(10, 't')}},
   };
   for (const Case& c : cases) {
     for (bool terminated : {true, false}) {
@@ -292,17 +299,27 @@ TEST_F(LineBuilderTest, AnOutputReopensTheLineOnlyWhereItWouldGoOnTheLineWritten
   } cases[] = {
       {false, false, nullptr, {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
       {true, false, nullptr, {" (0.042 MilliSeconds)"}, {reopening + " (0.042 MilliSeconds)"}},
-      {true, false, "COMMIT:(DBI_COMMIT)", {" (0.042 MilliSeconds)"},
+      {true,
+       false,
+       "COMMIT:(DBI_COMMIT)",
+       {" (0.042 MilliSeconds)"},
        {reopening + "COMMIT:(DBI_COMMIT) (0.042 MilliSeconds)"}},
       {false, false, "COMMIT:", {" (0.042 MilliSeconds)"}, {" (0.042 MilliSeconds)"}},
       {true, false, "COMMIT:", {"\r\nline"}, {"\r\nline"}},
       {true, false, nullptr, {longText}, {reopening + longText}},
       {true, false, nullptr, {" LENGTH=1", moreThanRoom}, {reopening + " LENGTH=1" + moreThanRoom}},
       {false, true, nullptr, {longText}, {longText.substr(0, room), longText.substr(room)}},
-      {true, true, "FETCH NEXT:", {longText},
+      {true,
+       true,
+       "FETCH NEXT:",
+       {longText},
        {reopening + "FETCH NEXT:" + longText.substr(0, room),
         reopening + "FETCH NEXT:" + longText.substr(room)}},
-      {true, true, nullptr, {"\r\n" + longText}, {"\r\n" + longText.substr(0, room - 2), reopening + longText.substr(room - 2)}},
+      {true,
+       true,
+       nullptr,
+       {"\r\n" + longText},
+       {"\r\n" + longText.substr(0, room - 2), reopening + longText.substr(room - 2)}},
   };
   for (const Case& c : cases) {
     HeapCount heap(c.heapFails);
@@ -341,13 +358,20 @@ TEST_F(LineBuilderTest, DateTimesReadAsTheSystemFormatsThem) {
     int32_t month, day, year, hour, minute, second;
     uint32_t microseconds;
   } cases[] = {
-      {1, 1, 2000, 0, 0, 0, 0},         {12, 31, 9999, 23, 59, 59, 999999},
-      {99, 99, 1000, 99, 99, 99, 1},    {1, 2, 999, 3, 4, 5, 6},
-      {1, 2, 10000, 3, 4, 5, 6},        {100, 2, 2004, 3, 4, 5, 6},
-      {1, 100, 2004, 3, 4, 5, 6},       {1, 2, 2004, 100, 4, 5, 6},
-      {1, 2, 2004, 3, 100, 5, 6},       {1, 2, 2004, 3, 4, 100, 6},
-      {1, 2, 2004, 3, 4, 5, 1000000},   {1, 2, -30868, 3, 4, 5, 4294967295u},
-      {256, 255, 34667, 255, 255, 255, 250}, {0, 0, 0, 0, 0, 0, 0},
+      {1, 1, 2000, 0, 0, 0, 0},
+      {12, 31, 9999, 23, 59, 59, 999999},
+      {99, 99, 1000, 99, 99, 99, 1},
+      {1, 2, 999, 3, 4, 5, 6},
+      {1, 2, 10000, 3, 4, 5, 6},
+      {100, 2, 2004, 3, 4, 5, 6},
+      {1, 100, 2004, 3, 4, 5, 6},
+      {1, 2, 2004, 100, 4, 5, 6},
+      {1, 2, 2004, 3, 100, 5, 6},
+      {1, 2, 2004, 3, 4, 100, 6},
+      {1, 2, 2004, 3, 4, 5, 1000000},
+      {1, 2, -30868, 3, 4, 5, 4294967295u},
+      {256, 255, 34667, 255, 255, 255, 250},
+      {0, 0, 0, 0, 0, 0, 0},
   };
   for (const Fields& f : cases) {
     char expected[128];
@@ -372,9 +396,10 @@ TEST_F(LineBuilderTest, DateTimesReadAsTheSystemFormatsThem) {
 // 100) or not, at every fill level around the end of the buffer.
 TEST_F(LineBuilderTest, NumbersReadAsTheSystemFormatsThemAndBreakLikeTexts) {
   const size_t room = LineBuilder::kRoom - 1;
-  const int32_t signedValues[] = {0, 5, 9, 10, 42, 99, 100, 12345, -1, -7, -99, -100, INT32_MIN, INT32_MAX};
-  const uint64_t unsignedValues[] = {0, 7, 10, 99, 100, 999, 4294967295u, 4294967296ull,
-                                     18446744073709551615ull};
+  const int32_t signedValues[] = {0,     5,  9,  10,  42,   99,        100,
+                                  12345, -1, -7, -99, -100, INT32_MIN, INT32_MAX};
+  const uint64_t unsignedValues[] = {
+      0, 7, 10, 99, 100, 999, 4294967295u, 4294967296ull, 18446744073709551615ull};
   for (size_t built : {size_t{0}, room - 3, room - 2, room - 1, room}) {
     std::string before(built, 'b');
     // Builds `before`, then the number, and checks the pieces against the

@@ -29,8 +29,9 @@ UINT WINAPI FixedWindowsDirectory(LPSTR buffer, UINT size) {
 
 // Records the name and opens the test's own file instead, so that nothing is
 // created in the directories the module was given.
-HANDLE WINAPI RedirectedCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                    DWORD disposition, DWORD flags, HANDLE templateFile) {
+HANDLE WINAPI RedirectedCreateFileA(LPCSTR name, DWORD access, DWORD share,
+                                    LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                    HANDLE templateFile) {
   openedNames.push_back(name);
   lastOpen = OpenArguments{access, share, disposition, flags, security != 0, templateFile != 0};
   return CreateFileA(redirectTo.c_str(), access, share, security, disposition, flags, templateFile);
@@ -44,9 +45,12 @@ class TraceFileTest : public TraceTest {
     redirectTo = tracePath;
   }
   BoxRecord Notice(const std::string& name) {
-    return BoxRecord{kNoticeStart + name, kNoticeCaption, MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL};
+    return BoxRecord{kNoticeStart + name, kNoticeCaption,
+                     MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL};
   }
-  BoxRecord FileError() { return BoxRecord{kFileError, "Error", MB_OK | MB_ICONHAND | MB_SYSTEMMODAL}; }
+  BoxRecord FileError() {
+    return BoxRecord{kFileError, "Error", MB_OK | MB_ICONHAND | MB_SYSTEMMODAL};
+  }
   void ExpectBoxes(const std::vector<BoxRecord>& expected) {
     std::vector<BoxRecord> boxes = ModuleHooks::Boxes();
     ASSERT_EQ(expected.size(), boxes.size());
@@ -89,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultNameCase{"D:\\trace dir\\", "D:\\trace dir\\qxtrace.log"}));
 
 TEST_F(TraceFileTest, FileIsOpenedForAppendingOnlyAndShared) {
-  ScopedImportHook open("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&RedirectedCreateFileA));
+  ScopedImportHook open("kernel32.dll", "CreateFileA",
+                        reinterpret_cast<void*>(&RedirectedCreateFileA));
   RequestBuilder request;
   Connect(request);
   EXPECT_EQ(std::vector<std::string>{tracePath}, openedNames);
@@ -108,7 +113,8 @@ TEST_F(TraceFileTest, WindowsDirectoryTooLongForTheNameMeansNoTrace) {
   windowsDirectory = "C:\\" + std::string(250, 'w');
   ScopedImportHook directory("kernel32.dll", "GetWindowsDirectoryA",
                              reinterpret_cast<void*>(&FixedWindowsDirectory));
-  ScopedImportHook open("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&RedirectedCreateFileA));
+  ScopedImportHook open("kernel32.dll", "CreateFileA",
+                        reinterpret_cast<void*>(&RedirectedCreateFileA));
   RequestBuilder request;
   Connect(request);
   EXPECT_TRUE(openedNames.empty());
@@ -124,7 +130,8 @@ TEST_F(TraceFileTest, DoubleByteDirectoryEndingInA5CTrailByteGetsABackslash) {
   windowsDirectory = "C:\\\x95\x5C";  // the last character's trail byte is 0x5C
   ScopedImportHook directory("kernel32.dll", "GetWindowsDirectoryA",
                              reinterpret_cast<void*>(&FixedWindowsDirectory));
-  ScopedImportHook open("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&RedirectedCreateFileA));
+  ScopedImportHook open("kernel32.dll", "CreateFileA",
+                        reinterpret_cast<void*>(&RedirectedCreateFileA));
   RequestBuilder request;
   Connect(request);
   EXPECT_EQ(std::vector<std::string>{"C:\\\x95\x5C\\qxtrace.log"}, openedNames);
@@ -184,19 +191,15 @@ TEST_P(NoticeTest, IsShownUnlessTheFirstRequestIsNoticeFree) {
 }
 
 // The host's commands 277 and 278 have no name.
-INSTANTIATE_TEST_SUITE_P(FirstRequests, NoticeTest,
-                         ::testing::Values(FirstRequestCase{DBI_DYN_EXECUTE, false},
-                                           FirstRequestCase{DBI_CURSOR_CONNECT, false},
-                                           FirstRequestCase{DBI_CURSOR_CONNECTION, false},
-                                           FirstRequestCase{DBI_CURSOR_LOGIN, false},
-                                           FirstRequestCase{DBI_START_TEMPORARY_CONNECT, false},
-                                           FirstRequestCase{277, false},
-                                           FirstRequestCase{278, false},
-                                           FirstRequestCase{DBI_CONNECT, true},
-                                           FirstRequestCase{DBI_DIALOG_CONNECT, true},
-                                           FirstRequestCase{DBI_COMMIT, true},
-                                           FirstRequestCase{DBI_SHUTDOWN_INTERFACE, true},
-                                           FirstRequestCase{0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    FirstRequests, NoticeTest,
+    ::testing::Values(
+        FirstRequestCase{DBI_DYN_EXECUTE, false}, FirstRequestCase{DBI_CURSOR_CONNECT, false},
+        FirstRequestCase{DBI_CURSOR_CONNECTION, false}, FirstRequestCase{DBI_CURSOR_LOGIN, false},
+        FirstRequestCase{DBI_START_TEMPORARY_CONNECT, false}, FirstRequestCase{277, false},
+        FirstRequestCase{278, false}, FirstRequestCase{DBI_CONNECT, true},
+        FirstRequestCase{DBI_DIALOG_CONNECT, true}, FirstRequestCase{DBI_COMMIT, true},
+        FirstRequestCase{DBI_SHUTDOWN_INTERFACE, true}, FirstRequestCase{0, true}));
 
 TEST_F(TraceFileTest, FileThatCannotBeOpenedIsReportedAfterTheNotice) {
   std::string name = TestFilePath("-missing") + "\\no\\trace.log";
@@ -270,9 +273,9 @@ TEST_F(TraceFileTest, NoHostMemoryForTheNameOrTheNoticeStillTraces) {
     }
   }
   Shutdown(request);
-  EXPECT_TRUE(SameBytes(ConnectBytes(request) + "\r\n" + request.Prefix() +
-                            "SHUTDOWN DATABASE INTERFACE:" + kTimed,
-                        Trace()));
+  EXPECT_TRUE(SameBytes(
+      ConnectBytes(request) + "\r\n" + request.Prefix() + "SHUTDOWN DATABASE INTERFACE:" + kTimed,
+      Trace()));
   EXPECT_EQ(0, OutstandingBlocks());
   EXPECT_EQ(0, Balance().badFrees);
 }
@@ -290,7 +293,8 @@ TEST_F(TraceFileTest, NoMemoryForTheWriterMeansNoTraceAndNoBoxes) {
 }
 
 LONG failWrites = 0;
-BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                             LPOVERLAPPED overlapped) {
   if (InterlockedDecrement(&failWrites) >= 0) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;

@@ -96,8 +96,8 @@ bool SystemAppendsAtomicallyAcrossProcesses(const std::string& file) {
 }
 
 int AppendProbeChild(DWORD parent, int index, const char* file) {
-  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, 0);
+  HANDLE handle = CreateFileA(file, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
   if (handle == INVALID_HANDLE_VALUE) return 2;
   ChildReadyThenGo(parent, index);
   for (int i = 0; i < kProbeRecords; ++i) {

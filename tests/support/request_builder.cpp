@@ -58,8 +58,10 @@ unsigned char* RequestBuilder::HostList(const std::vector<void*>& elements, int3
   for (void* element : elements) {
     unsigned char* node = Record(HostList::NodeSize);
     PutPointer(node, HostList::NodeElement, element);
-    if (previous != nullptr) PutPointer(previous, HostList::NodeNext, node);
-    else PutPointer(header, HostList::First, node);
+    if (previous != nullptr)
+      PutPointer(previous, HostList::NodeNext, node);
+    else
+      PutPointer(header, HostList::First, node);
     PutPointer(header, HostList::Last, node);
     previous = node;
   }

@@ -28,7 +28,8 @@ void NTAPI OnThreadAttach(PVOID, DWORD reason, PVOID) {
   if (slot < kRecordedThreads) attachedThreads[slot] = GetCurrentThreadId();
 }
 
-__attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK threadAttachCallback = OnThreadAttach;
+__attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK threadAttachCallback =
+    OnThreadAttach;
 
 bool HasAttached(DWORD thread) {
   LONG count = attachedCount;
@@ -48,7 +49,8 @@ bool AllThreadsStarted() {
   bool started = true;
   THREADENTRY32 entry;
   entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more && started; more = Thread32Next(snapshot, &entry)) {
+  for (BOOL more = Thread32First(snapshot, &entry); more && started;
+       more = Thread32Next(snapshot, &entry)) {
     if (entry.th32OwnerProcessID == process && !HasAttached(entry.th32ThreadID)) started = false;
   }
   CloseHandle(snapshot);
@@ -66,6 +68,7 @@ class StartedThreads : public ::testing::Environment {
   }
 };
 
-::testing::Environment* const startedThreads = ::testing::AddGlobalTestEnvironment(new StartedThreads);
+::testing::Environment* const startedThreads =
+    ::testing::AddGlobalTestEnvironment(new StartedThreads);
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace {
 
 // The hand-made digits against the system's formatter, over the edges.
 TEST(SingleByteMode, NumbersReadAsTheSystemFormatsThem) {
-  const int32_t signedValues[] = {0, 1, -1, 5, -5, 9, 10, 99, 100, 1900, -30868, 34667,
-                                  INT32_MAX, INT32_MIN, -2147483647};
+  const int32_t signedValues[] = {0,   1,    -1,     5,     -5,        9,         10,         99,
+                                  100, 1900, -30868, 34667, INT32_MAX, INT32_MIN, -2147483647};
   for (int32_t value : signedValues) {
     char expected[64];
     char actual[kNumberTextRoom];
@@ -24,8 +24,18 @@ TEST(SingleByteMode, NumbersReadAsTheSystemFormatsThem) {
     SignedText(actual, value, 4);
     EXPECT_STREQ(expected, actual);
   }
-  const uint64_t unsignedValues[] = {0, 7, 42, 250, 999, 1000, 999999, 1000000, 4294967295u,
-                                     4294967296ull, 18446744073709551574ull, UINT64_MAX};
+  const uint64_t unsignedValues[] = {0,
+                                     7,
+                                     42,
+                                     250,
+                                     999,
+                                     1000,
+                                     999999,
+                                     1000000,
+                                     4294967295u,
+                                     4294967296ull,
+                                     18446744073709551574ull,
+                                     UINT64_MAX};
   for (uint64_t value : unsignedValues) {
     char expected[64];
     char actual[kNumberTextRoom];

@@ -28,9 +28,9 @@ TEST(DbiCommandName, NamesCodesOneTo271) {
 }
 
 TEST(DbiCommandName, GapsAndCodesOutsideTheTableHaveTheEmptyName) {
-  for (int32_t code : {18, 24, 27, 31, 32, 33, 36, 40, 41, 44, 50, 51, 68, 69, 91, 92, 93, 134,
-                       138, 152, 154, 160, 202, 256, 260, 265, 0, -1, 272, 277, 278, INT32_MIN,
-                       INT32_MAX}) {
+  for (int32_t code :
+       {18,  24,  27,  31,  32,  33,  36,  40,  41,  44, 50, 51,  68,  69,  91,        92,       93,
+        134, 138, 152, 154, 160, 202, 256, 260, 265, 0,  -1, 272, 277, 278, INT32_MIN, INT32_MAX}) {
     ASSERT_NE(nullptr, DbiCommandName(code));
     EXPECT_STREQ("", DbiCommandName(code)) << code;
   }

@@ -19,13 +19,25 @@ TEST(OperationTitle, FixedTitlesHoldAtEveryLevel) {
     int32_t code;
     const char* title;
   } cases[] = {
-      {1, "COMMIT"},         {7, "TABLE LIST"},        {21, "PREPARE"},
-      {23, "FETCH NEXT"},    {56, "FETCH NEXT"},       {52, "OPEN CURSOR"},
-      {61, "UNIQUE KEY CHECK"}, {64, "COLUMN_INFO"},   {84, "OUTERJOIN_SYNTAX"},
-      {5, "EXECUTE"},        {26, "EXECUTE"},          {88, "EXECUTE"},
-      {102, "EXECUTE"},      {245, "EXECUTE"},         {165, "FETCH PREVIOUS"},
-      {219, "SHUTDOWN DATABASE INTERFACE"},            {224, "PREPARE WITH BIND VARIABLES"},
-      {243, "PREPARE WITH BIND VARIABLES"},            {248, "EXECUTE REMOTE PROCEDURE"},
+      {1, "COMMIT"},
+      {7, "TABLE LIST"},
+      {21, "PREPARE"},
+      {23, "FETCH NEXT"},
+      {56, "FETCH NEXT"},
+      {52, "OPEN CURSOR"},
+      {61, "UNIQUE KEY CHECK"},
+      {64, "COLUMN_INFO"},
+      {84, "OUTERJOIN_SYNTAX"},
+      {5, "EXECUTE"},
+      {26, "EXECUTE"},
+      {88, "EXECUTE"},
+      {102, "EXECUTE"},
+      {245, "EXECUTE"},
+      {165, "FETCH PREVIOUS"},
+      {219, "SHUTDOWN DATABASE INTERFACE"},
+      {224, "PREPARE WITH BIND VARIABLES"},
+      {243, "PREPARE WITH BIND VARIABLES"},
+      {248, "EXECUTE REMOTE PROCEDURE"},
   };
   for (uint32_t level : {0u, 1u, 3u, 4u, 6u, 0xFFFFFFFFu}) {
     Titles titles(level);
@@ -35,9 +47,12 @@ TEST(OperationTitle, FixedTitlesHoldAtEveryLevel) {
 
 TEST(OperationTitle, SixTitlesDependOnTheLevel) {
   const int32_t codes[] = {25, 53, 54, 55, 49, 226};
-  const char* const all[] = {"BIND SELECT OUTPUT BUFFER (Gridlet)", "GET NUMBER OF COLUMNS SELECTED",
-                             "DESCRIBE SELECT", "BIND SELECT OUTPUT BUFFER (Corvane)",
-                             "DATE_STRING", "DBHANDLE"};
+  const char* const all[] = {"BIND SELECT OUTPUT BUFFER (Gridlet)",
+                             "GET NUMBER OF COLUMNS SELECTED",
+                             "DESCRIBE SELECT",
+                             "BIND SELECT OUTPUT BUFFER (Corvane)",
+                             "DATE_STRING",
+                             "DBHANDLE"};
   struct {
     uint32_t level;
     bool selectTitles;  // bit 1
@@ -48,8 +63,8 @@ TEST(OperationTitle, SixTitlesDependOnTheLevel) {
     Titles titles(c.level);
     for (int i = 0; i < 6; ++i) {
       bool given = i < 4 ? c.selectTitles : c.moreTitles;
-      EXPECT_STREQ(given ? all[i] : "", titles.Of(codes[i])) << "level " << c.level << ", code "
-                                                              << codes[i];
+      EXPECT_STREQ(given ? all[i] : "", titles.Of(codes[i]))
+          << "level " << c.level << ", code " << codes[i];
     }
   }
 }
