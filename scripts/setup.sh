@@ -4,14 +4,15 @@
 # compilers, Wine with 32-bit support, CMake and the test framework's sources;
 # the 32-bit unixODBC and SQLite ODBC driver that the ODBC driver runs on; and
 # for qxtrace the native compiler and its libraries, and chromium for the
-# browser test of its page. Packages named as arguments (a benchmark's
+# browser test of its page and tmux for the terminal test of its live view.
+# Packages named as arguments (a benchmark's
 # peers) are installed with them.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 cmake googletest make
   libodbc2:i386 libsqliteodbc:i386
   g++ libcli11-dev libfmt-dev nlohmann-json3-dev libxxhash-dev zlib1g-dev libz-mingw-w64-dev
-  chromium "$@")
+  chromium tmux "$@")
 # The browser test of qxtrace's page also needs node and npm; a node that
 # brings its own npm (and conflicts with the distribution's) stays.
 command -v npm >/dev/null || packages+=(nodejs npm)
