@@ -5,8 +5,7 @@
 # the 32-bit unixODBC and SQLite ODBC driver that the ODBC driver runs on; and
 # for qxtrace the native compiler and its libraries, and chromium for the
 # browser test of its page and tmux for the terminal test of its live view.
-# Packages named as arguments (a benchmark's
-# peers) are installed with them.
+# Packages named as arguments (a benchmark's peers) are installed with them.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686 wine wine32:i386 cmake googletest make
