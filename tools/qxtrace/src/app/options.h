@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/code_page.h"
+#include "model/finding_rules.h"
 
 namespace qxtrace {
 
@@ -18,6 +19,7 @@ struct Options {
   std::vector<std::string> commands;
   bool hasMinMs = false;
   double minMs = 0;
+  FindingRules findings;  // --findings-...
 
   // The page: --html FILE ("-": standard output, instead of the report).
   std::string htmlFile;

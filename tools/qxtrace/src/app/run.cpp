@@ -139,6 +139,7 @@ int RunReport(const Options& options, std::string& out, std::string& err,
 
   TextDecoder decoder(options.codePage);
   Model model(selection, options.top);
+  model.SetFindingRules(options.findings);
   InputSettings settings;
   settings.threads = ThreadsFor(options.threads);
   settings.codePage = options.codePage;

@@ -36,6 +36,10 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   view.summary.errors = model.Errors();
   view.summary.totalMicros = model.TotalMicros();
 
+  view.findings = BuildFindings(model, files, decoder);
+  view.findingCount = view.findings.size();
+  if (view.findings.size() > top) view.findings.resize(top);
+
   // Statements: by total time, then by count, then by fingerprint. Only
   // the first `top` are kept while choosing them, so that a report of
   // millions of statements needs no list of them all (memory may have run

@@ -11,6 +11,7 @@
 
 #include "input/code_page.h"
 #include "model/model.h"
+#include "report/findings_view.h"
 
 namespace qxtrace {
 
@@ -79,6 +80,8 @@ struct LatencyView {
 
 struct ReportView {
   SummaryView summary;
+  std::vector<FindingView> findings;  // the top N
+  std::size_t findingCount = 0;       // all of them
   std::vector<StatementView> statements;  // the top N
   std::size_t statementCount = 0;         // all of them
   std::vector<CommandView> commands;
@@ -91,8 +94,8 @@ struct ReportView {
   std::uint64_t largestBucket = 0;     // the count of its fullest bucket
 };
 
-// Ranks the model. `files` names the inputs, `top` is how many statements,
-// connections and slowest requests to keep; texts are converted from the
+// Ranks the model. `files` names the inputs, `top` is how many findings,
+// statements, connections and slowest requests to keep; texts are converted from the
 // trace's code page by `decoder`.
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files,
                            std::size_t top, TextDecoder& decoder);
