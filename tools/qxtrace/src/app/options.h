@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct Options {
   bool diff = false;
   std::string before;
   std::string after;
+  // --follow FILE: the view of a trace as the host writes it; --intervals N
+  // ends it after N intervals (0: at q or Ctrl-C).
+  bool follow = false;
+  std::uint64_t intervals = 0;
   // ---- Threads, progress, JSON lines
   unsigned threads = 0;   // -j: 0 for every core
   bool quiet = false;     // no progress line

@@ -111,6 +111,9 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.dbmsCode = group.dbmsCode;
     row.text = ShownText(decoder, group.text);
     row.count = group.count;
+    row.lastFile = group.lastFile;
+    row.lastLine = group.lastLine;
+    row.lastFileName = FileName(files, group.lastFile);
     view.errors.push_back(std::move(row));
   }
   std::sort(view.errors.begin(), view.errors.end(), [](const ErrorView& a, const ErrorView& b) {

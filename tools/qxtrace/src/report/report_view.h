@@ -51,6 +51,9 @@ struct ErrorView {
   std::int64_t dbmsCode = 0;
   std::string text;
   std::uint64_t count = 0;
+  std::uint32_t lastFile = 0;  // where the newest stands
+  std::uint64_t lastLine = 0;
+  std::string lastFileName;  // empty for a single input
 };
 
 struct ConnectionView {
