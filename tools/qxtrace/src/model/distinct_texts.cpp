@@ -29,17 +29,9 @@ std::uint64_t Log2Fixed(std::uint64_t x) {
 
 }  // namespace
 
-DistinctTexts& DistinctTexts::operator=(const DistinctTexts& other) {
-  if (this == &other) return *this;
-  hasFirst_ = other.hasFirst_;
-  first_ = other.first_;
-  more_ = other.more_ != nullptr ? std::make_unique<More>(*other.more_) : nullptr;
-  return *this;
-}
-
 void DistinctTexts::Add(std::uint64_t hash) {
-  if (Estimated()) {
-    AddToSketch(more_->sketch, hash);
+  if (sketch_) {
+    AddToSketch(hash);
     return;
   }
   if (!hasFirst_) {
@@ -48,36 +40,35 @@ void DistinctTexts::Add(std::uint64_t hash) {
     return;
   }
   if (hash == first_) return;
-  if (more_ == nullptr) more_ = std::make_unique<More>();
-  AddExact(*more_, hash);
+  AddExact(hash);
   if (Count() > kExactLimit) ToSketch();
 }
 
-void DistinctTexts::AddExact(More& more, std::uint64_t hash) {
+void DistinctTexts::AddExact(std::uint64_t hash) {
   if (hash == 0) {
-    more.hasZero = true;
+    hasZero_ = true;
     return;
   }
-  if ((more.used + 1) * 2 > more.slots.size()) {
-    std::vector<std::uint64_t> old(more.slots.empty() ? 16 : more.slots.size() * 2, 0);
-    old.swap(more.slots);
-    more.used = 0;
+  if ((used_ + 1) * 2 > words_.size()) {
+    std::vector<std::uint64_t> old(words_.empty() ? 16 : words_.size() * 2, 0);
+    old.swap(words_);
+    used_ = 0;
     for (const std::uint64_t kept : old) {
-      if (kept != 0) AddExact(more, kept);
+      if (kept != 0) AddExact(kept);
     }
   }
-  const std::size_t mask = more.slots.size() - 1;
+  const std::size_t mask = words_.size() - 1;
   for (std::size_t at = static_cast<std::size_t>(hash >> 20) & mask;; at = (at + 1) & mask) {
-    if (more.slots[at] == hash) return;
-    if (more.slots[at] == 0) {
-      more.slots[at] = hash;
-      ++more.used;
+    if (words_[at] == hash) return;
+    if (words_[at] == 0) {
+      words_[at] = hash;
+      ++used_;
       return;
     }
   }
 }
 
-void DistinctTexts::AddToSketch(std::vector<std::uint8_t>& sketch, std::uint64_t hash) {
+void DistinctTexts::AddToSketch(std::uint64_t hash) {
   // The register from the hash's top bits; its value the rank of the first
   // 1 bit among the others, from 1.
   const std::size_t index = static_cast<std::size_t>(hash >> (64 - kRegisterBits));
@@ -87,52 +78,51 @@ void DistinctTexts::AddToSketch(std::vector<std::uint8_t>& sketch, std::uint64_t
     rest <<= 1;
     ++rank;
   }
-  if (rank > sketch[index]) sketch[index] = rank;
+  std::uint8_t& kept = Registers()[index];
+  if (rank > kept) kept = rank;
 }
 
 void DistinctTexts::ToSketch() {
-  if (more_ == nullptr) more_ = std::make_unique<More>();
-  std::vector<std::uint8_t> sketch(kRegisters, 0);
-  if (hasFirst_) AddToSketch(sketch, first_);
-  if (more_->hasZero) AddToSketch(sketch, 0);
-  for (const std::uint64_t kept : more_->slots) {
-    if (kept != 0) AddToSketch(sketch, kept);
+  std::vector<std::uint64_t> set(kRegisters / 8, 0);
+  set.swap(words_);
+  sketch_ = true;
+  if (hasFirst_) AddToSketch(first_);
+  if (hasZero_) AddToSketch(0);
+  for (const std::uint64_t kept : set) {
+    if (kept != 0) AddToSketch(kept);
   }
-  more_ = std::make_unique<More>();
-  more_->sketch = std::move(sketch);
+  used_ = 0;
   hasFirst_ = false;
+  hasZero_ = false;
 }
 
 void DistinctTexts::Merge(const DistinctTexts& later) {
-  if (later.Estimated()) {
-    if (!Estimated()) ToSketch();
-    std::vector<std::uint8_t>& sketch = more_->sketch;
+  if (later.sketch_) {
+    if (!sketch_) ToSketch();
+    std::uint8_t* registers = Registers();
+    const std::uint8_t* theirs = later.Registers();
     for (std::size_t i = 0; i < kRegisters; ++i) {
-      if (later.more_->sketch[i] > sketch[i]) sketch[i] = later.more_->sketch[i];
+      if (theirs[i] > registers[i]) registers[i] = theirs[i];
     }
     return;
   }
   if (later.hasFirst_) Add(later.first_);
-  if (later.more_ == nullptr) return;
-  if (later.more_->hasZero) Add(0);
-  for (const std::uint64_t kept : later.more_->slots) {
+  if (later.hasZero_) Add(0);
+  for (const std::uint64_t kept : later.words_) {
     if (kept != 0) Add(kept);
   }
 }
 
 std::uint64_t DistinctTexts::Count() const {
-  if (!Estimated()) {
-    std::uint64_t count = hasFirst_ ? 1 : 0;
-    if (more_ != nullptr) count += more_->used + (more_->hasZero ? 1 : 0);
-    return count;
-  }
+  if (!sketch_) return (hasFirst_ ? 1 : 0) + used_ + (hasZero_ ? 1 : 0);
   std::uint64_t empty = 0;
   // The sum of 2^-register in units of 2^-50: a register past 50 adds
   // nothing a count below 2^50 could show.
   std::uint64_t sum = 0;
-  for (const std::uint8_t value : more_->sketch) {
-    if (value == 0) ++empty;
-    if (value <= 50) sum += std::uint64_t(1) << (50 - value);
+  const std::uint8_t* registers = Registers();
+  for (std::size_t i = 0; i < kRegisters; ++i) {
+    if (registers[i] == 0) ++empty;
+    if (registers[i] <= 50) sum += std::uint64_t(1) << (50 - registers[i]);
   }
   constexpr std::uint64_t m = kRegisters;
   if (empty > 0) {

@@ -13,7 +13,7 @@ namespace {
 std::uint64_t HashOf(std::uint64_t text) { return XXH3_64bits(&text, sizeof text); }
 
 TEST(DistinctTexts, ExactUpToTheLimitThenEstimated) {
-  for (const std::uint64_t count : {0ull, 1ull, 2ull, 1000ull, 1024ull, 1025ull, 5000ull, 60000ull,
+  for (const std::uint64_t count : {0ull, 1ull, 2ull, 200ull, 256ull, 257ull, 1000ull, 5000ull, 60000ull,
                                     1000000ull}) {
     DistinctTexts texts;
     // Each text twice, and a hash of 0 among them.
@@ -31,7 +31,7 @@ TEST(DistinctTexts, ExactUpToTheLimitThenEstimated) {
 }
 
 TEST(DistinctTexts, PiecesMergeToTheCountOfTheWhole) {
-  for (const std::uint64_t count : {700ull, 1500ull, 40000ull}) {
+  for (const std::uint64_t count : {200ull, 700ull, 40000ull}) {
     DistinctTexts whole;
     DistinctTexts pieces[3];
     for (std::uint64_t i = 0; i < count; ++i) {
