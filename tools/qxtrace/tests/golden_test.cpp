@@ -59,8 +59,8 @@ TEST(JsonReport, HasExactlyTheSchemasNames) {
   EXPECT_EQ(keys(report["connections"][0]), (Names{"address", "dbms", "requests", "total_ms"}));
   EXPECT_EQ(keys(report["slowest"][0]), (Names{"line", "address", "title", "ms", "statement"}));
   EXPECT_EQ(keys(report["histogram"][0]), (Names{"le_ms", "count"}));
-  const RunResult findings = RunInProcess(
-      {kGolden + "/findings.trace", "--json", "--findings-n-plus-one", "5"});
+  const RunResult findings =
+      RunInProcess({kGolden + "/findings.trace", "--json", "--findings-n-plus-one", "5"});
   EXPECT_EQ(keys(nlohmann::ordered_json::parse(findings.out)["findings"][0]),
             (Names{"kind", "statement", "connection", "count", "total_ms", "line", "advice"}));
 }

@@ -77,7 +77,8 @@ void Console::Start(bool screen) {
   if (GetConsoleMode(input, &mode)) {
     inputMode_ = mode;
     // Keys one at a time, unseen; Ctrl-C still reaches the handler.
-    SetConsoleMode(input, (mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT);
+    SetConsoleMode(input,
+                   (mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT);
     FlushConsoleInputBuffer(input);
     keys_ = true;
   }

@@ -27,7 +27,8 @@ constexpr auto kInterval = std::chrono::seconds(1);
 constexpr auto kPoll = std::chrono::milliseconds(100);
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 double SecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -209,8 +210,9 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
     }
   } catch (const std::bad_alloc&) {
     model.ReleaseLookups();
-    error = fmt::format("memory ran out after {} lines ({} distinct statements); following stopped there",
-                        model.Input().lines, model.Statements().size());
+    error = fmt::format(
+        "memory ran out after {} lines ({} distinct statements); following stopped there",
+        model.Input().lines, model.Statements().size());
   }
   console.Stop();
   if (!error.empty()) {

@@ -53,9 +53,10 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
           "MS"));
 
   // ---- Following a trace as the host writes it
-  CLI::Option* follow = app.add_flag("--follow", options.follow,
-               "Read FILE to its end, then what the host appends: a view of the figures every "
-               "second (on a terminal; else one JSON object a line), the report at q or Ctrl-C.");
+  CLI::Option* follow = app.add_flag(
+      "--follow", options.follow,
+      "Read FILE to its end, then what the host appends: a view of the figures every "
+      "second (on a terminal; else one JSON object a line), the report at q or Ctrl-C.");
   app.add_option("--intervals", options.intervals,
                  "With --follow: end after this many intervals of a second, as at q.")
       ->type_name("N")

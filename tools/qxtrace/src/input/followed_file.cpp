@@ -65,8 +65,7 @@ bool FollowedFile::OpenFile(std::string& error) {
       return false;
     }
     identity_.device = information.dwVolumeSerialNumber;
-    identity_.index =
-        (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    identity_.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   }
   handle_ = file;
   return true;

@@ -121,14 +121,13 @@ void FindingEvidence::OnRun(std::uint32_t connection, std::uint32_t statement,
   row.Start(statement, figures.micros, file, line);
 }
 
-void FindingEvidence::OnRequest(const RequestFacts& request, std::uint32_t statement,
-                                bool change) {
+void FindingEvidence::OnRequest(const RequestFacts& request, std::uint16_t flags,
+                                std::uint32_t statement, bool change) {
   if (request.connection == kNoConnection) return;
   static const TitleId commit = TitleNamed("COMMIT");
   static const TitleId rollback = TitleNamed("ROLLBACK");
   static const TitleId disconnect = TitleNamed("DISCONNECT");
   ConnectionEvidence& c = connections_[request.connection];
-  const std::uint16_t flags = TitleAt(request.title).flags;
   if (flags & kConnect) {
     AddSaturating(c.connectMicros, request.micros);
   } else if (!(flags & kShutdown) && request.title != disconnect) {
@@ -145,8 +144,7 @@ void FindingEvidence::OnRequest(const RequestFacts& request, std::uint32_t state
   } else if (request.title == commit) {
     for (int b = 0; b < branches; ++b) {
       TransactionBranch& branch = c.branches[b];
-      if (branch.changes == 1)
-        branch.commits.Add(1, request.micros, request.file, request.line);
+      if (branch.changes == 1) branch.commits.Add(1, request.micros, request.file, request.line);
       branch.changes = 0;
     }
   } else if (request.title == rollback) {
@@ -190,8 +188,7 @@ void FindingEvidence::JoinRows(std::uint32_t connection, ConnectionEvidence& to,
   open = row;
 }
 
-void FindingEvidence::MergeRows(const FindingEvidence& later,
-                                const std::vector<std::uint32_t>& ids,
+void FindingEvidence::MergeRows(const FindingEvidence& later, const std::vector<std::uint32_t>& ids,
                                 const std::vector<std::uint32_t>& statementIds) {
   for (const auto& entry : later.rows_)
     rows_[{ids[entry.first.first], statementIds[entry.first.second]}].Merge(entry.second);

@@ -51,8 +51,7 @@ struct RunRow {
   std::uint32_t file = 0;  // of its first run
   std::uint64_t line = 0;
 
-  void Start(std::uint32_t of, std::uint64_t runMicros, std::uint32_t atFile,
-             std::uint64_t atLine);
+  void Start(std::uint32_t of, std::uint64_t runMicros, std::uint32_t atFile, std::uint64_t atLine);
   // Adds the runs of `later`, which follow this row's and are of its statement.
   void Join(const RunRow& later);
 };
@@ -91,7 +90,7 @@ struct StatementEvidence {
 
 // How the failing requests of one error group came about.
 struct FailureEvidence {
-  std::uint64_t micros = 0;  // their time
+  std::uint64_t micros = 0;    // their time
   std::uint32_t lastFile = 0;  // where the newest of the group stands
   std::uint64_t lastLine = 0;
   // How many acted on each statement: by its id, kNoStatement for none;
@@ -133,14 +132,17 @@ class FindingEvidence {
   // A run of `statement` on the connection ended and counts.
   void OnRun(std::uint32_t connection, std::uint32_t statement, const RunFigures& figures,
              std::uint32_t file, std::uint64_t line);
-  // What a selected request did: `statement` is the run it acted on
-  // (kNoStatement, or kCarriedStatement in a piece), `change` whether that
-  // run's statement is a change (unknown for the carried one).
-  void OnRequest(const RequestFacts& request, std::uint32_t statement, bool change);
+  // What a selected request did: `flags` are its title's, `statement` the
+  // run it acted on (kNoStatement, or kCarriedStatement in a piece),
+  // `change` whether that run's statement is a change (unknown for the
+  // carried one).
+  void OnRequest(const RequestFacts& request, std::uint16_t flags, std::uint32_t statement,
+                 bool change);
 
   // ---- Merging the evidence of the model that follows
   // Its statements, whose ids here are `statementIds`.
-  void MergeStatements(const FindingEvidence& later, const std::vector<std::uint32_t>& statementIds);
+  void MergeStatements(const FindingEvidence& later,
+                       const std::vector<std::uint32_t>& statementIds);
   // A connection of `later` that is new here, with its statements' ids here.
   template <typename MapStatement>
   void AppendConnection(const FindingEvidence& later, std::uint32_t theirs,

@@ -100,8 +100,7 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,
   stats.AddRun(open.figures);
 }
 
-void Model::CountError(const ErrorFacts& error, std::uint64_t micros,
-                       std::uint64_t statementKey) {
+void Model::CountError(const ErrorFacts& error, std::uint64_t micros, std::uint64_t statementKey) {
   ++errors_;
   ErrorKey key;
   key.code = error.code;
@@ -137,8 +136,9 @@ void Model::OnRequestClosed(const RequestFacts& request) {
                statement == kCarriedStatement ? FailureEvidence::CarriedKey(request.connection)
                                               : statement);
   }
-  evidence_.OnRequest(request, statement,
-                      (TitleAt(request.title).flags & kExecute) && statement < statements_.size() &&
+  const std::uint16_t flags = TitleAt(request.title).flags;
+  evidence_.OnRequest(request, flags, statement,
+                      (flags & kExecute) && statement < statements_.size() &&
                           IsChangeStatement(statements_[statement].fingerprint.text));
   timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
   if (request.timed) {
@@ -192,8 +192,9 @@ std::vector<ErrorGroup> Model::ErrorGroups() const {
         continue;
       }
       const std::uint32_t id = static_cast<std::uint32_t>(on.first);
-      if (on.second > most || (on.second == most && group.statement != kNoStatement &&
-                               statements_[id].fingerprint < statements_[group.statement].fingerprint)) {
+      if (on.second > most ||
+          (on.second == most && group.statement != kNoStatement &&
+           statements_[id].fingerprint < statements_[group.statement].fingerprint)) {
         most = on.second;
         group.statement = id;
       }

@@ -163,13 +163,11 @@ void RenderOnly(const DiffView& view, const char* id, const char* title, const c
 }
 
 void RenderFindings(const ReportView& side, const char* id, const char* title, const char* note,
-                    const std::vector<FindingView>& findings, std::size_t count,
-                    std::string& out) {
+                    const std::vector<FindingView>& findings, std::size_t count, std::string& out) {
   const char* plural = count == 1 ? "" : "s";
-  const std::string shown =
-      findings.size() == count
-          ? fmt::format("{} finding{}", count, plural)
-          : fmt::format("The top {} of {} finding{}", findings.size(), count, plural);
+  const std::string shown = findings.size() == count ? fmt::format("{} finding{}", count, plural)
+                                                     : fmt::format("The top {} of {} finding{}",
+                                                                   findings.size(), count, plural);
   SectionStart(out, id, title, shown + " " + note + ", by time; times in ms.");
   if (findings.empty()) {
     out += "<p class=\"none\">none</p>\n</section>\n";

@@ -61,8 +61,7 @@ void RenderOnly(const DiffView& view, const char* title,
 }
 
 void RenderFindings(const ReportView& side, const char* title,
-                    const std::vector<FindingView>& findings, std::size_t count,
-                    std::string& out) {
+                    const std::vector<FindingView>& findings, std::size_t count, std::string& out) {
   const std::string shown = findings.size() == count
                                 ? fmt::format("{}", count)
                                 : fmt::format("top {} of {}", findings.size(), count);

@@ -47,8 +47,7 @@ std::string FollowJsonLine(const FollowFigures& figures, const ReportView& view)
   line["bytes"] = figures.bytes;
   line["last"] = Figures(figures.intervalRequests, figures.intervalMicros, figures.intervalErrors,
                          figures.intervalSeconds);
-  line["running"] =
-      Figures(figures.requests, figures.micros, figures.errors, figures.seconds);
+  line["running"] = Figures(figures.requests, figures.micros, figures.errors, figures.seconds);
   line["running"]["connections"] = view.summary.connections;
   line["running"]["statements"] = view.statementCount;
   Json statements = Json::array();

@@ -123,10 +123,9 @@ Section ErrorsSection(const ReportView& view, int columns) {
 
 Section FindingsSection(const ReportView& view, int columns) {
   Section section;
-  section.title = view.findings.empty()
-                      ? std::string("Findings so far")
-                      : fmt::format("Findings so far ({}; times in ms)",
-                                    Of(view.findings.size(), view.findingCount));
+  section.title = view.findings.empty() ? std::string("Findings so far")
+                                        : fmt::format("Findings so far ({}; times in ms)",
+                                                      Of(view.findings.size(), view.findingCount));
   TextTable table;
   table.AddColumn("Kind", TextTable::kLeft);
   table.AddColumn("Count", TextTable::kRight);
@@ -135,11 +134,11 @@ Section FindingsSection(const ReportView& view, int columns) {
   table.AddColumn("Connection", TextTable::kLeft);
   table.AddColumn("Statement", TextTable::kLeft);
   for (const FindingView& f : view.findings) {
-    table.AddRow({FindingKindName(f.kind), fmt::format("{}", f.count), FormatMillis(f.totalMicros),
-                  f.file.empty() ? fmt::format("{}", f.line) : fmt::format("{}:{}", f.file, f.line),
-                  f.hasConnection ? f.connection : "-",
-                  f.hasStatement ? ShortenedText(f.statement, static_cast<std::size_t>(columns), "")
-                                 : "-"});
+    table.AddRow(
+        {FindingKindName(f.kind), fmt::format("{}", f.count), FormatMillis(f.totalMicros),
+         f.file.empty() ? fmt::format("{}", f.line) : fmt::format("{}:{}", f.file, f.line),
+         f.hasConnection ? f.connection : "-",
+         f.hasStatement ? ShortenedText(f.statement, static_cast<std::size_t>(columns), "") : "-"});
   }
   section.lines = LinesOf(table);
   return section;
@@ -164,9 +163,9 @@ std::vector<std::string> FollowScreen(const FollowFigures& figures, const Report
                                       int columns, int rows) {
   std::vector<std::string> lines;
   lines.push_back(fmt::format(
-      "qxtrace --follow {} \xC2\xB7 {} \xC2\xB7 {} bytes read \xC2\xB7 q or Ctrl-C: the report, "
+      "qxtrace --follow {} \xC2\xB7 {} \xC2\xB7 {:.1f} MB read \xC2\xB7 q or Ctrl-C: the report, "
       "and exit",
-      SafeText(figures.file), Elapsed(figures.seconds), figures.bytes));
+      SafeText(figures.file), Elapsed(figures.seconds), static_cast<double>(figures.bytes) / 1e6));
   if (!figures.notice.empty()) lines.push_back(SafeText(figures.notice));
   lines.push_back("");
   TextTable totals;
@@ -193,9 +192,8 @@ std::vector<std::string> FollowScreen(const FollowFigures& figures, const Report
   // window holds: first one row each, then one more each in turn.
   std::vector<Section> sections = {StatementsSection(view, columns), CommandsSection(view),
                                    ErrorsSection(view, columns), FindingsSection(view, columns)};
-  std::size_t left = rows > static_cast<int>(lines.size())
-                         ? static_cast<std::size_t>(rows) - lines.size()
-                         : 0;
+  std::size_t left =
+      rows > static_cast<int>(lines.size()) ? static_cast<std::size_t>(rows) - lines.size() : 0;
   std::size_t placed = 0;
   for (Section& section : sections) {
     // A blank line, the title, and the table's heading with a row, or "none".

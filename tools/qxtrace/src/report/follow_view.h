@@ -13,7 +13,7 @@
 namespace qxtrace {
 
 struct FollowFigures {
-  std::string file;           // as the command line names it
+  std::string file;            // as the command line names it
   std::uint64_t interval = 0;  // its number, from 1
   double seconds = 0;          // since the start
   double intervalSeconds = 0;

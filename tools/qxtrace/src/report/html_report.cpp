@@ -90,7 +90,8 @@ void RenderHeader(const ReportView& view, const PageContext& context, std::strin
   }
   out +=
       "</header>\n<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
-      "<a href=\"#findings\">Findings</a><a href=\"#statements\">Statements</a><a href=\"#commands\">Commands</a><a "
+      "<a href=\"#findings\">Findings</a><a href=\"#statements\">Statements</a><a "
+      "href=\"#commands\">Commands</a><a "
       "href=\"#errors\">Errors</a>"
       "<a href=\"#connections\">Connections</a><a href=\"#slowest\">Slowest requests</a>"
       "<a href=\"#distribution\">Distribution</a></nav>\n";

@@ -83,8 +83,8 @@ struct LatencyView {
 
 struct ReportView {
   SummaryView summary;
-  std::vector<FindingView> findings;  // the top N
-  std::size_t findingCount = 0;       // all of them
+  std::vector<FindingView> findings;      // the top N
+  std::size_t findingCount = 0;           // all of them
   std::vector<StatementView> statements;  // the top N
   std::size_t statementCount = 0;         // all of them
   std::vector<CommandView> commands;

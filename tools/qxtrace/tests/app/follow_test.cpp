@@ -83,9 +83,9 @@ class Terminal {
     std::system((tmux_ + "send-keys -t 0 " + keys).c_str());
   }
   void Resize(int columns, int rows) const {
-    std::system((tmux_ + "resize-window -t 0 -x " + std::to_string(columns) + " -y " +
-                 std::to_string(rows))
-                    .c_str());
+    std::system(
+        (tmux_ + "resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows))
+            .c_str());
   }
   // Waits until the window shows what `shows` looks for; returns whether it came.
   bool WaitFor(const std::function<bool(const std::string&)>& shows, std::string& screen) const {
@@ -126,11 +126,11 @@ std::string LineWith(const std::string& screen, const std::string& text) {
 std::string Lookups(int count) {
   std::string bytes;
   for (int key = 0; key < count; ++key) {
-    bytes += "\r\n" + kA + "PREPARE:\r\n" + kA + "SELECT NAME FROM EMP WHERE ID = " +
-             std::to_string(key) + " (0.100 MilliSeconds)\r\n" + kA +
-             "DESCRIBE: (0.020 MilliSeconds)\r\n" + kA + "FETCH NEXT: (0.010 MilliSeconds)\r\n" +
-             kA + "\tNAME=N" + std::to_string(key) + "\r\n" + kA +
-             "FETCH NEXT: (0.005 MilliSeconds)\r\n" + kA + "\r\n Error 100 ";
+    bytes += "\r\n" + kA + "PREPARE:\r\n" + kA +
+             "SELECT NAME FROM EMP WHERE ID = " + std::to_string(key) +
+             " (0.100 MilliSeconds)\r\n" + kA + "DESCRIBE: (0.020 MilliSeconds)\r\n" + kA +
+             "FETCH NEXT: (0.010 MilliSeconds)\r\n" + kA + "\tNAME=N" + std::to_string(key) +
+             "\r\n" + kA + "FETCH NEXT: (0.005 MilliSeconds)\r\n" + kA + "\r\n Error 100 ";
   }
   return bytes;
 }
@@ -150,8 +150,8 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   Terminal terminal(100, 40, Quoted(kProgram) + " --follow " + Quoted(trace));
   ASSERT_TRUE(terminal.Started()) << "tmux is needed (Debian's package tmux)";
   std::string screen;
-  ASSERT_TRUE(terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "48"; },
-                               screen))
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "48"; }, screen))
       << screen;
   EXPECT_EQ(Figure(screen, "Driver time (ms)"), "1.764") << screen;
   EXPECT_EQ(Figure(screen, "Errors"), "6");
@@ -161,8 +161,8 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   // (the last waits for the connection's next), 24 runs end, and their row
   // is a finding.
   Append(trace, Lookups(25));
-  ASSERT_TRUE(terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "147"; },
-                               screen))
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "147"; }, screen))
       << screen;
   EXPECT_EQ(Figure(screen, "Driver time (ms)"), "5.134") << screen;
   const std::string lookup = LineWith(screen, "SELECT NAME FROM EMP WHERE ID = ?");
@@ -184,7 +184,8 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
       << screen;
   std::istringstream lines(terminal.Screen(false, true));
   int rows = 0;
-  for (std::string line; std::getline(lines, line); ++rows) EXPECT_LE(DisplayWidth(line), 50u) << line;
+  for (std::string line; std::getline(lines, line); ++rows)
+    EXPECT_LE(DisplayWidth(line), 50u) << line;
   EXPECT_LE(rows, 12);
   EXPECT_NE(LineWith(screen, "Requests"), "") << screen;
 
@@ -206,26 +207,25 @@ TEST(FollowOnATerminal, StartsAgainWhenTheFileIsTruncatedOrReplaced) {
   Terminal terminal(240, 30, Quoted(kProgram) + " --follow " + Quoted(trace));
   ASSERT_TRUE(terminal.Started()) << "tmux is needed (Debian's package tmux)";
   std::string screen;
-  ASSERT_TRUE(terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "9"; },
-                               screen))
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "9"; }, screen))
       << screen;
 
   // Truncated, then written again: the reading before ends (its open
   // request completes) and the file is read from its start.
   WriteFileBytes(trace, Commits(3, "2.000"));
-  ASSERT_TRUE(terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "12"; },
-                               screen))
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "12"; }, screen))
       << screen;
-  EXPECT_NE(LineWith(screen, "was truncated: read again from its start (reading 2)"), "")
-      << screen;
+  EXPECT_NE(LineWith(screen, "was truncated: read again from its start (reading 2)"), "") << screen;
   EXPECT_EQ(Figure(screen, "Driver time (ms)"), "14.000") << screen;
 
   // Replaced, as a rotation does: another file moved to its name.
   const std::string next = TestTempPath("rotated.next");
   WriteFileBytes(next, Commits(5, "3.000"));
   ASSERT_EQ(std::rename(next.c_str(), trace.c_str()), 0);
-  ASSERT_TRUE(terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "17"; },
-                               screen))
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "17"; }, screen))
       << screen;
   EXPECT_NE(LineWith(screen, "was replaced by another file: read from its start (reading 3)"), "")
       << screen;
@@ -366,9 +366,10 @@ TEST(FollowWithoutATerminal, MemoryStaysBoundedHoweverMuchItReads) {
 }
 
 TEST(FollowWithoutATerminal, RefusesWhatItCannotFollow) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--follow", "-"}, {"--follow", "a.trace.gz"},
-        {"--follow", "a.trace", "b.trace"}, {"--follow", "--jsonl", "x.jsonl", "a.trace"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--follow", "-"},
+                                               {"--follow", "a.trace.gz"},
+                                               {"--follow", "a.trace", "b.trace"},
+                                               {"--follow", "--jsonl", "x.jsonl", "a.trace"}}) {
     const RunResult result = RunInProcess(args);
     EXPECT_EQ(result.code, 2) << args.back();
     EXPECT_NE(result.err.find("--follow"), std::string::npos) << result.err;

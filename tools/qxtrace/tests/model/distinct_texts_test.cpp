@@ -13,8 +13,8 @@ namespace {
 std::uint64_t HashOf(std::uint64_t text) { return XXH3_64bits(&text, sizeof text); }
 
 TEST(DistinctTexts, ExactUpToTheLimitThenEstimated) {
-  for (const std::uint64_t count : {0ull, 1ull, 2ull, 200ull, 256ull, 257ull, 1000ull, 5000ull, 60000ull,
-                                    1000000ull}) {
+  for (const std::uint64_t count :
+       {0ull, 1ull, 2ull, 200ull, 256ull, 257ull, 1000ull, 5000ull, 60000ull, 1000000ull}) {
     DistinctTexts texts;
     // Each text twice, and a hash of 0 among them.
     for (std::uint64_t i = 0; i < count; ++i) texts.Add(i == 1 ? 0 : HashOf(i));

@@ -147,10 +147,22 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PiecesOfFixtures, testing::ValuesIn(LoadGolde
 
 // Thresholds that the smallest patterns reach, so that every kind of
 // finding has evidence that pieces must join.
-const std::vector<std::string> kEveryFinding = {
-    "--findings-n-plus-one", "2", "--findings-literal-sql", "2", "--findings-row-by-row", "2",
-    "--findings-commit-per-change", "1", "--findings-churn", "1", "--findings-churn-requests", "3",
-    "--findings-repeated-error", "1", "--top", "100000"};
+const std::vector<std::string> kEveryFinding = {"--findings-n-plus-one",
+                                                "2",
+                                                "--findings-literal-sql",
+                                                "2",
+                                                "--findings-row-by-row",
+                                                "2",
+                                                "--findings-commit-per-change",
+                                                "1",
+                                                "--findings-churn",
+                                                "1",
+                                                "--findings-churn-requests",
+                                                "3",
+                                                "--findings-repeated-error",
+                                                "1",
+                                                "--top",
+                                                "100000"};
 
 // Damaged input of every kind, cut anywhere, under the filters too.
 TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {

@@ -61,12 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DiffCase{"changes", {kBefore, kAfter}},
                     DiffCase{"top_one", {"--top", "1", kBefore, kAfter}},
                     DiffCase{"same", {"module_session.trace", "module_session.trace"}},
-                    DiffCase{"findings",
-                             {"--findings-n-plus-one", "5", "--findings-literal-sql", "6",
-                              "--findings-row-by-row", "11", "--findings-commit-per-change", "4",
-                              "--findings-churn", "4", "--findings-churn-requests", "2",
-                              "--findings-repeated-error", "3", "findings.trace",
-                              "diff/fixed.trace"}}),
+                    DiffCase{
+                        "findings",
+                        {"--findings-n-plus-one", "5", "--findings-literal-sql", "6",
+                         "--findings-row-by-row", "11", "--findings-commit-per-change", "4",
+                         "--findings-churn", "4", "--findings-churn-requests", "2",
+                         "--findings-repeated-error", "3", "findings.trace", "diff/fixed.trace"}}),
     [](const testing::TestParamInfo<DiffCase>& info) { return info.param.name; });
 
 TEST(Diff, RefusesWhatItCannotCompare) {

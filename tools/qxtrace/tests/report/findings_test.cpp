@@ -50,7 +50,8 @@ struct Trace {
   }
   // A key looked up: prepared, described, its row fetched.
   std::uint64_t Lookup(const std::string& prefix, int key) {
-    const std::uint64_t line = Prepare(prefix, "SELECT NAME FROM EMP WHERE ID = " + std::to_string(key));
+    const std::uint64_t line =
+        Prepare(prefix, "SELECT NAME FROM EMP WHERE ID = " + std::to_string(key));
     Add(prefix + "DESCRIBE: (0.020 MilliSeconds)");
     Fetch(prefix, 1);
     return line;
@@ -96,7 +97,8 @@ TEST(Findings, EachRuleAtItsThreshold) {
     t.Add(kB + "INSERT INTO AUDIT_LOG VALUES (?)");
     t.Add(kB + "LONG Length=4 ID=P1 *1* (0.050 MilliSeconds)");
     for (int i = 0; i < commits; ++i) {
-      if (i > 0) t.Add(kB + "LONG Length=4 ID=P1 *2*(DBI_BIND_FOR_INPUT_PARMS) (0.010 MilliSeconds)");
+      if (i > 0)
+        t.Add(kB + "LONG Length=4 ID=P1 *2*(DBI_BIND_FOR_INPUT_PARMS) (0.010 MilliSeconds)");
       t.Add(kB + "EXECUTE: (0.300 MilliSeconds)");
       const std::uint64_t at = t.Add(kB + "COMMIT: (0.200 MilliSeconds)");
       if (i == 0) line = at;
@@ -137,7 +139,8 @@ TEST(Findings, EachRuleAtItsThreshold) {
       {"50 texts of one fingerprint, another statement between each two",
        [](Trace& t, std::uint64_t& line) {
          for (int key = 0; key < 50; ++key) {
-           const std::uint64_t at = t.Prepare(kA, "DELETE FROM EMP WHERE ID = " + std::to_string(key));
+           const std::uint64_t at =
+               t.Prepare(kA, "DELETE FROM EMP WHERE ID = " + std::to_string(key));
            if (key == 0) line = at;
            t.Prepare(kA, "SELECT COUNT(*) FROM EMP");
          }
@@ -246,8 +249,8 @@ TEST(Findings, EachRuleAtItsThreshold) {
     const std::size_t at = expected.find("{line}");
     if (at != std::string::npos) expected.replace(at, 6, std::to_string(line));
     const std::vector<std::string> found = FindingsOf(trace.Bytes());
-    EXPECT_EQ(found, expected.empty() ? std::vector<std::string>{}
-                                      : std::vector<std::string>{expected})
+    EXPECT_EQ(found,
+              expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected})
         << c.what;
   }
 }
@@ -298,8 +301,7 @@ TEST(Findings, TheBenchmarksWorkload) {
   ASSERT_EQ(result.code, 0) << result.err;
   std::map<std::string, int> kinds;
   const nlohmann::json report = nlohmann::json::parse(result.out);
-  for (const nlohmann::json& f : report["findings"])
-    ++kinds[f["kind"].get<std::string>()];
+  for (const nlohmann::json& f : report["findings"]) ++kinds[f["kind"].get<std::string>()];
   EXPECT_EQ(kinds["commit_per_change"], 48);
   EXPECT_GT(kinds["literal_sql"], 0);
   EXPECT_GT(kinds["row_by_row"], 0);
