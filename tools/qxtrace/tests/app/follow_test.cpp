@@ -64,14 +64,22 @@ bool WaitUntil(const std::function<bool()>& done) {
 // window stays after the command ends, with what it wrote and its exit code.
 class Terminal {
  public:
-  Terminal(int columns, int rows, const std::string& command)
-      : tmux_("env -u TMUX tmux -S " + Quoted(TestTempPath("tmux.sock")) + " ") {
+  Terminal(int columns, int rows, const std::string& command) {
+    // A socket's path has room for about a hundred bytes: a folder of its own in /tmp.
+    char folder[] = "/tmp/qxtrace-tmux-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    folder_ = folder;
+    tmux_ = "env -u TMUX tmux -S " + Quoted(folder_ + "/socket") + " ";
     const std::string run = command + "; echo qxtrace-exit=$?; sleep 600";
     started_ = std::system((tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " +
                             std::to_string(rows) + " " + Quoted(run))
                                .c_str()) == 0;
   }
-  ~Terminal() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+  ~Terminal() {
+    if (folder_.empty()) return;
+    std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+    std::system(("rm -rf " + Quoted(folder_)).c_str());
+  }
   bool Started() const { return started_; }
   // Returns the window as a person sees it, or with `history` all it showed
   // since the start; `joined` joins a line that wrapped for being too long.
@@ -96,6 +104,7 @@ class Terminal {
   }
 
  private:
+  std::string folder_;
   std::string tmux_;
   bool started_ = false;
 };
@@ -148,7 +157,7 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   const std::string trace = TestTempPath("followed.trace");
   WriteFileBytes(trace, ReadFileBytes(kGolden + "/module_session.trace"));
   Terminal terminal(100, 40, Quoted(kProgram) + " --follow " + Quoted(trace));
-  ASSERT_TRUE(terminal.Started()) << "tmux is needed (Debian's package tmux)";
+  ASSERT_TRUE(terminal.Started()) << "tmux could not start (Debian's package tmux)";
   std::string screen;
   ASSERT_TRUE(
       terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "48"; }, screen))
@@ -205,7 +214,7 @@ TEST(FollowOnATerminal, StartsAgainWhenTheFileIsTruncatedOrReplaced) {
   WriteFileBytes(trace, Commits(10, "1.000"));
   // Wide enough for the notices, which name the file.
   Terminal terminal(240, 30, Quoted(kProgram) + " --follow " + Quoted(trace));
-  ASSERT_TRUE(terminal.Started()) << "tmux is needed (Debian's package tmux)";
+  ASSERT_TRUE(terminal.Started()) << "tmux could not start (Debian's package tmux)";
   std::string screen;
   ASSERT_TRUE(
       terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "9"; }, screen))
