@@ -32,12 +32,26 @@ double PerSecond(std::uint64_t count, double seconds) {
   return seconds > 0 ? static_cast<double>(count) / seconds : 0;
 }
 
+std::string Of(std::size_t shown, std::size_t all) {
+  return shown == all ? fmt::format("{}", all) : fmt::format("top {} of {}", shown, all);
+}
+
 // A section of the screen: its title and its table's lines, the heading
 // line first.
 struct Section {
   std::string title;
+  // A counted section's title says how many of its rows the window shows:
+  // "(top 8 of 329; times in ms)".
+  bool counted = false;
+  std::size_t all = 0;
+  std::string unit;
   std::vector<std::string> lines;
   std::size_t shown = 0;  // of the table's rows
+
+  std::string Title() const {
+    if (!counted || shown == 0) return title;
+    return fmt::format("{} ({}{})", title, Of(shown, all), unit);
+  }
 };
 
 std::vector<std::string> LinesOf(const TextTable& table) {
@@ -53,14 +67,12 @@ std::vector<std::string> LinesOf(const TextTable& table) {
   return lines;
 }
 
-std::string Of(std::size_t shown, std::size_t all) {
-  return shown == all ? fmt::format("{}", all) : fmt::format("top {} of {}", shown, all);
-}
-
 Section StatementsSection(const ReportView& view, int columns) {
   Section section;
-  section.title = fmt::format("Statements by total time ({}; times in ms)",
-                              Of(view.statements.size(), view.statementCount));
+  section.title = "Statements by total time";
+  section.counted = true;
+  section.all = view.statementCount;
+  section.unit = "; times in ms";
   TextTable table;
   table.AddColumn("Total", TextTable::kRight);
   table.AddColumn("%", TextTable::kRight);
@@ -123,9 +135,10 @@ Section ErrorsSection(const ReportView& view, int columns) {
 
 Section FindingsSection(const ReportView& view, int columns) {
   Section section;
-  section.title = view.findings.empty() ? std::string("Findings so far")
-                                        : fmt::format("Findings so far ({}; times in ms)",
-                                                      Of(view.findings.size(), view.findingCount));
+  section.title = "Findings so far";
+  section.counted = true;
+  section.all = view.findingCount;
+  section.unit = "; times in ms";
   TextTable table;
   table.AddColumn("Kind", TextTable::kLeft);
   table.AddColumn("Count", TextTable::kRight);
@@ -216,7 +229,7 @@ std::vector<std::string> FollowScreen(const FollowFigures& figures, const Report
   for (std::size_t i = 0; i < placed; ++i) {
     const Section& section = sections[i];
     lines.push_back("");
-    lines.push_back(section.title);
+    lines.push_back(section.Title());
     if (section.lines.size() <= 1) {
       lines.push_back("  none");
       continue;

@@ -132,6 +132,19 @@ std::string LineWith(const std::string& screen, const std::string& text) {
   return std::string();
 }
 
+// Returns how many rows the table under the screen's title that begins
+// with `title` shows (its heading aside).
+int TableRows(const std::string& screen, const std::string& title) {
+  std::istringstream lines(screen);
+  int rows = -2;  // the title and the table's heading
+  for (std::string line; std::getline(lines, line);) {
+    if (rows == -2 && line.rfind(title, 0) != 0) continue;
+    if (line.empty()) break;
+    ++rows;
+  }
+  return rows;
+}
+
 std::string Lookups(int count) {
   std::string bytes;
   for (int key = 0; key < count; ++key) {
@@ -197,6 +210,13 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
     EXPECT_LE(DisplayWidth(line), 50u) << line;
   EXPECT_LE(rows, 12);
   EXPECT_NE(LineWith(screen, "Requests"), "") << screen;
+  // The statements' title counts the rows the window has room for.
+  EXPECT_EQ(LineWith(screen, "Statements by total time")
+                .rfind("Statements by total time (top " +
+                           std::to_string(TableRows(screen, "Statements")) + " of 7;",
+                       0),
+            0u)
+      << screen;
 
   // q: the report of everything, the open requests closed, and exit code 0.
   terminal.Keys("q");
