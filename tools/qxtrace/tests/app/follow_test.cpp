@@ -19,6 +19,7 @@
 
 #include "report/text_table.h"
 #include "support/generated_trace.h"
+#include "support/golden_cases.h"
 #include "support/run_in_process.h"
 
 namespace qxtrace {
@@ -371,6 +372,34 @@ TEST(FollowWithoutATerminal, WritesAJsonLineAnIntervalAndTheReportAtTheEnd) {
   const RunResult whole = RunInProcess({trace, "--json"});
   EXPECT_EQ(lines.back(),
             nlohmann::ordered_json({{"report", nlohmann::ordered_json::parse(whole.out)}}));
+}
+
+// Following a file takes the options a report takes (the filters, the
+// code page, --top, the findings' thresholds): on every golden fixture, the
+// report it ends with is the fixture's golden JSON report.
+TEST(FollowWithoutATerminal, EndsWithTheReportOfEachGoldenCase) {
+  const std::vector<GoldenCase> cases = LoadGoldenCases();
+  std::vector<std::FILE*> runs;
+  for (const GoldenCase& golden : cases) {
+    std::string command = Quoted(kProgram) + " --follow --intervals 1";
+    for (const std::string& arg : golden.args) command += " " + Quoted(arg);
+    runs.push_back(popen(command.c_str(), "r"));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_NE(runs[i], nullptr) << cases[i].name;
+    std::string out;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, runs[i])) > 0;)
+      out.append(buffer, got);
+    EXPECT_EQ(pclose(runs[i]), 0) << cases[i].name;
+    ASSERT_GE(out.size(), 2u) << cases[i].name;
+    const std::size_t last = out.rfind('\n', out.size() - 2);
+    EXPECT_EQ(
+        nlohmann::ordered_json::parse(out.substr(last == std::string::npos ? 0 : last + 1)),
+        nlohmann::ordered_json(
+            {{"report", nlohmann::ordered_json::parse(ReadFileBytes(cases[i].Expected(true)))}}))
+        << cases[i].name;
+  }
 }
 
 TEST(FollowWithoutATerminal, MemoryStaysBoundedHoweverMuchItReads) {
