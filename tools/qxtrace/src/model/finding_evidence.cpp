@@ -77,10 +77,11 @@ bool IsChangeStatement(std::string_view fingerprint) {
 
 void FindingEvidence::OnConnection(bool carried) {
   ConnectionEvidence connection;
-  connection.carried = carried;
   if (carried) {
-    for (int b = 0; b < ConnectionEvidence::kBranches; ++b)
-      connection.branches[b].changes = static_cast<std::uint8_t>(b % 3);
+    connection.carried = static_cast<std::uint32_t>(carried_.size());
+    carried_.emplace_back();
+    for (int b = 0; b < CarriedEvidence::kBranches; ++b)
+      Branch(connection, b).changes = static_cast<std::uint8_t>(b % 3);
   }
   connections_.push_back(connection);
 }
@@ -111,9 +112,9 @@ void FindingEvidence::OnRun(std::uint32_t connection, std::uint32_t statement,
   if (row.runs > 0) {
     // A carried connection's first row may go on from the row before the
     // piece: the merge decides.
-    if (c.carried && !c.leadEnded) {
-      c.lead = row;
-      c.leadEnded = true;
+    if (c.carried != ConnectionEvidence::kNotCarried && !carried_[c.carried].leadEnded) {
+      carried_[c.carried].lead = row;
+      carried_[c.carried].leadEnded = true;
     } else {
       EndRow(connection, row);
     }
@@ -134,21 +135,22 @@ void FindingEvidence::OnRequest(const RequestFacts& request, std::uint16_t flags
     ++c.requests;
   }
   if (request.error != nullptr) return;  // a failed request changes or ends nothing
-  const int branches = c.carried ? ConnectionEvidence::kBranches : 1;
+  const int branches =
+      c.carried != ConnectionEvidence::kNotCarried ? CarriedEvidence::kBranches : 1;
   if ((flags & kExecute) && statement != kNoStatement) {
     for (int b = 0; b < branches; ++b) {
       const bool isChange = statement == kCarriedStatement ? b >= 3 : change;
-      TransactionBranch& branch = c.branches[b];
+      TransactionBranch& branch = Branch(c, b);
       if (isChange && branch.changes < 2) ++branch.changes;
     }
   } else if (request.title == commit) {
     for (int b = 0; b < branches; ++b) {
-      TransactionBranch& branch = c.branches[b];
+      TransactionBranch& branch = Branch(c, b);
       if (branch.changes == 1) branch.commits.Add(1, request.micros, request.file, request.line);
       branch.changes = 0;
     }
   } else if (request.title == rollback) {
-    for (int b = 0; b < branches; ++b) c.branches[b].changes = 0;
+    for (int b = 0; b < branches; ++b) Branch(c, b).changes = 0;
   }
 }
 

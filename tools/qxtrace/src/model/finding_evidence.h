@@ -65,21 +65,30 @@ struct TransactionBranch {
 };
 
 struct ConnectionEvidence {
-  // Of a piece's model: the connection was open when the piece began.
-  bool carried = false;
-  // Carried: the row the piece began with has ended, and waits in `lead`.
-  bool leadEnded = false;
-  RunRow lead;
+  static constexpr std::uint32_t kNotCarried = ~std::uint32_t(0);
   RunRow row;                      // the open row
   std::uint64_t openTextHash = 0;  // of the open run's text
   // Selected requests besides connect, disconnect and shutdown.
   std::uint64_t requests = 0;
   std::uint64_t connectMicros = 0;
-  // Branch 0 alone, or for a carried connection one for each answer to
-  // whether the carried run is a change (b / 3) and each number of
-  // changes its transaction began with (b % 3).
+  // Its transactions from the start, or, carried, branch 0 of CarriedEvidence.
+  TransactionBranch transactions;
+  // Of a piece's model, for a connection open when the piece began: its
+  // CarriedEvidence.
+  std::uint32_t carried = kNotCarried;
+};
+
+// What a piece's model keeps besides for a connection that was open when
+// the piece began (few of them, so that the others stay small).
+struct CarriedEvidence {
+  // The row the piece began with has ended, and waits in `lead`.
+  bool leadEnded = false;
+  RunRow lead;
+  // Branches 1 to 5 of its transactions (0 is the connection's own): one
+  // for each answer to whether the carried run is a change (b / 3) and
+  // each number of changes its transaction began with (b % 3).
   static constexpr int kBranches = 6;
-  TransactionBranch branches[kBranches];
+  TransactionBranch more[kBranches - 1];
 };
 
 struct StatementEvidence {
@@ -159,15 +168,16 @@ class FindingEvidence {
                     bool carriedChange, bool runEnded, const MapStatement& mapStatement) {
     ConnectionEvidence& to = connections_[ours];
     const ConnectionEvidence& from = later.connections_[theirs];
-    RunRow lead = from.lead;
+    const CarriedEvidence& fromCarried = later.carried_[from.carried];
+    RunRow lead = fromCarried.lead;
     lead.statement = mapStatement(lead.statement);
     RunRow row = from.row;
     row.statement = mapStatement(row.statement);
-    JoinRows(ours, to, from.leadEnded, lead, row);
+    JoinRows(ours, to, fromCarried.leadEnded, lead, row);
     to.requests += from.requests;
     to.connectMicros += from.connectMicros;
-    TransactionBranch& branch = to.branches[0];
-    const TransactionBranch& taken = from.branches[(carriedChange ? 3 : 0) + branch.changes];
+    TransactionBranch& branch = to.transactions;
+    const TransactionBranch& taken = later.Branch(from, (carriedChange ? 3 : 0) + branch.changes);
     branch.commits.Merge(taken.commits);
     branch.changes = taken.changes;
     if (runEnded) to.openTextHash = from.openTextHash;
@@ -189,6 +199,13 @@ class FindingEvidence {
 
  private:
   StatementEvidence& StatementAt(std::uint32_t statement);
+  // Branch `b` of a connection's transactions (0 unless it is carried).
+  TransactionBranch& Branch(ConnectionEvidence& connection, int b) {
+    return b == 0 ? connection.transactions : carried_[connection.carried].more[b - 1];
+  }
+  const TransactionBranch& Branch(const ConnectionEvidence& connection, int b) const {
+    return b == 0 ? connection.transactions : carried_[connection.carried].more[b - 1];
+  }
   // The row ended: counts when long enough.
   void EndRow(std::uint32_t connection, const RunRow& row);
   void JoinRows(std::uint32_t connection, ConnectionEvidence& to, bool leadEnded,
@@ -196,7 +213,8 @@ class FindingEvidence {
 
   FindingRules rules_;
   std::vector<ConnectionEvidence> connections_;  // by the model's connection id
-  std::deque<StatementEvidence> statements_;     // by statement id, as far as any has evidence
+  std::vector<CarriedEvidence> carried_;      // of a piece's model: by ConnectionEvidence::carried
+  std::deque<StatementEvidence> statements_;  // by statement id, as far as any has evidence
   std::map<std::pair<std::uint32_t, std::uint32_t>, EvidenceTally> rows_;
 };
 

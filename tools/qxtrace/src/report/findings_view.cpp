@@ -123,7 +123,7 @@ class FindingsBuilder {
   void CommitPerChange() {
     const std::vector<ConnectionEvidence>& connections = model_.Evidence().Connections();
     for (std::uint32_t id = 0; id < connections.size(); ++id) {
-      const EvidenceTally& commits = connections[id].branches[0].commits;
+      const EvidenceTally& commits = connections[id].transactions.commits;
       if (commits.count == 0 || commits.count < rules_.commitsPerChange) continue;
       FindingView& finding = Add(FindingKind::kCommitPerChange, commits);
       NameConnection(finding, id);
