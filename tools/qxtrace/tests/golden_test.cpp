@@ -46,8 +46,8 @@ TEST(JsonReport, HasExactlyTheSchemasNames) {
     return names;
   };
   using Names = std::vector<std::string>;
-  EXPECT_EQ(keys(report), (Names{"summary", "statements", "commands", "errors", "connections",
-                                 "slowest", "histogram"}));
+  EXPECT_EQ(keys(report), (Names{"summary", "findings", "statements", "commands", "errors",
+                                 "connections", "slowest", "histogram"}));
   EXPECT_EQ(keys(report["summary"]),
             (Names{"files", "lines", "requests", "connections", "errors", "total_ms",
                    "unparsed_lines", "unattributed_timings", "invalid_bytes"}));
@@ -59,6 +59,10 @@ TEST(JsonReport, HasExactlyTheSchemasNames) {
   EXPECT_EQ(keys(report["connections"][0]), (Names{"address", "dbms", "requests", "total_ms"}));
   EXPECT_EQ(keys(report["slowest"][0]), (Names{"line", "address", "title", "ms", "statement"}));
   EXPECT_EQ(keys(report["histogram"][0]), (Names{"le_ms", "count"}));
+  const RunResult findings =
+      RunInProcess({kGolden + "/findings.trace", "--json", "--findings-n-plus-one", "5"});
+  EXPECT_EQ(keys(nlohmann::ordered_json::parse(findings.out)["findings"][0]),
+            (Names{"kind", "statement", "connection", "count", "total_ms", "line", "advice"}));
 }
 
 // Several inputs: the report covers them all, and one that cannot be read

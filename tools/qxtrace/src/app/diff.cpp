@@ -42,6 +42,7 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
   settings.codePage = options.codePage;
   for (int side = 0; side < 2; ++side) {
     Model model(Selection(), 0);
+    model.SetFindingRules(options.findings);
     std::uint64_t offset = 0;
     bool opened = false;
     error.clear();

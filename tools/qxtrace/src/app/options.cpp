@@ -52,6 +52,43 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
           },
           "MS"));
 
+  // ---- Following a trace as the host writes it
+  CLI::Option* follow = app.add_flag(
+      "--follow", options.follow,
+      "Read FILE to its end, then what the host appends: a view of the figures every "
+      "second (on a terminal; else one JSON object a line), the report at q or Ctrl-C.");
+  app.add_option("--intervals", options.intervals,
+                 "With --follow: end after this many intervals of a second, as at q.")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber)
+      ->needs(follow);
+
+  // ---- The findings' thresholds
+  const auto threshold = [&app](const char* name, std::uint64_t& value, const char* unit,
+                                const std::string& help) {
+    app.add_option(name, value, help)
+        ->type_name(unit)
+        ->check(CLI::PositiveNumber)
+        ->default_str(std::to_string(value));
+  };
+  threshold("--findings-n-plus-one", options.findings.nPlusOneRuns, "RUNS",
+            "n_plus_one: runs of one statement in a row on one connection.");
+  threshold("--findings-literal-sql", options.findings.literalTexts, "TEXTS",
+            "literal_sql: distinct texts of one fingerprint.");
+  threshold("--findings-row-by-row", options.findings.rowByRowFetches, "FETCHES",
+            "row_by_row: fetches of one row each in a statement's runs.");
+  threshold("--findings-commit-per-change", options.findings.commitsPerChange, "COMMITS",
+            "commit_per_change: commits of a single change each on one connection.");
+  threshold("--findings-churn", options.findings.churnConnections, "CONNECTIONS",
+            "connection_churn: connections of few requests each.");
+  app.add_option("--findings-churn-requests", options.findings.churnRequests,
+                 "connection_churn: how few (at most; connect, disconnect and shutdown aside).")
+      ->type_name("REQUESTS")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str(std::to_string(options.findings.churnRequests));
+  threshold("--findings-repeated-error", options.findings.repeatedErrors, "COUNT",
+            "repeated_error: errors of one group.");
+
   // ---- The page
   app.add_option(
          "--html", options.htmlFile,

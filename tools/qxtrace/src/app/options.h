@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "input/code_page.h"
+#include "model/finding_rules.h"
 
 namespace qxtrace {
 
@@ -18,6 +20,7 @@ struct Options {
   std::vector<std::string> commands;
   bool hasMinMs = false;
   double minMs = 0;
+  FindingRules findings;  // --findings-...
 
   // The page: --html FILE ("-": standard output, instead of the report).
   std::string htmlFile;
@@ -26,6 +29,10 @@ struct Options {
   bool diff = false;
   std::string before;
   std::string after;
+  // --follow FILE: the view of a trace as the host writes it; --intervals N
+  // ends it after N intervals (0: at q or Ctrl-C).
+  bool follow = false;
+  std::uint64_t intervals = 0;
   // ---- Threads, progress, JSON lines
   unsigned threads = 0;   // -j: 0 for every core
   bool quiet = false;     // no progress line

@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "parse/trace_parser.h"
 #include "app/diff.h"
+#include "app/follow.h"
 #include "app/output_file.h"
 #include "report/html_report.h"
 #include "report/json_lines.h"
@@ -20,8 +21,6 @@
 #include "report/timeline_view.h"
 
 namespace qxtrace {
-
-namespace {
 
 bool BuildSelection(const Options& options, Selection& selection, std::string& err) {
   for (const std::string& text : options.connections) {
@@ -53,6 +52,8 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   }
   return true;
 }
+
+namespace {
 
 // ---- The page of --html
 
@@ -132,6 +133,7 @@ void SayUnmatchedConnections(const Options& options, const Selection& selection,
 int RunReport(const Options& options, std::string& out, std::string& err,
               const ReadingHooks* hooks) {
   if (options.diff) return RunDiff(options, out, err);
+  if (options.follow) return RunFollow(options, out, err);
   Selection selection;
   if (!BuildSelection(options, selection, err)) return 2;
   std::vector<std::string> files = options.files;
@@ -139,6 +141,7 @@ int RunReport(const Options& options, std::string& out, std::string& err,
 
   TextDecoder decoder(options.codePage);
   Model model(selection, options.top);
+  model.SetFindingRules(options.findings);
   InputSettings settings;
   settings.threads = ThreadsFor(options.threads);
   settings.codePage = options.codePage;

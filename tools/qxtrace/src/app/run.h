@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "app/read_input.h"
+#include "model/selection.h"
 
 namespace qxtrace {
 
@@ -15,5 +16,9 @@ namespace qxtrace {
 // `hooks`, for tests, say how to read the inputs in pieces.
 int RunReport(const Options& options, std::string& out, std::string& err,
               const ReadingHooks* hooks = nullptr);
+
+// Fills `selection` from the filters of `options`. Returns false, with the
+// complaint in `err`, for a filter that names nothing.
+bool BuildSelection(const Options& options, Selection& selection, std::string& err);
 
 }  // namespace qxtrace

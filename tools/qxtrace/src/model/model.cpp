@@ -25,6 +25,7 @@ std::uint32_t Model::OnConnectionStarted(std::uint64_t address, std::uint32_t fi
   connections_.push_back(connection);
   openStatements_.emplace_back();
   if (!carriedIndex_.empty()) carriedIndex_.push_back(kNoConnection);
+  evidence_.OnConnection(false);
   return static_cast<std::uint32_t>(connections_.size() - 1);
 }
 
@@ -56,10 +57,11 @@ void Model::ReleaseLookups() {
   std::string().swap(fingerprintScratch_);
 }
 
-std::uint32_t Model::StatementFor(std::string_view text) {
+std::uint32_t Model::StatementFor(std::string_view text, std::uint64_t& textHash) {
   std::uint64_t hash[2];
   FingerprintCache& cache = sharedCache_ != nullptr ? *sharedCache_ : cache_;
   std::uint32_t id = cache.Find(text, hash);
+  textHash = hash[0];
   if (id != FingerprintCache::kNone) return id;
   Fingerprint(text, fingerprintScratch_);
   Keep(fingerprintScratch_, keptScratch_);
@@ -74,9 +76,11 @@ void Model::OnStatementOpened(std::uint32_t connection, std::string_view text, s
   OpenStatement& open = openStatements_[connection];
   open = OpenStatement();
   open.open = true;
-  open.statement = StatementFor(text);
+  std::uint64_t textHash = 0;
+  open.statement = StatementFor(text, textHash);
   open.file = file;
   open.line = line;
+  evidence_.OnRunOpened(connection, textHash);
 }
 
 void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,
@@ -85,6 +89,7 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,
   if (!open.open || open.statement == kCarriedStatement) return;
   open.open = false;
   if (!open.covered || !selection_.HoldsDuration(true, open.figures.micros)) return;
+  evidence_.OnRun(connection, open.statement, open.figures, open.file, open.line);
   StatementStats& stats = statements_[open.statement];
   if (stats.TakesExample(open.figures.micros, open.file, open.line)) {
     stats.example = ExampleOf(text, textBytes, binds);
@@ -95,14 +100,16 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,
   stats.AddRun(open.figures);
 }
 
-void Model::CountError(const ErrorFacts& error) {
+void Model::CountError(const ErrorFacts& error, std::uint64_t micros, std::uint64_t statementKey) {
   ++errors_;
   ErrorKey key;
   key.code = error.code;
   key.hasDbmsCode = error.hasDbmsCode;
   key.dbmsCode = error.hasDbmsCode ? error.dbmsCode : 0;
   key.text = *error.text;
-  errorGroups_[std::move(key)].Add(error.file, error.line);
+  ErrorTally& tally = errorGroups_[std::move(key)];
+  tally.Add(error.file, error.line);
+  tally.failures.Add(micros, statementKey, error.file, error.line);
 }
 
 void Model::OnRequestClosed(const RequestFacts& request) {
@@ -123,7 +130,16 @@ void Model::OnRequestClosed(const RequestFacts& request) {
   commands_[request.title].Add(request.micros);
   if (request.connection != kNoConnection)
     connections_[request.connection].AddRequest(request.micros);
-  if (request.error != nullptr) CountError(*request.error);
+  const std::uint32_t statement = open != nullptr ? open->statement : kNoStatement;
+  if (request.error != nullptr) {
+    CountError(*request.error, request.micros,
+               statement == kCarriedStatement ? FailureEvidence::CarriedKey(request.connection)
+                                              : statement);
+  }
+  const std::uint16_t flags = TitleAt(request.title).flags;
+  evidence_.OnRequest(request, flags, statement,
+                      (flags & kExecute) && statement < statements_.size() &&
+                          IsChangeStatement(statements_[statement].fingerprint.text));
   timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
   if (request.timed) {
     latencies_.Add(request.micros);
@@ -134,11 +150,10 @@ void Model::OnRequestClosed(const RequestFacts& request) {
     slow.ordinal = request.ordinal;
     slow.connection = request.connection;
     slow.title = request.title;
-    slow.statement = open != nullptr ? open->statement : kNoStatement;
+    slow.statement = statement;
     slowest_.Offer(slow);
   }
-  if (sink_ != nullptr)
-    sink_->OnRequest(*this, request, open != nullptr ? open->statement : kNoStatement);
+  if (sink_ != nullptr) sink_->OnRequest(*this, request, statement);
 }
 
 void Model::OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& error) {
@@ -149,7 +164,7 @@ void Model::OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& er
         !selection_.Covers(connections_[connection].address, kNoTitle))
       return;
   }
-  CountError(error);
+  CountError(error, 0, kNoStatement);
 }
 
 std::vector<ErrorGroup> Model::ErrorGroups() const {
@@ -163,6 +178,28 @@ std::vector<ErrorGroup> Model::ErrorGroups() const {
     group.count = entry.second.count;
     group.file = entry.second.file;
     group.line = entry.second.line;
+    const FailureEvidence& failures = entry.second.failures;
+    group.failingMicros = failures.micros;
+    group.lastFile = failures.lastFile;
+    group.lastLine = failures.lastLine;
+    // The statement most of them acted on, unless more acted on none; of
+    // equal ones the first by its fingerprint.
+    std::uint64_t most = 0;
+    std::uint64_t onNone = 0;
+    for (const auto& on : failures.statements) {
+      if (on.first >= statements_.size()) {
+        onNone += on.second;
+        continue;
+      }
+      const std::uint32_t id = static_cast<std::uint32_t>(on.first);
+      if (on.second > most ||
+          (on.second == most && group.statement != kNoStatement &&
+           statements_[id].fingerprint < statements_[group.statement].fingerprint)) {
+        most = on.second;
+        group.statement = id;
+      }
+    }
+    if (onNone > most) group.statement = kNoStatement;
     groups.push_back(std::move(group));
   }
   return groups;

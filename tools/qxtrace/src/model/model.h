@@ -15,6 +15,8 @@
 
 #include "format/titles.h"
 #include "model/facts.h"
+#include "model/finding_evidence.h"
+#include "model/finding_rules.h"
 #include "model/fingerprint_cache.h"
 #include "model/kept_text.h"
 #include "model/latency_buckets.h"
@@ -118,6 +120,11 @@ class Model {
   // of a thread's pieces share one after the other (Clear it in between).
   void ShareCache(FingerprintCache* cache) { sharedCache_ = cache; }
 
+  // The thresholds of the findings that the model must know as it reads
+  // (the models of a file's pieces take those of the whole's).
+  void SetFindingRules(const FindingRules& rules) { evidence_.SetRules(rules); }
+  const FindingRules& Rules() const { return evidence_.Rules(); }
+
   // Every selected request, when complete, also goes to `sink` (null: none).
   void SetRequestSink(RequestSink* sink) { sink_ = sink; }
   RequestSink* Sink() const { return sink_; }
@@ -138,6 +145,8 @@ class Model {
   const Selection& Filter() const { return selection_; }
   // The selected requests along the input, by byte offset.
   const Timeline& Course() const { return timeline_; }
+  // What the findings are made of (report/findings_view.h).
+  const FindingEvidence& Evidence() const { return evidence_; }
   std::size_t SlowestCount() const { return slowest_.Capacity(); }
 
  private:
@@ -164,6 +173,7 @@ class Model {
     std::uint64_t count = 0;
     std::uint32_t file = 0;  // where the first of them stands
     std::uint64_t line = 0;
+    FailureEvidence failures;
 
     void Add(std::uint32_t atFile, std::uint64_t atLine) {
       if (count == 0 || atFile < file || (atFile == file && atLine < line)) {
@@ -181,10 +191,13 @@ class Model {
     }
   };
 
-  std::uint32_t StatementFor(std::string_view text);
+  // `textHash` receives the hash of the whole text.
+  std::uint32_t StatementFor(std::string_view text, std::uint64_t& textHash);
   // Returns the statement of a fingerprint, kept, with the hash of its whole.
   std::uint32_t StatementForFingerprint(const KeptText& fingerprint, std::uint64_t hash);
-  void CountError(const ErrorFacts& error);
+  // `micros` is the failing request's time, `statementKey` what it acted
+  // on (FailureEvidence).
+  void CountError(const ErrorFacts& error, std::uint64_t micros, std::uint64_t statementKey);
   CarriedConnection& CarriedOf(std::uint32_t connection);
 
   Selection selection_;
@@ -210,6 +223,7 @@ class Model {
   std::vector<CarriedConnection> carried_;   // of a piece's model: by carried index
   std::vector<OpenStatement> carriedRuns_;   // what the piece added to each carried run that ended
   std::vector<std::uint32_t> carriedIndex_;  // by connection id: into carried_, or kNoConnection
+  FindingEvidence evidence_;
   RequestSink* sink_ = nullptr;
 };
 

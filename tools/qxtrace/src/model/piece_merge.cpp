@@ -21,6 +21,7 @@ std::uint32_t Model::OnConnectionCarried(std::uint64_t address) {
   carried_.emplace_back();
   carried_.back().connection = id;
   carriedRuns_.emplace_back();
+  evidence_.OnConnection(true);
   return id;
 }
 
@@ -81,6 +82,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
     return statement == kNoStatement || statement == kCarriedStatement ? statement
                                                                        : statementIds[statement];
   };
+  evidence_.MergeStatements(later.evidence_, statementIds);
 
   // Connections: a carried one continues ours, the others follow ours.
   ids.assign(later.connections_.size(), kNoConnection);
@@ -95,6 +97,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       open.statement = mapStatement(open.statement);
       openStatements_.push_back(open);
       if (!carriedIndex_.empty()) carriedIndex_.push_back(kNoConnection);
+      evidence_.AppendConnection(later.evidence_, id, mapStatement);
       continue;
     }
     const CarriedLink& link = links[id];
@@ -129,10 +132,27 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
       next.statement = mapStatement(next.statement);
       open = next;
     }
+    const std::uint32_t carriedRun = statements[id];
+    evidence_.MergeCarried(
+        ours, later.evidence_, id,
+        carriedRun != kNoStatement && IsChangeStatement(statements_[carriedRun].fingerprint.text),
+        carried->runClosed, mapStatement);
   }
+  evidence_.MergeRows(later.evidence_, ids, statementIds);
 
   for (std::size_t i = 0; i < commands_.size(); ++i) commands_[i].Merge(later.commands_[i]);
-  for (const auto& entry : later.errorGroups_) errorGroups_[entry.first].Merge(entry.second);
+  // A failing request of a piece that acted on the run it carried acted on
+  // the statement that run turned out to be.
+  const auto mapFailureKey = [&](std::uint64_t key) -> std::uint64_t {
+    if (key == kNoStatement) return key;
+    if (key >= (std::uint64_t(1) << 32)) return statements[static_cast<std::uint32_t>(key)];
+    return statementIds[static_cast<std::size_t>(key)];
+  };
+  for (const auto& entry : later.errorGroups_) {
+    ErrorTally& tally = errorGroups_[entry.first];
+    tally.Merge(entry.second);
+    tally.failures.Merge(entry.second.failures, mapFailureKey);
+  }
   for (SlowRequest slow : later.slowest_.Sorted()) {
     const std::uint32_t connection = slow.connection;
     if (connection != kNoConnection) slow.connection = ids[connection];

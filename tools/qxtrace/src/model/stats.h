@@ -40,10 +40,12 @@ struct RunFigures {
   std::uint64_t rows = 0;
   std::int64_t affected = 0;
   std::uint64_t errors = 0;
+  std::uint64_t fetchMicros = 0;  // of its fetches that returned a row
 
   void Add(const RequestFacts& request) {
     AddSaturating(micros, request.micros);
     rows += request.rows;
+    if (request.rows > 0) AddSaturating(fetchMicros, request.micros);
     if (TitleAt(request.title).flags & kExecute) ++executes;
     AddSaturating(affected, request.affected);
     if (request.error != nullptr) ++errors;
@@ -54,6 +56,7 @@ struct RunFigures {
     rows += later.rows;
     AddSaturating(affected, later.affected);
     errors += later.errors;
+    AddSaturating(fetchMicros, later.fetchMicros);
   }
 };
 
@@ -148,6 +151,12 @@ struct ErrorGroup {
   std::uint64_t count = 0;
   std::uint32_t file = 0;  // where that first error stands
   std::uint64_t line = 0;
+  // Of the findings: the time of its failing requests, the statement most
+  // of them acted on (kNoStatement: none), where the newest stands.
+  std::uint64_t failingMicros = 0;
+  std::uint32_t statement = kNoStatement;
+  std::uint32_t lastFile = 0;
+  std::uint64_t lastLine = 0;
 };
 
 struct ConnectionStats {

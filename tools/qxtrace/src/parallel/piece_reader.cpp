@@ -103,6 +103,7 @@ void ParsePiece(Piece& piece, std::size_t index, Model& merged, std::uint32_t fi
     piece.parser = std::make_unique<TraceParser>(merged, file);
   } else {
     piece.model = std::make_unique<Model>(merged.Filter(), merged.SlowestCount());
+    piece.model->SetFindingRules(merged.Rules());
     cache.Clear();
     piece.model->ShareCache(&cache);
     if (output != nullptr) piece.model->SetRequestSink(output->SinkFor(index));

@@ -9,6 +9,7 @@
 #include "report/html_report.h"
 #include "report/html_table.h"
 #include "report/html_text.h"
+#include "report/report_columns.h"
 #include "report/svg.h"
 
 namespace qxtrace {
@@ -95,7 +96,7 @@ void RenderSummary(const DiffView& view, std::string& out) {
       "<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
       "<a href=\"#change-total_ms\">Total time</a><a href=\"#change-mean_ms\">Mean time</a>"
       "<a href=\"#change-count\">Calls</a><a href=\"#change-rows\">Rows</a><a href=\"#new\">New</a>"
-      "<a href=\"#vanished\">Vanished</a></nav>\n";
+      "<a href=\"#vanished\">Vanished</a><a href=\"#appeared\">Findings</a></nav>\n";
   SectionStart(out, "summary", "Summary", "Each input's whole; a change is after minus before.");
   out +=
       HtmlTableOf("summary-table", "Summary", view, DiffFigures(), DiffSummaryColumns()).Render();
@@ -161,6 +162,21 @@ void RenderOnly(const DiffView& view, const char* id, const char* title, const c
   out += "</section>\n";
 }
 
+void RenderFindings(const ReportView& side, const char* id, const char* title, const char* note,
+                    const std::vector<FindingView>& findings, std::size_t count, std::string& out) {
+  const char* plural = count == 1 ? "" : "s";
+  const std::string shown = findings.size() == count ? fmt::format("{} finding{}", count, plural)
+                                                     : fmt::format("The top {} of {} finding{}",
+                                                                   findings.size(), count, plural);
+  SectionStart(out, id, title, shown + " " + note + ", by time; times in ms.");
+  if (findings.empty()) {
+    out += "<p class=\"none\">none</p>\n</section>\n";
+    return;
+  }
+  out += HtmlTableOf(std::string(id) + "-table", title, side, findings, FindingColumns()).Render();
+  out += "</section>\n";
+}
+
 }  // namespace
 
 std::string RenderDiffHtml(const DiffView& view) {
@@ -172,6 +188,10 @@ std::string RenderDiffHtml(const DiffView& view) {
              out);
   RenderOnly(view, "vanished", "Vanished statements", "only in the earlier input", view.vanished,
              view.vanishedCount, out);
+  RenderFindings(view.after, "appeared", "Findings that appeared", "only in the later input",
+                 view.appeared, view.appearedCount, out);
+  RenderFindings(view.before, "went-away", "Findings that went away", "only in the earlier input",
+                 view.wentAway, view.wentAwayCount, out);
   out +=
       "<footer>Made by qxtrace diff. Statements are matched by their fingerprint, the text with "
       "its literals "

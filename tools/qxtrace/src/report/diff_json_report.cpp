@@ -3,6 +3,7 @@
 #include "report/diff_columns.h"
 #include "report/figures.h"
 #include "report/json_members.h"
+#include "report/report_columns.h"
 #include "report/safe_text.h"
 
 namespace qxtrace {
@@ -58,6 +59,8 @@ std::string RenderDiffJson(const DiffView& view) {
   Json vanished = Json::array();
   for (const StatementView* s : view.vanished) vanished.push_back(StatementJson(view.before, *s));
   report["vanished"] = std::move(vanished);
+  report["findings"] = {{"appeared", JsonRows(view.after, view.appeared, FindingColumns())},
+                        {"went_away", JsonRows(view.before, view.wentAway, FindingColumns())}};
   return EscapeUnsafeInJson(report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 

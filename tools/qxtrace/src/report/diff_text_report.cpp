@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "report/diff_columns.h"
+#include "report/report_columns.h"
 #include "report/safe_text.h"
 #include "report/text_columns.h"
 
@@ -59,6 +60,22 @@ void RenderOnly(const DiffView& view, const char* title,
   RenderTextTable(view, statements, OnlyColumns(), out);
 }
 
+void RenderFindings(const ReportView& side, const char* title,
+                    const std::vector<FindingView>& findings, std::size_t count, std::string& out) {
+  const std::string shown = findings.size() == count
+                                ? fmt::format("{}", count)
+                                : fmt::format("top {} of {}", findings.size(), count);
+  Heading(out, fmt::format("{} ({}; times in ms)", title, shown));
+  if (findings.empty()) {
+    out += "  none\n";
+    return;
+  }
+  RenderTextTable(side, findings, FindingColumns(), out);
+  out += '\n';
+  for (std::size_t i = 0; i < findings.size(); ++i)
+    out += fmt::format("  {}. {}\n", i + 1, SafeText(findings[i].advice));
+}
+
 }  // namespace
 
 std::string RenderDiffText(const DiffView& view) {
@@ -67,6 +84,10 @@ std::string RenderDiffText(const DiffView& view) {
   for (const DiffRanking& ranking : view.rankings) RenderRanking(ranking, out);
   RenderOnly(view, "New statements, only after", view.added, view.addedCount, out);
   RenderOnly(view, "Vanished statements, only before", view.vanished, view.vanishedCount, out);
+  RenderFindings(view.after, "Findings that appeared, only after", view.appeared,
+                 view.appearedCount, out);
+  RenderFindings(view.before, "Findings that went away, only before", view.wentAway,
+                 view.wentAwayCount, out);
   return out;
 }
 

@@ -39,6 +39,20 @@ std::vector<const StatementView*> OnlyIn(
   return only;
 }
 
+std::vector<FindingView> FindingsOnlyIn(const ReportView& view, const ReportView& other,
+                                        std::size_t top, std::size_t& count) {
+  std::unordered_map<std::string, bool> there;
+  for (const FindingView& finding : other.findings) there.emplace(finding.identity, true);
+  std::vector<FindingView> only;
+  count = 0;
+  for (const FindingView& finding : view.findings) {
+    if (there.count(finding.identity) != 0) continue;
+    ++count;
+    if (only.size() < top) only.push_back(finding);
+  }
+  return only;
+}
+
 }  // namespace
 
 std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
@@ -123,6 +137,8 @@ void BuildDiffView(ReportView before, ReportView after, const std::string& befor
   }
   view.added = OnlyIn(view.after, beforeByBytes, top, view.addedCount);
   view.vanished = OnlyIn(view.before, afterByBytes, top, view.vanishedCount);
+  view.appeared = FindingsOnlyIn(view.after, view.before, top, view.appearedCount);
+  view.wentAway = FindingsOnlyIn(view.before, view.after, top, view.wentAwayCount);
 }
 
 }  // namespace qxtrace

@@ -55,6 +55,12 @@ struct DiffView {
   std::size_t addedCount = 0;
   std::vector<const StatementView*> vanished;  // only before: the top N by total time
   std::size_t vanishedCount = 0;
+  // Findings of one input only (matched by what they are about, whatever
+  // the connection): the top N of each, in the order of its report.
+  std::vector<FindingView> appeared;  // only after
+  std::size_t appearedCount = 0;
+  std::vector<FindingView> wentAway;  // only before
+  std::size_t wentAwayCount = 0;
 };
 
 // Compares two reports that list every statement; keeps the top `top` of

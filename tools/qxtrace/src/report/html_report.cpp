@@ -90,7 +90,8 @@ void RenderHeader(const ReportView& view, const PageContext& context, std::strin
   }
   out +=
       "</header>\n<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
-      "<a href=\"#statements\">Statements</a><a href=\"#commands\">Commands</a><a "
+      "<a href=\"#findings\">Findings</a><a href=\"#statements\">Statements</a><a "
+      "href=\"#commands\">Commands</a><a "
       "href=\"#errors\">Errors</a>"
       "<a href=\"#connections\">Connections</a><a href=\"#slowest\">Slowest requests</a>"
       "<a href=\"#distribution\">Distribution</a></nav>\n";
@@ -125,6 +126,14 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
            CourseChart(timeline));
   }
   out += "</section>\n";
+}
+
+void RenderFindings(const ReportView& view, std::string& out) {
+  RenderTableSection("findings", "Findings: what to fix",
+                     Of(view.findings.size(), view.findingCount, "finding", "findings") +
+                         " by time; times in ms. Each is a pattern in what ran, with where its "
+                         "evidence starts and what to do about it.",
+                     view, view.findings, FindingColumns(), out);
 }
 
 void RenderStatements(const ReportView& view, std::string& out) {
@@ -233,6 +242,7 @@ std::string RenderHtml(const ReportView& view, const TimelineView& timeline,
   std::string out = PageStart(title);
   RenderHeader(view, context, out);
   RenderSummary(view, timeline, out);
+  RenderFindings(view, out);
   RenderStatements(view, out);
   RenderTableSection("commands", "Commands", "Every request by its title; times in ms.", view,
                      view.commands, CommandColumns(), out);

@@ -13,6 +13,7 @@ std::string RenderJson(const ReportView& view) {
     if (figure.inJson) summary[figure.key] = JsonOf(figure.cell(view));
   }
   report["summary"] = std::move(summary);
+  report["findings"] = JsonRows(view, view.findings, FindingColumns());
 
   Json statements = Json::array();
   for (const StatementView& row : view.statements) statements.push_back(StatementJson(view, row));

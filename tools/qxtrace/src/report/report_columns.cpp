@@ -40,6 +40,33 @@ const std::vector<SummaryFigure>& SummaryFigures() {
   return figures;
 }
 
+const std::vector<Column<FindingView, View>>& FindingColumns() {
+  using R = FindingView;
+  static const std::vector<Column<R, View>> columns = {
+      {"Rank", kRight, kInTables, nullptr, 0,
+       [](const View&, const R&, std::size_t rank) { return Rank(rank); }},
+      {"Kind", kLeft, kInTables, "kind", 1,
+       [](const View&, const R& f, std::size_t) { return Cell::Name(FindingKindName(f.kind)); }},
+      {"Count", kRight, kInTables, "count", 4,
+       [](const View&, const R& f, std::size_t) { return Cell::Count(f.count); }},
+      {"Time", kRight, kInTables, "total_ms", 5,
+       [](const View&, const R& f, std::size_t) { return Cell::Millis(f.totalMicros); }},
+      {"Line", kRight, kInTables, "line", 6,
+       [](const View&, const R& f, std::size_t) { return Cell::Place(f.file, f.line); }},
+      {"Connection", kLeft, kInTables, "connection", 3,
+       [](const View&, const R& f, std::size_t) {
+         return f.hasConnection ? Cell::Address(f.connection) : Cell::None();
+       }},
+      {"Statement", kLeft, kInTables, "statement", 2,
+       [](const View&, const R& f, std::size_t) {
+         return f.hasStatement ? Cell::ShortText(f.statement) : Cell::None();
+       }},
+      {"Advice", kLeft, kInPage, "advice", 7,
+       [](const View&, const R& f, std::size_t) { return Cell::Name(f.advice); }},
+  };
+  return columns;
+}
+
 const std::vector<Column<StatementView, View>>& StatementColumns() {
   using R = StatementView;
   static const std::vector<Column<R, View>> columns = {

@@ -25,6 +25,8 @@ struct SummaryFigure {
 // In the order of the text report and the JSON.
 const std::vector<SummaryFigure>& SummaryFigures();
 
+// A finding's advice stands under the table in the text report.
+const std::vector<Column<FindingView, ReportView>>& FindingColumns();
 // A statement's texts, its fingerprint and example, stand apart: under the
 // table in the text report, in a row's detail on the page, and as the
 // first members of its JSON object.

@@ -36,6 +36,10 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
   view.summary.errors = model.Errors();
   view.summary.totalMicros = model.TotalMicros();
 
+  view.findings = BuildFindings(model, files, decoder);
+  view.findingCount = view.findings.size();
+  if (view.findings.size() > top) view.findings.resize(top);
+
   // Statements: by total time, then by count, then by fingerprint. Only
   // the first `top` are kept while choosing them, so that a report of
   // millions of statements needs no list of them all (memory may have run
@@ -107,6 +111,9 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     row.dbmsCode = group.dbmsCode;
     row.text = ShownText(decoder, group.text);
     row.count = group.count;
+    row.lastFile = group.lastFile;
+    row.lastLine = group.lastLine;
+    row.lastFileName = FileName(files, group.lastFile);
     view.errors.push_back(std::move(row));
   }
   std::sort(view.errors.begin(), view.errors.end(), [](const ErrorView& a, const ErrorView& b) {

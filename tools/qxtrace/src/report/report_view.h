@@ -11,6 +11,7 @@
 
 #include "input/code_page.h"
 #include "model/model.h"
+#include "report/findings_view.h"
 
 namespace qxtrace {
 
@@ -50,6 +51,9 @@ struct ErrorView {
   std::int64_t dbmsCode = 0;
   std::string text;
   std::uint64_t count = 0;
+  std::uint32_t lastFile = 0;  // where the newest stands
+  std::uint64_t lastLine = 0;
+  std::string lastFileName;  // empty for a single input
 };
 
 struct ConnectionView {
@@ -79,6 +83,8 @@ struct LatencyView {
 
 struct ReportView {
   SummaryView summary;
+  std::vector<FindingView> findings;      // the top N
+  std::size_t findingCount = 0;           // all of them
   std::vector<StatementView> statements;  // the top N
   std::size_t statementCount = 0;         // all of them
   std::vector<CommandView> commands;
@@ -91,8 +97,8 @@ struct ReportView {
   std::uint64_t largestBucket = 0;     // the count of its fullest bucket
 };
 
-// Ranks the model. `files` names the inputs, `top` is how many statements,
-// connections and slowest requests to keep; texts are converted from the
+// Ranks the model. `files` names the inputs, `top` is how many findings,
+// statements, connections and slowest requests to keep; texts are converted from the
 // trace's code page by `decoder`.
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files,
                            std::size_t top, TextDecoder& decoder);

@@ -71,6 +71,20 @@ void RenderSummary(const ReportView& view, std::string& out) {
   out += lines.substr(lines.find('\n') + 1);
 }
 
+void RenderFindings(const ReportView& view, std::string& out) {
+  if (view.findings.empty()) {
+    Heading(out, "Findings: what to fix");
+    out += "  none\n";
+    return;
+  }
+  Heading(out, fmt::format("Findings: what to fix ({}; times in ms)",
+                           Of(view.findings.size(), view.findingCount)));
+  RenderTextTable(view, view.findings, FindingColumns(), out);
+  out += '\n';
+  for (std::size_t i = 0; i < view.findings.size(); ++i)
+    out += fmt::format("  {}. {}\n", i + 1, SafeText(view.findings[i].advice));
+}
+
 void RenderStatements(const ReportView& view, std::string& out) {
   Heading(out, fmt::format("Profile: statements by response time ({}; times in ms)",
                            Of(view.statements.size(), view.statementCount)));
@@ -95,6 +109,7 @@ void RenderStatements(const ReportView& view, std::string& out) {
 std::string RenderText(const ReportView& view) {
   std::string out;
   RenderSummary(view, out);
+  RenderFindings(view, out);
   RenderStatements(view, out);
   RenderSection("Commands (times in ms)", view, view.commands, CommandColumns(), out);
   RenderSection("Errors (return code 100, the end of the rows, is not one)", view, view.errors,

@@ -17,10 +17,17 @@ const program = process.env.QXTRACE_PROGRAM;
 const golden = path.join(here, '..', 'golden');
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qxtrace-page-'));
 
-// The module's own trace, and one whose texts try to be markup.
+// The thresholds of golden/findings.case, which its trace's findings reach.
+const findingThresholds = ['--findings-n-plus-one', '5', '--findings-literal-sql', '6', '--findings-row-by-row', '11',
+  '--findings-commit-per-change', '4', '--findings-churn', '4', '--findings-churn-requests', '2',
+  '--findings-repeated-error', '3'];
+
+// The module's own trace, one whose texts try to be markup, and one with
+// a finding of each kind.
 const fixtures = {
   module: [path.join(golden, 'module_session.trace')],
   hostile: [path.join(here, 'hostile.trace'), '--top', '3'],
+  findings: [path.join(golden, 'findings.trace'), ...findingThresholds],
 };
 
 function makePage(name) {
@@ -29,16 +36,17 @@ function makePage(name) {
   const json = execFileSync(program, ['--json', '--html', page, ...options, trace], { encoding: 'utf8' });
   return { page, report: JSON.parse(json), html: fs.readFileSync(page, 'utf8') };
 }
-const made = { module: makePage('module'), hostile: makePage('hostile') };
+const made = { module: makePage('module'), hostile: makePage('hostile'), findings: makePage('findings') };
 
-// The page of diff, for the golden pair.
-function makeDiffPage() {
-  const page = path.join(folder, 'diff.html');
-  const json = execFileSync(program, ['diff', '--json', '--html', page, 'diff/before.trace', 'diff/after.trace'],
-    { cwd: golden, encoding: 'utf8' });
+// The page of diff, for the golden pair, and for a session and its fix
+// whose findings went away and appeared.
+function makeDiffPage(name, args) {
+  const page = path.join(folder, `${name}.html`);
+  const json = execFileSync(program, ['diff', '--json', '--html', page, ...args], { cwd: golden, encoding: 'utf8' });
   return { page, report: JSON.parse(json), html: fs.readFileSync(page, 'utf8') };
 }
-made.diff = makeDiffPage();
+made.diff = makeDiffPage('diff', ['diff/before.trace', 'diff/after.trace']);
+made.findingsDiff = makeDiffPage('findings-diff', [...findingThresholds, 'findings.trace', 'diff/fixed.trace']);
 
 // A trace text as the page shows it: CR LF is a line end, other control
 // characters are U+FFFD.
@@ -76,6 +84,7 @@ function readPage() {
   }
   return {
     tiles,
+    findings: table('findings-table'),
     statements: table('statements-table'),
     commands: table('commands-table'),
     errors: table('errors-table'),
@@ -113,6 +122,25 @@ function expectProportional(bars, size, where) {
   }
 }
 
+// The rows of a table of findings against the JSON's list: rank, kind,
+// count, time, line, connection, statement, advice.
+function expectFindings(rows, findings, what) {
+  assert.equal(rows.length, findings.length, `${what}s`);
+  for (const [i, f] of findings.entries()) {
+    const row = rows[i];
+    const where = `${what} ${i + 1}`;
+    expectNumber(row.cells[0], i + 1, String(i + 1), where);
+    assert.equal(row.cells[1].text, f.kind, `${where} kind`);
+    expectNumber(row.cells[2], f.count, String(f.count), `${where} count`);
+    expectNumber(row.cells[3], micros(f.total_ms), millisText(f.total_ms), `${where} time`);
+    assert.equal(row.cells[4].v, String(f.line), `${where} line`);
+    assert.equal(plain(row.cells[5].text), f.connection === null ? '-' : f.connection, `${where} connection`);
+    assert.equal(f.statement === null ? plain(row.cells[6].text) : row.code, f.statement === null ? '-' : shown(f.statement),
+      `${where} statement`);
+    assert.equal(row.cells[7].text, f.advice, `${where} advice`);
+  }
+}
+
 function expectMatchesJson(shownPage, report) {
   const s = report.summary;
   for (const key of ['files', 'lines', 'requests', 'connections', 'errors', 'unparsed_lines', 'unattributed_timings',
@@ -120,6 +148,8 @@ function expectMatchesJson(shownPage, report) {
     assert.equal(shownPage.tiles[key], s[key], `summary ${key}`);
   }
   assert.equal(shownPage.tiles.total_ms, micros(s.total_ms), 'summary total_ms');
+
+  expectFindings(shownPage.findings || [], report.findings, 'finding');
 
   assert.equal(shownPage.statements.length, report.statements.length, 'statements');
   for (const [i, st] of report.statements.entries()) {
@@ -235,7 +265,7 @@ test('the page holds no reference to anything outside it', () => {
 test('with scripts, the tables and charts say what the JSON report says', async () => {
   const { context, close } = await openContext({ viewport: { width: 1280, height: 900 } });
   try {
-    for (const name of ['module', 'hostile']) {
+    for (const name of ['module', 'hostile', 'findings']) {
       const { page: file, report } = made[name];
       const { page, problems, requests, url } = await openPage(context, file);
       expectMatchesJson(await page.evaluate(readPage), report);
@@ -481,6 +511,32 @@ test('in the diff\'s chart, no value covers a name or a bar', async () => {
       assert.ok(value.left >= chart.svg.left && value.right <= chart.svg.right, `value ${i} inside the chart`);
     }
     for (const name of chart.names) for (const bar of chart.bars) assert.ok(!overlap(name, bar), 'a name over a bar');
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the findings of diff that appeared and went away say what its JSON says', async () => {
+  const { context, close } = await openContext();
+  try {
+    const { page, problems } = await openPage(context, made.findingsDiff.page);
+    const { report } = made.findingsDiff;
+    assert.ok(report.findings.appeared.length > 0 && report.findings.went_away.length > 0);
+    const shownPage = await page.evaluate(() => {
+      const rows = (id) => {
+        const element = document.getElementById(id);
+        return element ? Array.from(element.tBodies[0].rows, (row) => {
+          const text = row.querySelector('td.text');
+          const code = text && (text.querySelector('details.fold pre code') || text.querySelector('code'));
+          return { cells: Array.from(row.cells, (cell) => ({ text: cell.textContent, v: cell.getAttribute('data-v') })),
+            code: code && code.textContent };
+        }) : [];
+      };
+      return { appeared: rows('appeared-table'), wentAway: rows('went-away-table') };
+    });
+    expectFindings(shownPage.appeared, report.findings.appeared, 'appeared');
+    expectFindings(shownPage.wentAway, report.findings.went_away, 'went away');
     assert.deepEqual(problems, []);
   } finally {
     await close();

@@ -145,6 +145,25 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PiecesOfFixtures, testing::ValuesIn(LoadGolde
                            return info.param.name;
                          });
 
+// Thresholds that the smallest patterns reach, so that every kind of
+// finding has evidence that pieces must join.
+const std::vector<std::string> kEveryFinding = {"--findings-n-plus-one",
+                                                "2",
+                                                "--findings-literal-sql",
+                                                "2",
+                                                "--findings-row-by-row",
+                                                "2",
+                                                "--findings-commit-per-change",
+                                                "1",
+                                                "--findings-churn",
+                                                "1",
+                                                "--findings-churn-requests",
+                                                "3",
+                                                "--findings-repeated-error",
+                                                "1",
+                                                "--top",
+                                                "100000"};
+
 // Damaged input of every kind, cut anywhere, under the filters too.
 TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {
   std::mt19937 random(20240614);
@@ -152,7 +171,8 @@ TEST(PiecesOfGeneratedInput, RandomCutsGiveTheReportOfOneReader) {
                                                          {"--top", "2"},
                                                          {"--connection", "3012ab40"},
                                                          {"--command", "fetch next"},
-                                                         {"--min-ms", "0.01"}};
+                                                         {"--min-ms", "0.01"},
+                                                         kEveryFinding};
   std::size_t pieces = 0;
   std::size_t joined = 0;
   std::size_t readAgain = 0;
@@ -188,8 +208,9 @@ TEST(PiecesOfABusyTrace, AnyThreadsAndCutsGiveTheReportOfOneReader) {
   const std::string path = WriteTemporary("busy.trace", bytes);
   const std::string gzip = WriteGzip("busy.trace.gz", bytes);
   for (const bool json : {false, true}) {
+    // The JSON with every finding that the smallest patterns make.
     const std::vector<std::string> args =
-        json ? std::vector<std::string>{path, "--json"} : std::vector<std::string>{path};
+        json ? With({path, "--json"}, kEveryFinding) : std::vector<std::string>{path};
     const std::string whole = ReportAndLines(With(args, {"-j", "1"}));
     ASSERT_NE(whole.find("UPDATE ACCOUNTS SET NOTE = ? WHERE ID = ?"), std::string::npos);
     std::mt19937 random(3);

@@ -54,12 +54,19 @@ TEST_P(GoldenDiff, TextAndJsonAreTheExpectedBytes) {
 
 // A faster statement run more often, a slower one, a tie of a slowdown and
 // a speed-up, one unchanged, one new and one gone; the top one of each
-// list; a trace against itself.
+// list; a trace against itself; a session and its fix, whose findings
+// (at the thresholds of golden/findings.case) went away or appeared.
 INSTANTIATE_TEST_SUITE_P(
     Pairs, GoldenDiff,
     testing::Values(DiffCase{"changes", {kBefore, kAfter}},
                     DiffCase{"top_one", {"--top", "1", kBefore, kAfter}},
-                    DiffCase{"same", {"module_session.trace", "module_session.trace"}}),
+                    DiffCase{"same", {"module_session.trace", "module_session.trace"}},
+                    DiffCase{
+                        "findings",
+                        {"--findings-n-plus-one", "5", "--findings-literal-sql", "6",
+                         "--findings-row-by-row", "11", "--findings-commit-per-change", "4",
+                         "--findings-churn", "4", "--findings-churn-requests", "2",
+                         "--findings-repeated-error", "3", "findings.trace", "diff/fixed.trace"}}),
     [](const testing::TestParamInfo<DiffCase>& info) { return info.param.name; });
 
 TEST(Diff, RefusesWhatItCannotCompare) {
