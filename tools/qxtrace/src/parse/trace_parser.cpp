@@ -469,9 +469,10 @@ bool TraceParser::MatchRepeatedTitle(std::string_view body, TitleId& title,
 }
 
 void TraceParser::RememberTitle(std::string_view body, TitleId title, std::string_view arguments) {
-  // The title with its colon: what stands before the arguments.
+  // The title up to its colon, never the blank after it: a later line with
+  // more blanks there must give the arguments a full read gives.
   std::size_t length = body.size() - arguments.size();
-  if (!arguments.empty() && length > 0 && body[length - 1] == ' ') --length;
+  if (length > 0 && body[length - 1] == ' ') --length;
   if (length > sizeof titleText_) return;
   std::memcpy(titleText_, body.data(), length);
   titleLength_ = length;
