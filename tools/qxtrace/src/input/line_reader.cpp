@@ -2,27 +2,12 @@
 
 #include <cstring>
 
-#include "input/code_page.h"
-
 namespace qxtrace {
 
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
     : source_(source),
       buffer_(bufferSize < 4 * kKeptTail ? 4 * kKeptTail : bufferSize),
       ends_(kIndexSlice) {}
-
-void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cut, bool ended,
-                      std::uint64_t offset, bool highBytes) {
-  line.offset = offset;
-  line.unended = !ended;
-  line.crlf = length > 0 && start[length - 1] == '\r';
-  if (line.crlf) --length;
-  line.text = std::string_view(start, length);
-  line.number = ++number_;
-  line.cut = cut;
-  // A cut line holds only some of its bytes: those decide.
-  line.highBytes = cut ? HasHighByte(line.text) : highBytes;
-}
 
 bool LineReader::Fill() {
   if (atEnd_) return false;
@@ -41,17 +26,9 @@ bool LineReader::Fill() {
   return true;
 }
 
-bool LineReader::Next(Line& line) {
+bool LineReader::NextAfterSlice(Line& line) {
   for (;;) {
-    if (nextEnd_ < endCount_) {
-      const std::uint32_t entry = ends_[nextEnd_++];
-      const std::size_t lineEnd = entry & StructuralIndex::kLargestOffset;
-      const char* start = buffer_.data() + begin_;
-      Emit(line, start, lineEnd - begin_, false, true, OffsetOf(start),
-           (entry & StructuralIndex::kHighBytes) != 0);
-      begin_ = lineEnd + 1;
-      return true;
-    }
+    if (nextEnd_ < endCount_) return Next(line);
     if (indexed_ < end_) {
       const std::size_t size = end_ - indexed_ < kIndexSlice ? end_ - indexed_ : kIndexSlice;
       endCount_ = index_.Index(buffer_.data() + indexed_, size,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input/byte_source.h"
+#include "input/code_page.h"
 #include "input/default_init_allocator.h"
 #include "input/structural_index.h"
 
@@ -41,7 +42,17 @@ class LineReader {
 
   // Returns the next line, or false at the end of the input or after a read
   // error (see Failed()).
-  bool Next(Line& line);
+  bool Next(Line& line) {
+    // Most calls take the next line end of the slice indexed last.
+    if (nextEnd_ == endCount_) return NextAfterSlice(line);
+    const std::uint32_t entry = ends_[nextEnd_++];
+    const std::size_t lineEnd = entry & StructuralIndex::kLargestOffset;
+    const char* start = buffer_.data() + begin_;
+    Emit(line, start, lineEnd - begin_, false, true, OffsetOf(start),
+         (entry & StructuralIndex::kHighBytes) != 0);
+    begin_ = lineEnd + 1;
+    return true;
+  }
   // Returns true when the input ended with a read error.
   bool Failed() const { return failed_; }
   // Returns the read error's text.
@@ -61,9 +72,20 @@ class LineReader {
   static constexpr std::size_t kIndexSlice = std::size_t(16) << 10;
 
   bool Fill();
+  bool NextAfterSlice(Line& line);
   bool NextOverlong(Line& line);
   void Emit(Line& line, const char* start, std::size_t length, bool cut, bool ended,
-            std::uint64_t offset, bool highBytes);
+            std::uint64_t offset, bool highBytes) {
+    line.offset = offset;
+    line.unended = !ended;
+    line.crlf = length > 0 && start[length - 1] == '\r';
+    if (line.crlf) --length;
+    line.text = std::string_view(start, length);
+    line.number = ++number_;
+    line.cut = cut;
+    // A cut line holds only some of its bytes: those decide.
+    line.highBytes = cut ? HasHighByte(line.text) : highBytes;
+  }
   // The offset of a byte in the buffer, where the buffer holds the bytes
   // read last without a gap.
   std::uint64_t OffsetOf(const char* at) const {

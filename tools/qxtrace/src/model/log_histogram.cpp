@@ -9,10 +9,15 @@ namespace {
 constexpr unsigned kSubBits = 6;
 constexpr std::uint64_t kExactBelow = 1u << kSubBits;
 
+// For a value that is not 0.
 unsigned HighestBit(std::uint64_t value) {
+#if defined(__GNUC__) || defined(__clang__)
+  return 63u - static_cast<unsigned>(__builtin_clzll(value));
+#else
   unsigned bit = 0;
   while (value >>= 1) ++bit;
   return bit;
+#endif
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ class Model {
   CarriedConnection& CarriedOf(std::uint32_t connection);
 
   Selection selection_;
+  bool coversEverything_;  // every connection and title: only a duration may leave one out
   InputCounters input_;
   std::uint64_t requests_ = 0;
   std::uint64_t errors_ = 0;

@@ -261,8 +261,8 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
           std::size_t index = 0;
           try {
             PieceSource source(fileLines);
-            // A quarter of a whole input's: one for each thread.
-            FingerprintCache cache(14);
+            // One for each thread, which its pieces use in turn.
+            FingerprintCache cache;
             while (line.Take(index)) {
               ParsePiece(line.At(index), index, model, file, page, source, cache, output);
               line.Done(index);
@@ -279,7 +279,7 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
   PieceSource source(fileLines);
   // Without a worker, this thread parses each piece before it merges it.
   std::unique_ptr<FingerprintCache> ownCache;
-  if (workers.empty()) ownCache = std::make_unique<FingerprintCache>(14);
+  if (workers.empty()) ownCache = std::make_unique<FingerprintCache>();
   std::unique_ptr<TraceParser> merged;
   bool ok = true;
   bool outOfMemory = false;
