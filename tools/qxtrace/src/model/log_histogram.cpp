@@ -42,7 +42,12 @@ void LogHistogram::Spread() {
   AddSaturating(counts_[0], count_);
 }
 
-void LogHistogram::Add(std::uint64_t micros) {
+void LogHistogram::CountWaiting() {
+  for (std::uint32_t i = 0; i < waiting_; ++i) CountOne(wait_[i]);
+  waiting_ = 0;
+}
+
+void LogHistogram::CountOne(std::uint64_t micros) {
   const std::uint32_t bucket = BucketOf(micros);
   if (count_ == 0) first_ = bucket;
   if (!counts_.empty() || bucket != first_) {
@@ -61,9 +66,12 @@ void LogHistogram::Add(std::uint64_t micros) {
 }
 
 void LogHistogram::Merge(const LogHistogram& other) {
+  CountWaiting();
+  for (std::uint32_t i = 0; i < other.waiting_; ++i) CountOne(other.wait_[i]);
   if (other.count_ == 0) return;
   if (count_ == 0) {
     *this = other;
+    waiting_ = 0;
     return;
   }
   if (!counts_.empty() || !other.counts_.empty() || first_ != other.first_) {
@@ -88,6 +96,11 @@ void LogHistogram::Merge(const LogHistogram& other) {
 }
 
 std::uint64_t LogHistogram::Percentile(unsigned percent) const {
+  if (waiting_ > 0) {
+    LogHistogram counted = *this;
+    counted.CountWaiting();
+    return counted.Percentile(percent);
+  }
   if (count_ == 0) return 0;
   // Nearest rank: the smallest value with at least percent% at or below it.
   std::uint64_t rank = (static_cast<std::uint64_t>(percent) * count_ + 99) / 100;
