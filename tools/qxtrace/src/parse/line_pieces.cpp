@@ -76,7 +76,9 @@ std::size_t LengthAtEnd(std::string_view body, SuffixPiece& piece) {
   while (start > 0 && IsDigit(body[start - 1]) && body.size() - start < 12) --start;
   if (start == body.size()) return 0;
   if (start > 0 && body[start - 1] == '-') --start;
-  if (start < kLength.size() || body.substr(start - kLength.size(), kLength.size()) != kLength)
+  // Most numbers that end a line follow something else than "=".
+  if (start < kLength.size() || body[start - 1] != '=' ||
+      std::memcmp(body.data() + start - kLength.size(), kLength.data(), kLength.size()) != 0)
     return 0;
   piece = SuffixPiece();
   piece.kind = SuffixPiece::kLength;

@@ -120,11 +120,66 @@ const PieceHeads& TraceParser::Heads() const {
 
 // ---- Lines
 
+// The lines that make up most of a trace, a fetch with its timing and the
+// row it fetched, read with what FeedPrefixed and FeedBody would do to
+// them and nothing else: a line of the connection of the line before,
+// which waits for nothing (no text, no reopened line, no end), that is
+// the title of the line before with a timing right after it, or a row (a
+// tab first) with no piece at its end. Returns false, having done nothing,
+// for any other line.
+inline bool TraceParser::FeedCommonLine(const Line& line, std::string_view body) {
+  ConnectionParse* const c = lastConnection_;
+  if (c == nullptr || lastAddress_ != prefixAddress_ || between_.bannerSeen ||
+      between_.textConnection != nullptr || body.empty()) {
+    return false;
+  }
+  const OpenRequest& r = c->request;
+  if (c->awaiting != Awaiting::kNothing || c->ending || (r.open && !r.timed)) return false;
+  if (body[0] == '\t') {
+    // A row: FeedDetail's first case, when no piece ends the line.
+    if (MayEndInPiece(body)) {
+      std::string_view rest = body;
+      if (TakeSuffixPieces(rest, pieces_, kMaxPieces) != 0) return false;
+    }
+    if (piece_ != nullptr) StartGroup(*c);
+    between_.continuesConnection = c;
+    between_.continues = Continues::kOtherText;
+    return true;
+  }
+  // The title of the line before, and a timing right after it.
+  if (titleLength_ == 0 || body.size() <= titleLength_ ||
+      !SameShortBytes(body.data(), titleText_, titleLength_)) {
+    return false;
+  }
+  Timing& timing = pieces_[0].timing;
+  if (TimingAtEnd(body, timing) != body.size() - titleLength_) return false;
+  if (piece_ != nullptr) StartGroup(*c);
+  between_.continuesConnection = c;
+  OpenTitled(*c, titleId_, std::string_view(), true, line.number);
+  // The request just opened takes the timing, as ApplyPieces gives it.
+  c->request.timed = true;
+  c->request.micros = timing.micros;
+  between_.continues = Continues::kNothing;
+  return true;
+}
+
 void TraceParser::Feed(const Line& line) {
   if (countLines_) model_.CountLine();
   closedLine_ = line.number;
   closedStep_ = 0;
   const std::string_view text = line.text;
+  // Most lines repeat the prefix of the line before, with nothing held for
+  // the lines before them: FeedOrdinary's first step, taken here.
+  if (between_.bannerLines == 0 && between_.pendingEmpty == nullptr &&
+      (piece_ == nullptr || !piece_->beforeFirstGroup) && prefixLength_ > 0 &&
+      text.size() >= prefixLength_ && SamePrefix(text.data(), prefix_, prefixLength_)) {
+    closedStep_ = 1;
+    lineOffset_ = line.offset;
+    if (FeedCommonLine(line, text.substr(prefixLength_))) {
+      between_.lastCrlf = line.crlf;
+      return;
+    }
+  }
   if (piece_ != nullptr && piece_->beforeFirstGroup) {
     std::uint64_t address = 0;
     std::string_view body;
@@ -268,49 +323,6 @@ void TraceParser::FeedUnprefixed(const Line& line) {
   if (Model* sink = GroupSink()) sink->CountUnparsedLine();
   const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
   ApplyPieces(nullptr, pieces_, count, false, line.number);
-}
-
-// The lines that make up most of a trace, a fetch with its timing and the
-// row it fetched, read with what FeedPrefixed and FeedBody would do to
-// them and nothing else: a line of the connection of the line before,
-// which waits for nothing (no text, no reopened line, no end), that is
-// the title of the line before with a timing right after it, or a row (a
-// tab first) with no piece at its end. Returns false, having done nothing,
-// for any other line.
-bool TraceParser::FeedCommonLine(const Line& line, std::string_view body) {
-  ConnectionParse* const c = lastConnection_;
-  if (c == nullptr || lastAddress_ != prefixAddress_ || between_.bannerSeen ||
-      between_.textConnection != nullptr || body.empty()) {
-    return false;
-  }
-  const OpenRequest& r = c->request;
-  if (c->awaiting != Awaiting::kNothing || c->ending || (r.open && !r.timed)) return false;
-  if (body[0] == '\t') {
-    // A row: FeedDetail's first case, when no piece ends the line.
-    if (MayEndInPiece(body)) {
-      std::string_view rest = body;
-      if (TakeSuffixPieces(rest, pieces_, kMaxPieces) != 0) return false;
-    }
-    if (piece_ != nullptr) StartGroup(*c);
-    between_.continuesConnection = c;
-    between_.continues = Continues::kOtherText;
-    return true;
-  }
-  // The title of the line before, and a timing right after it.
-  if (titleLength_ == 0 || body.size() <= titleLength_ ||
-      !SameShortBytes(body.data(), titleText_, titleLength_)) {
-    return false;
-  }
-  Timing& timing = pieces_[0].timing;
-  if (TimingAtEnd(body, timing) != body.size() - titleLength_) return false;
-  if (piece_ != nullptr) StartGroup(*c);
-  between_.continuesConnection = c;
-  OpenTitled(*c, titleId_, std::string_view(), true, line.number);
-  // The request just opened takes the timing, as ApplyPieces gives it.
-  c->request.timed = true;
-  c->request.micros = timing.micros;
-  between_.continues = Continues::kNothing;
-  return true;
 }
 
 void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body) {
