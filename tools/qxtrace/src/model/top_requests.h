@@ -35,6 +35,10 @@ class TopRequests {
   }
   // Offers every request `other` kept.
   void Merge(const TopRequests& other);
+  // Adds `delta` to the line of every request kept: their order stays.
+  void ShiftLines(std::uint64_t delta) {
+    for (SlowRequest& request : heap_) request.line += delta;
+  }
   // Returns the kept requests, slowest first.
   std::vector<SlowRequest> Sorted() const;
   // Returns how many it keeps.

@@ -855,6 +855,12 @@ void TraceParser::FinishGroup(std::uint64_t nextLine) {
   FinishText();
 }
 
+void TraceParser::ShiftLines(std::uint64_t delta) {
+  for (auto& entry : connections_) qxtrace::ShiftLines(entry.second, delta);
+  between_.ShiftLines(delta);
+  if (piece_ != nullptr) piece_->heads.ShiftLines(delta);
+}
+
 void TraceParser::ForgetLatestLine() {
   lastConnection_ = nullptr;
   prefixLength_ = 0;

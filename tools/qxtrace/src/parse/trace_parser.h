@@ -66,6 +66,9 @@ class TraceParser {
   void ForgetLatestLine();
   // Lines read from here on were counted by another parser.
   void StopCountingLines() { countLines_ = false; }
+  // Renumbers a piece's parser in its input: it numbered the piece's lines
+  // from 1, and the piece's first line is line delta + 1 of the input.
+  void ShiftLines(std::uint64_t delta);
 
  private:
   static constexpr int kMaxPieces = 64;
