@@ -52,13 +52,41 @@ class ParseVisitor : public LineVisitor {
   std::uint64_t lines_ = 0;
 };
 
-class ReplayVisitor : public LineVisitor {
+// The lines of a piece's head ranges, read again in one reading from the
+// first range's start to the last one's end: the lines between the ranges
+// are passed over, and each range is begun and ended as it comes.
+class HeadsVisitor : public LineVisitor {
  public:
-  explicit ReplayVisitor(PieceHandoff& handoff) : handoff_(handoff) {}
-  void OnLine(const Line& line) override { handoff_.Replay(line); }
+  HeadsVisitor(PieceHandoff& handoff, const std::vector<HeadRange>& ranges)
+      : handoff_(handoff), ranges_(ranges) {}
+  void OnLine(const Line& line) override {
+    while (next_ < ranges_.size() && line.offset >= ranges_[next_].endOffset) EndNext();
+    if (next_ < ranges_.size() && line.offset >= ranges_[next_].offset) {
+      if (!begun_) Begin();
+      handoff_.Replay(line);
+    }
+  }
+  // Ends the ranges that no line ended.
+  void Finish() {
+    while (next_ < ranges_.size()) EndNext();
+  }
 
  private:
+  void Begin() {
+    handoff_.BeginRange(ranges_[next_]);
+    begun_ = true;
+  }
+  void EndNext() {
+    if (!begun_) Begin();
+    handoff_.EndRange(ranges_[next_]);
+    begun_ = false;
+    ++next_;
+  }
+
   PieceHandoff& handoff_;
+  const std::vector<HeadRange>& ranges_;
+  std::size_t next_ = 0;
+  bool begun_ = false;
 };
 
 // The lines of a piece outside its head ranges, which were read already.
@@ -138,14 +166,13 @@ void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
   if (output != nullptr) output->BeforeHandoff(index);
   PieceHandoff handoff(merged, model);
   const PieceHeads& heads = piece.parser->Heads();
-  ReplayVisitor replay(handoff);
+  HeadsVisitor replay(handoff, heads.ranges);
   bool read = true;
-  for (const HeadRange& range : heads.ranges) {
-    handoff.BeginRange(range);
-    read =
-        read && source.Read(piece, range.offset, range.endOffset, range.line, replay, false, error);
-    handoff.EndRange(range);
+  if (!heads.ranges.empty()) {
+    read = source.Read(piece, heads.ranges.front().offset, heads.ranges.back().endOffset,
+                       heads.ranges.front().line, replay, false, error);
   }
+  replay.Finish();
   std::vector<std::uint32_t> ids;
   std::vector<std::uint32_t> statements;
   const bool readAgain = distrust || !handoff.GuessesHold(*piece.parser);
@@ -190,9 +217,14 @@ class PieceLine {
     work_.notify_all();
     done_.notify_one();
   }
-  // Worker side: returns the index of a piece to parse, or false when none is left.
-  bool Take(std::size_t& index) {
+  // Worker side: returns the index of a piece to parse, or false when none
+  // is left; `retired` receives a merged piece for the worker to free, if any.
+  bool Take(std::size_t& index, std::unique_ptr<Piece>& retired) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!retired_.empty()) {
+      retired = std::move(retired_.back());
+      retired_.pop_back();
+    }
     work_.wait(lock, [this] {
       return stopped_ || (taken_ < pieces_.size() && taken_ < merged_ + window_) ||
              (closed_ && taken_ >= pieces_.size());
@@ -222,13 +254,20 @@ class PieceLine {
     if (stopped_ || merged_ >= pieces_.size()) return nullptr;
     return pieces_[merged_].get();
   }
-  // The piece NextDone returned is merged: its memory goes.
+  // The piece NextDone returned is merged: its memory goes. A worker that
+  // takes a piece frees it, rather than the merge, which every piece waits for.
   void Merged() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pieces_[merged_].reset();
-    ++merged_;
-    room_.notify_one();
-    if (taken_ < pieces_.size()) work_.notify_one();
+    std::unique_ptr<Piece> merged;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      merged = std::move(pieces_[merged_]);
+      ++merged_;
+      room_.notify_one();
+      if (taken_ < pieces_.size()) {
+        work_.notify_one();
+        retired_.push_back(std::move(merged));
+      }
+    }
   }
   // Ends everything early (after a read error).
   void Stop() {
@@ -245,6 +284,7 @@ class PieceLine {
   std::condition_variable done_;  // for the merge: the next piece is parsed
   std::condition_variable room_;  // for a stream's reader: room for a chunk
   std::vector<std::unique_ptr<Piece>> pieces_;
+  std::vector<std::unique_ptr<Piece>> retired_;  // merged, for a worker to free
   std::size_t window_;
   std::size_t taken_ = 0;
   std::size_t merged_ = 0;
@@ -270,7 +310,9 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
             PieceSource source(fileLines);
             // One for each thread, which its pieces use in turn.
             FingerprintCache cache;
-            while (line.Take(index)) {
+            std::unique_ptr<Piece> retired;
+            while (line.Take(index, retired)) {
+              retired.reset();
               ParsePiece(line.At(index), index, model, file, page, source, cache, output);
               line.Done(index);
             }
@@ -293,7 +335,9 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
   std::uint64_t firstLine = 1;  // of the next piece in the input
   for (std::size_t index = 0;; ++index) {
     std::size_t next = 0;
-    if (workers.empty() && line.Take(next)) {
+    std::unique_ptr<Piece> retired;
+    if (workers.empty() && line.Take(next, retired)) {
+      retired.reset();
       ParsePiece(line.At(next), next, model, file, page, source, *ownCache, output);
       line.Done(next);
     }
