@@ -50,6 +50,14 @@ inline unsigned LowestBit(std::uint64_t bits) {
 #endif
 }
 
+// The number of bits set, without a table or a call.
+inline unsigned BitCount(std::uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555u);
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<unsigned>((bits * 0x0101010101010101u) >> 56);
+}
+
 BlockBits PortableBits(const unsigned char* bytes, std::size_t size) {
   BlockBits bits{0, 0};
   for (std::size_t i = 0; i < size; ++i) {
@@ -61,17 +69,29 @@ BlockBits PortableBits(const unsigned char* bytes, std::size_t size) {
 
 // Writes an entry for each line end of a block whose first byte is at
 // `base`. Most blocks hold no high byte, and their lines need no look at
-// the high bits.
+// the high bits. A full block may write four entries whatever it holds:
+// the entries before it are at most the bytes before it, so the room of
+// one entry a byte that Index asks for always holds four more.
 inline std::size_t Flatten(BlockBits bits, std::uint32_t base, std::uint32_t* ends,
-                           bool& pendingHigh) {
+                           bool& pendingHigh, bool fullBlock) {
   std::uint64_t lineEnds = bits.lineEnds;
   std::size_t count = 0;
-  if (bits.high == 0 && !pendingHigh) {
-    while (lineEnds != 0) {
-      ends[count++] = base + LowestBit(lineEnds);
+  if (bits.high == 0 && !pendingHigh && fullBlock) {
+    // Four entries at once (those past the block's line ends are written
+    // over later, or never read): a branch on the number of line ends
+    // would be mispredicted about every other block. The top bit stands in
+    // for none, so that the lowest bit is always defined.
+    constexpr std::uint64_t kTop = std::uint64_t(1) << 63;
+    const unsigned found = BitCount(lineEnds);
+    for (int i = 0; i < 4; ++i) {
+      ends[i] = base + LowestBit(lineEnds | kTop);
       lineEnds &= lineEnds - 1;
     }
-    return count;
+    for (count = 4; lineEnds != 0; ++count) {
+      ends[count] = base + LowestBit(lineEnds);
+      lineEnds &= lineEnds - 1;
+    }
+    return found;
   }
   std::uint64_t high = bits.high;
   while (lineEnds != 0) {
@@ -90,7 +110,7 @@ inline std::size_t Flatten(BlockBits bits, std::uint32_t base, std::uint32_t* en
 
 std::size_t IndexTail(const unsigned char* bytes, std::size_t size, std::uint32_t base,
                       std::uint32_t* ends, bool& pendingHigh) {
-  return size > 0 ? Flatten(PortableBits(bytes, size), base, ends, pendingHigh) : 0;
+  return size > 0 ? Flatten(PortableBits(bytes, size), base, ends, pendingHigh, false) : 0;
 }
 
 std::size_t IndexPortable(const unsigned char* bytes, std::size_t size, std::uint32_t base,
@@ -99,7 +119,7 @@ std::size_t IndexPortable(const unsigned char* bytes, std::size_t size, std::uin
   std::size_t at = 0;
   for (; size - at >= kBlock; at += kBlock) {
     count += Flatten(PortableBits(bytes + at, kBlock), base + static_cast<std::uint32_t>(at),
-                     ends + count, pendingHigh);
+                     ends + count, pendingHigh, true);
   }
   return count + IndexTail(bytes + at, size - at, base + static_cast<std::uint32_t>(at),
                            ends + count, pendingHigh);
@@ -122,7 +142,7 @@ std::size_t IndexSse2(const unsigned char* bytes, std::size_t size, std::uint32_
       // A byte's top bit, which marks 0x80 and above, is what movemask takes.
       bits.high |= std::uint64_t(static_cast<std::uint32_t>(_mm_movemask_epi8(v))) << shift;
     }
-    count += Flatten(bits, base + static_cast<std::uint32_t>(at), ends + count, pendingHigh);
+    count += Flatten(bits, base + static_cast<std::uint32_t>(at), ends + count, pendingHigh, true);
   }
   return count + IndexTail(bytes + at, size - at, base + static_cast<std::uint32_t>(at),
                            ends + count, pendingHigh);
@@ -148,7 +168,7 @@ __attribute__((target("avx2"))) std::size_t IndexAvx2(const unsigned char* bytes
             << 32;
     bits.high = std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
                 std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(upper))) << 32;
-    count += Flatten(bits, base + static_cast<std::uint32_t>(at), ends + count, pendingHigh);
+    count += Flatten(bits, base + static_cast<std::uint32_t>(at), ends + count, pendingHigh, true);
   }
   return count + IndexTail(bytes + at, size - at, base + static_cast<std::uint32_t>(at),
                            ends + count, pendingHigh);

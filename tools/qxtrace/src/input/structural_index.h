@@ -21,7 +21,8 @@ class StructuralIndex {
   // one line may come in several blocks), the first at offset `base`:
   // writes to `ends` one entry for each LF, in order, its offset with
   // kHighBytes when its line holds a high byte, and returns their number
-  // (at most `size`; base + size must not pass kLargestOffset).
+  // (at most `size`; base + size must not pass kLargestOffset). `ends` has
+  // room for `size` entries: those past the number returned may be written.
   std::size_t Index(const char* bytes, std::size_t size, std::uint32_t base, std::uint32_t* ends);
   // Returns true when the bytes after the last LF indexed hold a high byte.
   bool PendingHighBytes() const { return pendingHigh_; }

@@ -29,11 +29,14 @@ std::vector<std::uint32_t> Expected(const std::string& bytes, std::uint32_t base
   return ends;
 }
 
-// Indexes `bytes` in blocks of the sizes `cuts` gives, one after the other.
+// Indexes `bytes` in calls of random sizes, one after the other, into room
+// of one entry a byte followed by a guard that no call may touch.
 std::vector<std::uint32_t> Indexed(const std::string& bytes, std::uint32_t base, bool portably,
                                    std::mt19937& random, bool& pendingHigh) {
+  constexpr std::size_t kGuard = 8;
+  constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
   StructuralIndex index;
-  std::vector<std::uint32_t> ends(bytes.size() + 1);
+  std::vector<std::uint32_t> ends(bytes.size() + kGuard, kUntouched);
   std::size_t count = 0;
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t size = 1 + random() % 300;
@@ -43,6 +46,8 @@ std::vector<std::uint32_t> Indexed(const std::string& bytes, std::uint32_t base,
                       : index.Index(bytes.data() + at, size, from, ends.data() + count);
     at += size;
   }
+  for (std::size_t i = bytes.size(); i < ends.size(); ++i)
+    EXPECT_EQ(ends[i], kUntouched) << "written past the room at " << i;
   ends.resize(count);
   pendingHigh = index.PendingHighBytes();
   return ends;
