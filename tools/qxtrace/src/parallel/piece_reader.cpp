@@ -217,14 +217,9 @@ class PieceLine {
     work_.notify_all();
     done_.notify_one();
   }
-  // Worker side: returns the index of a piece to parse, or false when none
-  // is left; `retired` receives a merged piece for the worker to free, if any.
-  bool Take(std::size_t& index, std::unique_ptr<Piece>& retired) {
+  // Worker side: returns the index of a piece to parse, or false when none is left.
+  bool Take(std::size_t& index) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!retired_.empty()) {
-      retired = std::move(retired_.back());
-      retired_.pop_back();
-    }
     work_.wait(lock, [this] {
       return stopped_ || (taken_ < pieces_.size() && taken_ < merged_ + window_) ||
              (closed_ && taken_ >= pieces_.size());
@@ -254,8 +249,8 @@ class PieceLine {
     if (stopped_ || merged_ >= pieces_.size()) return nullptr;
     return pieces_[merged_].get();
   }
-  // The piece NextDone returned is merged: its memory goes. A worker that
-  // takes a piece frees it, rather than the merge, which every piece waits for.
+  // The piece NextDone returned is merged: its memory goes at once, outside
+  // the lock that the workers wait on.
   void Merged() {
     std::unique_ptr<Piece> merged;
     {
@@ -263,10 +258,7 @@ class PieceLine {
       merged = std::move(pieces_[merged_]);
       ++merged_;
       room_.notify_one();
-      if (taken_ < pieces_.size()) {
-        work_.notify_one();
-        retired_.push_back(std::move(merged));
-      }
+      if (taken_ < pieces_.size()) work_.notify_one();
     }
   }
   // Ends everything early (after a read error).
@@ -284,7 +276,6 @@ class PieceLine {
   std::condition_variable done_;  // for the merge: the next piece is parsed
   std::condition_variable room_;  // for a stream's reader: room for a chunk
   std::vector<std::unique_ptr<Piece>> pieces_;
-  std::vector<std::unique_ptr<Piece>> retired_;  // merged, for a worker to free
   std::size_t window_;
   std::size_t taken_ = 0;
   std::size_t merged_ = 0;
@@ -310,9 +301,7 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
             PieceSource source(fileLines);
             // One for each thread, which its pieces use in turn.
             FingerprintCache cache;
-            std::unique_ptr<Piece> retired;
-            while (line.Take(index, retired)) {
-              retired.reset();
+            while (line.Take(index)) {
               ParsePiece(line.At(index), index, model, file, page, source, cache, output);
               line.Done(index);
             }
@@ -335,9 +324,7 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
   std::uint64_t firstLine = 1;  // of the next piece in the input
   for (std::size_t index = 0;; ++index) {
     std::size_t next = 0;
-    std::unique_ptr<Piece> retired;
-    if (workers.empty() && line.Take(next, retired)) {
-      retired.reset();
+    if (workers.empty() && line.Take(next)) {
       ParsePiece(line.At(next), next, model, file, page, source, *ownCache, output);
       line.Done(next);
     }
