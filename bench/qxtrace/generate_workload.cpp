@@ -9,8 +9,13 @@
 // rows, changes followed by a commit, and many connections taking turns.
 //
 // usage: generate_workload EXECUTIONS FOLDER
+//        generate_workload --fetch-heavy EXECUTIONS FOLDER
 // Prints the number of statement executions, of requests and the total
 // driver time, which qxtrace's report must give back.
+//
+// --fetch-heavy writes only a trace, workload-fetch.trace, of short lines:
+// selects of one column that fetch 42 rows each (45 requests a statement),
+// the shape of a trace that pages through a table, about 40 bytes a line.
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -212,9 +217,71 @@ struct Totals {
 
 }  // namespace
 
+// The fetch-heavy trace: each execution prepares a select of one column
+// (its text with its literal), executes it, describes its column and
+// fetches 41 rows and the end of the rows.
+int WriteFetchHeavy(std::uint64_t executions, const std::string& folder) {
+  std::mt19937_64 random(2406);
+  std::vector<std::string> prefixes;
+  for (int c = 0; c < kConnections; ++c) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "\r\n(%x): ", 0x3012ab40u + c * 0x400u);
+    prefixes.push_back(prefix);
+  }
+  Output trace(folder + "/workload-fetch.trace");
+  Totals totals;
+  const auto timing = [&](std::uint64_t micros) {
+    trace << " (";
+    trace.Millis(micros);
+    trace << " MilliSeconds)";
+    totals.micros += micros;
+    ++totals.requests;
+  };
+  for (const std::string& p : prefixes) {
+    trace << "\r\n/*---------------------------------------------------*/\r\n"
+          << "/*                 QX Virtual Machine  9.0.3         */\r\n"
+          << "/*---------------------------------------------------*/" << p
+          << "CONNECT TO TRACE ODBC:" << p << "USERID=app";
+    timing(1250);
+  }
+  for (std::uint64_t n = 0; n < executions; ++n) {
+    const std::string& p = prefixes[random() % kConnections];
+    const char* table = kTables[random() % 10];
+    trace << p << "PREPARE:" << p << "SELECT ID FROM " << table
+          << " WHERE OWNER_ID = " << random() % 100000;
+    timing(20 + random() % 40);
+    trace << p << "EXECUTE:";
+    timing(40 + random() % 2000);
+    trace << p << "DESCRIBE:";
+    timing(5 + random() % 20);
+    trace << p
+          << "name=ID,objid=101,dsntype=INTEGER,len=4,type=LONG,qxt=2,dbt=2,ct=1,prec=10,scale=0";
+    for (int row = 0; row < 41; ++row) {
+      trace << p << "FETCH NEXT:";
+      timing(1 + random() % 30);
+      trace << p << "\tID=" << random() % 10000000 << "\tQTY=" << random() % 1000;
+    }
+    trace << p << "FETCH NEXT:";
+    timing(1 + random() % 10);
+    trace << p << "\r\n Error 100 ";
+    ++totals.executions;
+    totals.rows += 41;
+  }
+  for (const std::string& p : prefixes) {
+    trace << p << "SHUTDOWN DATABASE INTERFACE:";
+    timing(100);
+  }
+  std::printf("executions %" PRIu64 "\nrequests %" PRIu64 "\ntotal_micros %" PRIu64
+              "\nrows %" PRIu64 "\ntrace_bytes %" PRIu64 "\n",
+              totals.executions, totals.requests, totals.micros, totals.rows, trace.Written());
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--fetch-heavy") == 0)
+    return WriteFetchHeavy(std::strtoull(argv[2], nullptr, 10), argv[3]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: generate_workload EXECUTIONS FOLDER\n");
+    std::fprintf(stderr, "usage: generate_workload [--fetch-heavy] EXECUTIONS FOLDER\n");
     return 2;
   }
   const std::uint64_t executions = std::strtoull(argv[1], nullptr, 10);

@@ -8,9 +8,11 @@ namespace {
 
 constexpr std::uint16_t kStatementUse = kActsOnStatement;
 
+}  // namespace
+
 // Every title the module writes, and the names of the requests that write
 // none. Several commands share a title; one row serves them all.
-constexpr Title kTitles[] = {
+const Title kTitleTable[] = {
     {"COMMIT", 0},
     {"COMPILE", kOpensStatement},
     {"CONNECT", kConnect},
@@ -65,11 +67,13 @@ constexpr Title kTitles[] = {
     {"(message)", 0},
 };
 
-constexpr std::size_t kUsedTitles = sizeof kTitles / sizeof kTitles[0];
+const std::size_t kTitleTableSize = sizeof kTitleTable / sizeof kTitleTable[0];
+
+namespace {
 
 TitleId IdOf(std::string_view name) {
-  for (std::size_t i = 0; i < kUsedTitles; ++i) {
-    if (kTitles[i].name == name) return static_cast<TitleId>(i);
+  for (std::size_t i = 0; i < kTitleTableSize; ++i) {
+    if (kTitleTable[i].name == name) return static_cast<TitleId>(i);
   }
   return kNoTitle;
 }
@@ -78,8 +82,8 @@ TitleId IdOf(std::string_view name) {
 struct TitlesByLength {
   std::vector<TitleId> byLength[64];
   TitlesByLength() {
-    for (std::size_t i = 0; i < kUsedTitles; ++i) {
-      const std::size_t length = kTitles[i].name.size();
+    for (std::size_t i = 0; i < kTitleTableSize; ++i) {
+      const std::size_t length = kTitleTable[i].name.size();
       if (length > 0 && length < 64) byLength[length].push_back(static_cast<TitleId>(i));
     }
   }
@@ -94,21 +98,19 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 }  // namespace
 
-const Title& TitleAt(TitleId id) { return kTitles[id < kUsedTitles ? id : kUsedTitles - 1]; }
-
-std::size_t TitleCount() { return kUsedTitles; }
+std::size_t TitleCount() { return kTitleTableSize; }
 
 TitleId FindTitle(std::string_view name) {
   if (name.empty() || name.size() >= 64) return kNoTitle;
   for (TitleId id : Lookup().byLength[name.size()]) {
-    if (kTitles[id].name == name) return id;
+    if (kTitleTable[id].name == name) return id;
   }
   return kNoTitle;
 }
 
 TitleId FindTitleIgnoringCase(std::string_view name) {
-  for (std::size_t i = 0; i < kUsedTitles; ++i) {
-    const std::string_view title = kTitles[i].name;
+  for (std::size_t i = 0; i < kTitleTableSize; ++i) {
+    const std::string_view title = kTitleTable[i].name;
     if (title.size() != name.size()) continue;
     bool same = true;
     for (std::size_t k = 0; k < title.size() && same; ++k) same = Upper(title[k]) == Upper(name[k]);
@@ -124,8 +126,8 @@ bool IsKnownTitle(std::string_view text) {
 
 std::vector<std::string_view> KnownTitles() {
   std::vector<std::string_view> names;
-  for (std::size_t i = 0; i < kUsedTitles; ++i) {
-    if (static_cast<TitleId>(i) != MessageTitle()) names.push_back(kTitles[i].name);
+  for (std::size_t i = 0; i < kTitleTableSize; ++i) {
+    if (static_cast<TitleId>(i) != MessageTitle()) names.push_back(kTitleTable[i].name);
   }
   return names;
 }

@@ -31,8 +31,14 @@ struct Title {
   std::uint16_t flags;
 };
 
+// The table of titles, by id: TitleAt reads it in the parser's hot path.
+extern const Title kTitleTable[];
+extern const std::size_t kTitleTableSize;
+
 // Returns the title of an id below TitleCount().
-const Title& TitleAt(TitleId id);
+inline const Title& TitleAt(TitleId id) {
+  return kTitleTable[id < kTitleTableSize ? id : kTitleTableSize - 1];
+}
 std::size_t TitleCount();
 
 // Returns the id of the title named exactly `name`, or kNoTitle.

@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "input/file_range_source.h"
-#include "input/line_ends.h"
 
 namespace qxtrace {
 
 namespace {
 
+// A line end is mostly a few hundred bytes on: the reads start small.
+constexpr std::size_t kFirstScan = std::size_t(4) << 10;
 constexpr std::size_t kScan = std::size_t(256) << 10;
 
 }  // namespace
@@ -52,30 +53,27 @@ std::vector<Stretch> StretchesFor(std::uint64_t size, std::vector<std::uint64_t>
 
 bool ScanStretch(const std::string& path, Stretch& stretch, std::string& error) {
   stretch.firstLineEnd = Stretch::kNoLineEnd;
-  stretch.lineEnds = 0;
   stretch.read = 0;
   if (stretch.end <= stretch.begin) return true;
   FileRangeSource source;
   if (!source.Open(path, stretch.begin, stretch.end, error)) return false;
   std::unique_ptr<char[]> buffer(new char[kScan]);
-  for (;;) {
-    const long got = source.Read(buffer.get(), kScan);
+  for (std::size_t room = kFirstScan;; room = room < kScan ? room * 2 : kScan) {
+    const long got = source.Read(buffer.get(), room);
     if (got < 0) {
       error = source.Error();
       return false;
     }
     if (got == 0) return true;
     const std::size_t size = static_cast<std::size_t>(got);
-    if (stretch.firstLineEnd == Stretch::kNoLineEnd) {
-      const void* found = std::memchr(buffer.get(), '\n', size);
-      if (found != nullptr) {
-        stretch.firstLineEnd =
-            stretch.begin + stretch.read +
-            static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer.get());
-      }
+    const void* found = std::memchr(buffer.get(), '\n', size);
+    if (found != nullptr) {
+      stretch.firstLineEnd =
+          stretch.begin + stretch.read +
+          static_cast<std::uint64_t>(static_cast<const char*>(found) - buffer.get());
+      stretch.read += size;
+      return true;
     }
-    if (stretch.firstLineEnd != Stretch::kNoLineEnd)
-      stretch.lineEnds += CountLineEnds(buffer.get(), size);
     stretch.read += size;
   }
 }
@@ -84,26 +82,18 @@ std::vector<FilePiece> PiecesFromStretches(const std::vector<Stretch>& stretches
                                            std::uint64_t size) {
   std::vector<FilePiece> pieces;
   FilePiece piece;
-  std::uint64_t lineEnds = 0;  // before the stretch
-  std::uint64_t lineEndsBeforePiece = 0;
   for (std::size_t i = 0; i < stretches.size(); ++i) {
     const Stretch& stretch = stretches[i];
     // The first stretch starts the first piece at 0; a later one moves its
     // cut to the byte after its first LF, unless that ends the file.
     if (i > 0 && stretch.firstLineEnd != Stretch::kNoLineEnd && stretch.firstLineEnd + 1 < size) {
-      const std::uint64_t before = lineEnds + 1;  // the line ends before the new piece
       piece.end = stretch.firstLineEnd + 1;
-      piece.lines = before - lineEndsBeforePiece;
       pieces.push_back(piece);
       piece = FilePiece();
       piece.begin = stretch.firstLineEnd + 1;
-      piece.firstLine = before + 1;
-      lineEndsBeforePiece = before;
     }
-    lineEnds += stretch.lineEnds;
   }
   piece.end = size;
-  piece.lines = lineEnds - lineEndsBeforePiece;
   pieces.push_back(piece);
   return pieces;
 }

@@ -2,47 +2,12 @@
 
 #include <cstring>
 
-#include "input/code_page.h"
-
 namespace qxtrace {
 
-bool LineReader::LineHasHighByte(std::size_t start, std::size_t end) {
-  if (nextHigh_ == kNone && highScanned_ < end) {
-    const std::size_t from = highScanned_ > start ? highScanned_ : start;
-    const std::size_t found = FindHighByte(std::string_view(buffer_.data() + from, end_ - from));
-    nextHigh_ = found == end_ - from ? kNone : from + found;
-    highScanned_ = end_;
-  }
-  if (nextHigh_ == kNone || nextHigh_ >= end) return false;
-  // Look again from the line's end on.
-  nextHigh_ = kNone;
-  highScanned_ = end;
-  return true;
-}
-
 LineReader::LineReader(ByteSource& source, std::size_t bufferSize)
-    : source_(source), buffer_(bufferSize < 4 * kKeptTail ? 4 * kKeptTail : bufferSize) {}
-
-void LineReader::Emit(Line& line, const char* start, std::size_t length, bool cut, bool ended,
-                      std::uint64_t offset) {
-  line.offset = offset;
-  line.unended = !ended;
-  line.crlf = length > 0 && start[length - 1] == '\r';
-  if (line.crlf) --length;
-  line.text = std::string_view(start, length);
-  line.number = ++number_;
-  line.cut = cut;
-  if (cut) {
-    line.highBytes = HasHighByte(line.text);
-    nextHigh_ = kNone;
-    highScanned_ = begin_;
-  } else {
-    const std::size_t offset = static_cast<std::size_t>(start - buffer_.data());
-    // Known to hold none when the scan passed its end and found nothing.
-    line.highBytes = (nextHigh_ != kNone || highScanned_ < offset + length) &&
-                     LineHasHighByte(offset, offset + length);
-  }
-}
+    : source_(source),
+      buffer_(bufferSize < 4 * kKeptTail ? 4 * kKeptTail : bufferSize),
+      ends_(kIndexSlice) {}
 
 bool LineReader::Fill() {
   if (atEnd_) return false;
@@ -61,34 +26,32 @@ bool LineReader::Fill() {
   return true;
 }
 
-bool LineReader::Next(Line& line) {
+bool LineReader::NextAfterSlice(Line& line) {
   for (;;) {
+    if (nextEnd_ < endCount_) return Next(line);
+    if (indexed_ < end_) {
+      const std::size_t size = end_ - indexed_ < kIndexSlice ? end_ - indexed_ : kIndexSlice;
+      endCount_ = index_.Index(buffer_.data() + indexed_, size,
+                               static_cast<std::uint32_t>(indexed_), ends_.data());
+      nextEnd_ = 0;
+      indexed_ += size;
+      continue;
+    }
+    // Every byte read is indexed, and those from begin_ on hold no line end.
     const char* start = buffer_.data() + begin_;
     const std::size_t pending = end_ - begin_;
-    if (scanned_ < pending) {
-      const void* found = std::memchr(start + scanned_, '\n', pending - scanned_);
-      if (found != nullptr) {
-        const std::size_t length = static_cast<const char*>(found) - start;
-        begin_ += length + 1;
-        scanned_ = 0;
-        Emit(line, start, length, false, true, OffsetOf(start));
-        return true;
-      }
-      scanned_ = pending;
-    }
     if (atEnd_) {
       if (pending == 0) return false;
       begin_ = end_;
-      scanned_ = 0;
-      Emit(line, start, pending, false, false, OffsetOf(start));
+      Emit(line, start, pending, false, false, OffsetOf(start), index_.PendingHighBytes());
+      IndexFromBegin();
       return true;
     }
     if (begin_ > 0) {
       std::memmove(buffer_.data(), start, pending);
-      highScanned_ = highScanned_ > begin_ ? highScanned_ - begin_ : 0;
-      if (nextHigh_ != kNone) nextHigh_ -= begin_;
       begin_ = 0;
       end_ = pending;
+      indexed_ = pending;
     }
     if (end_ == buffer_.size()) return NextOverlong(line);
     Fill();
@@ -111,8 +74,8 @@ bool LineReader::NextOverlong(Line& line) {
     const std::size_t before = end_;
     if (!Fill()) {
       begin_ = end_;
-      scanned_ = 0;
-      Emit(line, base, end_, true, false, lineOffset);
+      IndexFromBegin();
+      Emit(line, base, end_, true, false, lineOffset, false);
       return true;
     }
     const void* found = std::memchr(base + before, '\n', end_ - before);
@@ -124,8 +87,8 @@ bool LineReader::NextOverlong(Line& line) {
       tail = kKeptTail;
     }
     begin_ = lineEnd + 1;
-    scanned_ = 0;
-    Emit(line, base, head + tail, true, true, lineOffset);
+    IndexFromBegin();
+    Emit(line, base, head + tail, true, true, lineOffset, false);
     return true;
   }
 }

@@ -1,6 +1,8 @@
 // Splits an input into lines, in place in one large buffer: a line is a view
-// of the buffer, valid until the next call. The fast structural pass is
-// memchr for the line ends; nothing is allocated after the start.
+// of the buffer, valid until the next call. The line ends and the lines
+// that hold high bytes come from one structural pass over each slice of
+// the bytes read (input/structural_index.h); nothing is allocated after
+// the start.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "input/byte_source.h"
+#include "input/code_page.h"
 #include "input/default_init_allocator.h"
+#include "input/structural_index.h"
 
 namespace qxtrace {
 
@@ -33,11 +37,22 @@ class LineReader {
   static constexpr std::size_t kKeptTail = 4096;
   static constexpr std::size_t kReadSize = std::size_t(256) << 10;
 
+  // `bufferSize` is at most kDefaultBuffer.
   explicit LineReader(ByteSource& source, std::size_t bufferSize = kDefaultBuffer);
 
   // Returns the next line, or false at the end of the input or after a read
   // error (see Failed()).
-  bool Next(Line& line);
+  bool Next(Line& line) {
+    // Most calls take the next line end of the slice indexed last.
+    if (nextEnd_ == endCount_) return NextAfterSlice(line);
+    const std::uint32_t entry = ends_[nextEnd_++];
+    const std::size_t lineEnd = entry & StructuralIndex::kLargestOffset;
+    const char* start = buffer_.data() + begin_;
+    Emit(line, start, lineEnd - begin_, false, true, OffsetOf(start),
+         (entry & StructuralIndex::kHighBytes) != 0);
+    begin_ = lineEnd + 1;
+    return true;
+  }
   // Returns true when the input ended with a read error.
   bool Failed() const { return failed_; }
   // Returns the read error's text.
@@ -52,27 +67,49 @@ class LineReader {
   void NumberFrom(std::uint64_t first) { number_ = first - 1; }
 
  private:
+  // The bytes are indexed a slice at a time, so that the index stays small
+  // and the bytes are still in the processor's cache when the lines are read.
+  static constexpr std::size_t kIndexSlice = std::size_t(16) << 10;
+
   bool Fill();
+  bool NextAfterSlice(Line& line);
   bool NextOverlong(Line& line);
   void Emit(Line& line, const char* start, std::size_t length, bool cut, bool ended,
-            std::uint64_t offset);
-  bool LineHasHighByte(std::size_t start, std::size_t end);
+            std::uint64_t offset, bool highBytes) {
+    line.offset = offset;
+    line.unended = !ended;
+    line.crlf = length > 0 && start[length - 1] == '\r';
+    if (line.crlf) --length;
+    line.text = std::string_view(start, length);
+    line.number = ++number_;
+    line.cut = cut;
+    // A cut line holds only some of its bytes: those decide.
+    line.highBytes = cut ? HasHighByte(line.text) : highBytes;
+  }
   // The offset of a byte in the buffer, where the buffer holds the bytes
   // read last without a gap.
   std::uint64_t OffsetOf(const char* at) const {
     return read_ - static_cast<std::uint64_t>(buffer_.data() + end_ - at);
   }
+  // Nothing of the buffer's bytes from begin_ on is indexed yet.
+  void IndexFromBegin() {
+    indexed_ = begin_;
+    nextEnd_ = 0;
+    endCount_ = 0;
+    index_.Reset();
+  }
 
   ByteSource& source_;
   std::vector<char, DefaultInitAllocator<char>> buffer_;
   std::size_t begin_ = 0;    // first unread byte
-  std::size_t scanned_ = 0;  // bytes from begin_ known to hold no LF
+  std::size_t indexed_ = 0;  // the bytes before it are indexed
   std::size_t end_ = 0;      // end of the bytes read
-  // The next byte of 0x80 or above, found by one pass over each read; most
-  // traces have none, and their lines need no look of their own.
-  std::size_t highScanned_ = 0;
-  std::size_t nextHigh_ = kNone;
-  static constexpr std::size_t kNone = ~std::size_t(0);
+  // The line ends of the slice indexed last (buffer offsets), and the next
+  // one to read.
+  StructuralIndex index_;
+  std::vector<std::uint32_t, DefaultInitAllocator<std::uint32_t>> ends_;
+  std::size_t nextEnd_ = 0;
+  std::size_t endCount_ = 0;
   bool atEnd_ = false;
   bool failed_ = false;
   std::uint64_t number_ = 0;

@@ -196,4 +196,23 @@ void FindingEvidence::MergeRows(const FindingEvidence& later, const std::vector<
     rows_[{ids[entry.first.first], statementIds[entry.first.second]}].Merge(entry.second);
 }
 
+void FindingEvidence::ShiftLines(std::uint64_t delta) {
+  const auto shift = [delta](std::uint64_t& line) {
+    if (line != 0) line += delta;
+  };
+  for (ConnectionEvidence& connection : connections_) {
+    shift(connection.row.line);
+    shift(connection.transactions.commits.line);
+  }
+  for (CarriedEvidence& carried : carried_) {
+    shift(carried.lead.line);
+    for (TransactionBranch& branch : carried.more) shift(branch.commits.line);
+  }
+  for (StatementEvidence& statement : statements_) {
+    shift(statement.runs.line);
+    shift(statement.fetches.line);
+  }
+  for (auto& entry : rows_) shift(entry.second.line);
+}
+
 }  // namespace qxtrace

@@ -182,6 +182,9 @@ class FindingEvidence {
     branch.changes = taken.changes;
     if (runEnded) to.openTextHash = from.openTextHash;
   }
+  // Adds `delta` to every line number held (0 stands for none): a piece's
+  // lines are numbered from its start until its handoff.
+  void ShiftLines(std::uint64_t delta);
   // The rows of `later`, whose connections here are `ids` and statements `statementIds`.
   void MergeRows(const FindingEvidence& later, const std::vector<std::uint32_t>& ids,
                  const std::vector<std::uint32_t>& statementIds);

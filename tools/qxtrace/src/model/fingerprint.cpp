@@ -25,7 +25,6 @@ struct ByteClasses {
 };
 const ByteClasses kClasses;
 
-bool IsBlank(unsigned char c) { return kClasses.of[c] == kBlank; }
 bool IsDigit(unsigned char c) { return (kClasses.of[c] & kDigit) != 0; }
 bool IsWordCharacter(unsigned char c) { return (kClasses.of[c] & kWord) != 0; }
 bool IsHexDigit(unsigned char c) {
@@ -50,13 +49,27 @@ class Writer {
     data_[size_++] = c;
   }
   void Put(std::string_view text) {
-    if (text.size() == 2 && (text[0] == 'I' || text[0] == 'i') &&
-        (text[1] == 'N' || text[1] == 'n'))
-      sawIn_ = true;
     if (blank_) data_[size_++] = ' ';
     blank_ = false;
     std::memcpy(data_ + size_, text.data(), text.size());
     size_ += text.size();
+  }
+  // Copies the word that starts at `i` as it finds its end, which it
+  // returns: words are short, and a copy of each would cost a call.
+  std::size_t Word(const unsigned char* text, std::size_t i, std::size_t size) {
+    if (blank_) data_[size_++] = ' ';
+    blank_ = false;
+    const std::size_t start = i;
+    // Through a local pointer: a byte written through data_ could be size_.
+    char* out = data_ + size_;
+    do {
+      *out++ = static_cast<char>(text[i++]);
+    } while (i < size && IsWordCharacter(text[i]));
+    size_ = static_cast<std::size_t>(out - data_);
+    if (i - start == 2 && (text[start] == 'I' || text[start] == 'i') &&
+        (text[start + 1] == 'N' || text[start + 1] == 'n'))
+      sawIn_ = true;
+    return i;
   }
   // A literal. A sign written just before it is part of it when no operand
   // stands before the sign ("= -5", "(-5", ", -5"), but not in "a - 5".
@@ -198,47 +211,62 @@ void Fingerprint(std::string_view text, std::string& out) {
 
 namespace {
 
+bool IsKindLetter(unsigned char c) {
+  return c == 'N' || c == 'n' || c == 'X' || c == 'x' || c == 'B' || c == 'b' || c == 'E' ||
+         c == 'e';
+}
+
+// By the class of the byte first: most bytes are of words and blanks.
 void WriteFingerprint(std::string_view text, Writer& writer) {
-  std::size_t i = 0;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
+  std::size_t i = 0;
   while (i < size) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const unsigned char next = i + 1 < size ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (IsBlank(c)) {
+    const unsigned char c = bytes[i];
+    const unsigned char kind = kClasses.of[c];
+    if (kind == kWord) {
+      if (IsKindLetter(c) && i + 1 < size && bytes[i + 1] == '\'' &&
+          !writer.LastIsWordCharacter()) {
+        // N'...', X'...': a string with its kind letter.
+        i = SkipQuoted(text, i + 1, '\'');
+        writer.Literal();
+      } else {
+        i = writer.Word(bytes, i, size);
+      }
+    } else if (kind == kBlank) {
       writer.Blank();
       ++i;
-    } else if (c == '-' && next == '-') {
-      while (i < size && text[i] != '\n') ++i;
-      writer.Blank();
-    } else if (c == '/' && next == '*') {
-      const std::size_t end = text.find("*/", i + 2);
-      i = end == std::string_view::npos ? size : end + 2;
-      writer.Blank();
-    } else if (c == '\'') {
-      i = SkipQuoted(text, i, '\'');
-      writer.Literal();
-    } else if (c == '"') {
-      // A quoted name: kept as written.
-      const std::size_t end = SkipQuoted(text, i, '"');
-      writer.Put(text.substr(i, end - i));
-      i = end;
-    } else if ((c == 'N' || c == 'n' || c == 'X' || c == 'x' || c == 'B' || c == 'b' || c == 'E' ||
-                c == 'e') &&
-               next == '\'' && !writer.LastIsWordCharacter()) {
-      // N'...', X'...': a string with its kind letter.
-      i = SkipQuoted(text, i + 1, '\'');
-      writer.Literal();
-    } else if ((IsDigit(c) || (c == '.' && IsDigit(next))) && !writer.LastIsWordCharacter()) {
-      i = SkipNumber(text, i);
-      writer.Literal();
-    } else if (IsWordCharacter(c)) {
-      std::size_t end = i + 1;
-      while (end < size && IsWordCharacter(static_cast<unsigned char>(text[end]))) ++end;
-      writer.Put(text.substr(i, end - i));
-      i = end;
+    } else if (kind != kOther) {  // a digit
+      if (!writer.LastIsWordCharacter()) {
+        i = SkipNumber(text, i);
+        writer.Literal();
+      } else {
+        i = writer.Word(bytes, i, size);
+      }
     } else {
-      writer.Put(static_cast<char>(c));
-      ++i;
+      const unsigned char next = i + 1 < size ? bytes[i + 1] : 0;
+      if (c == '-' && next == '-') {
+        while (i < size && bytes[i] != '\n') ++i;
+        writer.Blank();
+      } else if (c == '/' && next == '*') {
+        const std::size_t end = text.find("*/", i + 2);
+        i = end == std::string_view::npos ? size : end + 2;
+        writer.Blank();
+      } else if (c == '\'') {
+        i = SkipQuoted(text, i, '\'');
+        writer.Literal();
+      } else if (c == '"') {
+        // A quoted name: kept as written.
+        const std::size_t end = SkipQuoted(text, i, '"');
+        writer.Put(text.substr(i, end - i));
+        i = end;
+      } else if (c == '.' && IsDigit(next) && !writer.LastIsWordCharacter()) {
+        i = SkipNumber(text, i);
+        writer.Literal();
+      } else {
+        writer.Put(static_cast<char>(c));
+        ++i;
+      }
     }
   }
 }

@@ -4,22 +4,37 @@
 
 namespace qxtrace {
 
-std::uint32_t FingerprintCache::Find(std::string_view text, std::uint64_t hash[2]) const {
+std::uint32_t FingerprintCache::Find(std::string_view text, Key& key) {
+  if (resting_ > 0) {
+    --resting_;
+    key.hashed = false;
+    return kNone;
+  }
   const XXH128_hash_t digest = XXH3_128bits(text.data(), text.size());
-  hash[0] = digest.low64;
-  hash[1] = digest.high64;
-  if (slots_.empty()) return kNone;
-  const Slot& slot = slots_[digest.low64 & mask_];
-  if (slot.generation == generation_ && slot.low == digest.low64 && slot.high == digest.high64)
-    return slot.statement;
-  return kNone;
+  key.low = digest.low64;
+  key.high = digest.high64;
+  key.hashed = true;
+  std::uint32_t statement = kNone;
+  if (!slots_.empty()) {
+    const Slot& slot = slots_[digest.low64 & mask_];
+    if (slot.generation == generation_ && slot.low == digest.low64 && slot.high == digest.high64)
+      statement = slot.statement;
+  }
+  if (statement != kNone) ++found_;
+  if (++looked_ == kTrial) {
+    if (found_ < kTrial / 4) resting_ = kRest;
+    looked_ = 0;
+    found_ = 0;
+  }
+  return statement;
 }
 
-void FingerprintCache::Store(const std::uint64_t hash[2], std::uint32_t statement) {
+void FingerprintCache::Store(const Key& key, std::uint32_t statement) {
+  if (!key.hashed) return;
   if (slots_.empty()) slots_.resize(mask_ + 1);
-  Slot& slot = slots_[hash[0] & mask_];
-  slot.low = hash[0];
-  slot.high = hash[1];
+  Slot& slot = slots_[key.low & mask_];
+  slot.low = key.low;
+  slot.high = key.high;
   slot.statement = statement;
   slot.generation = generation_;
 }

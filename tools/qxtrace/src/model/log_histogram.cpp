@@ -9,10 +9,15 @@ namespace {
 constexpr unsigned kSubBits = 6;
 constexpr std::uint64_t kExactBelow = 1u << kSubBits;
 
+// For a value that is not 0.
 unsigned HighestBit(std::uint64_t value) {
+#if defined(__GNUC__) || defined(__clang__)
+  return 63u - static_cast<unsigned>(__builtin_clzll(value));
+#else
   unsigned bit = 0;
   while (value >>= 1) ++bit;
   return bit;
+#endif
 }
 
 }  // namespace
@@ -37,7 +42,12 @@ void LogHistogram::Spread() {
   AddSaturating(counts_[0], count_);
 }
 
-void LogHistogram::Add(std::uint64_t micros) {
+void LogHistogram::CountWaiting() {
+  for (std::uint32_t i = 0; i < waiting_; ++i) CountOne(wait_[i]);
+  waiting_ = 0;
+}
+
+void LogHistogram::CountOne(std::uint64_t micros) {
   const std::uint32_t bucket = BucketOf(micros);
   if (count_ == 0) first_ = bucket;
   if (!counts_.empty() || bucket != first_) {
@@ -56,26 +66,36 @@ void LogHistogram::Add(std::uint64_t micros) {
 }
 
 void LogHistogram::Merge(const LogHistogram& other) {
+  CountWaiting();
+  for (std::uint32_t i = 0; i < other.waiting_; ++i) CountOne(other.wait_[i]);
   if (other.count_ == 0) return;
   if (count_ == 0) {
     *this = other;
+    waiting_ = 0;
     return;
   }
   if (!counts_.empty() || !other.counts_.empty() || first_ != other.first_) {
+    // In place: ours widened to their buckets, theirs added (a histogram
+    // of one bucket has its count there).
     Spread();
-    LogHistogram spread = other.counts_.empty() ? other : LogHistogram();
-    spread.Spread();
-    const LogHistogram& theirs = other.counts_.empty() ? spread : other;
-    const std::size_t ours = first_ + counts_.size();
-    const std::size_t their = theirs.first_ + theirs.counts_.size();
-    const std::uint32_t first = first_ < theirs.first_ ? first_ : theirs.first_;
-    std::vector<std::uint32_t> merged((ours > their ? ours : their) - first, 0);
-    for (std::size_t i = 0; i < counts_.size(); ++i) merged[first_ - first + i] = counts_[i];
-    for (std::size_t i = 0; i < theirs.counts_.size(); ++i) {
-      AddSaturating(merged[theirs.first_ - first + i], theirs.counts_[i]);
+    const std::size_t theirSize = other.counts_.empty() ? 1 : other.counts_.size();
+    if (other.first_ < first_) {
+      counts_.insert(counts_.begin(), first_ - other.first_, 0);
+      first_ = other.first_;
     }
-    counts_.swap(merged);
-    first_ = first;
+    if (other.first_ + theirSize > first_ + counts_.size())
+      counts_.resize(other.first_ + theirSize - first_, 0);
+    std::uint32_t* into = counts_.data() + (other.first_ - first_);
+    if (other.counts_.empty()) {
+      AddSaturating(into[0], other.count_);
+    } else {
+      // Without a branch, so that the compiler adds many counts at a time.
+      const std::uint32_t* theirs = other.counts_.data();
+      for (std::size_t i = 0; i < theirSize; ++i) {
+        const std::uint32_t sum = into[i] + theirs[i];
+        into[i] = sum < into[i] ? 0xFFFFFFFFu : sum;
+      }
+    }
   }
   if (other.min_ < min_) min_ = other.min_;
   if (other.max_ > max_) max_ = other.max_;
@@ -83,6 +103,11 @@ void LogHistogram::Merge(const LogHistogram& other) {
 }
 
 std::uint64_t LogHistogram::Percentile(unsigned percent) const {
+  if (waiting_ > 0) {
+    LogHistogram counted = *this;
+    counted.CountWaiting();
+    return counted.Percentile(percent);
+  }
   if (count_ == 0) return 0;
   // Nearest rank: the smallest value with at least percent% at or below it.
   std::uint64_t rank = (static_cast<std::uint64_t>(percent) * count_ + 99) / 100;

@@ -2,6 +2,10 @@
 // 64 µs, then 64 buckets per power of two, so a bucket is less than 1/64
 // of its values wide and its middle is within 0.8% of any value in it.
 // Mergeable: two histograms of parts add up to the histogram of the whole.
+//
+// A few durations wait in the record itself before they are counted, some
+// at a time: a statement's counts are seldom in the processor's cache when
+// its next run ends, and a few increments together wait for them once.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +16,18 @@ namespace qxtrace {
 class LogHistogram {
  public:
   // Counts one duration.
-  void Add(std::uint64_t micros);
+  void Add(std::uint64_t micros) {
+    if (waiting_ < kWaiting && micros <= 0xFFFFFFFFu) {
+      wait_[waiting_++] = static_cast<std::uint32_t>(micros);
+      return;
+    }
+    CountWaiting();
+    CountOne(micros);
+  }
   // Adds every count of `other`.
   void Merge(const LogHistogram& other);
   // Returns the number of durations counted.
-  std::uint64_t Count() const { return count_; }
+  std::uint64_t Count() const { return count_ + waiting_; }
   // Returns the nearest-rank percentile (1 to 100), in whole microseconds:
   // the middle of the bucket that holds the value of that rank, kept within
   // the smallest and largest duration counted. 0 when nothing was counted.
@@ -27,6 +38,10 @@ class LogHistogram {
   static std::uint64_t BucketStart(std::uint32_t bucket);
 
  private:
+  static constexpr std::uint32_t kWaiting = 8;
+
+  void CountOne(std::uint64_t micros);
+  void CountWaiting();
   // Makes counts_ hold the durations counted so far, when all of them are
   // in bucket first_ and counts_ is still empty.
   void Spread();
@@ -40,6 +55,8 @@ class LogHistogram {
   std::uint64_t count_ = 0;
   std::uint64_t min_ = 0;
   std::uint64_t max_ = 0;
+  std::uint32_t waiting_ = 0;  // durations in wait_, not yet counted
+  std::uint32_t wait_[kWaiting];
 };
 
 }  // namespace qxtrace

@@ -9,7 +9,10 @@
 namespace qxtrace {
 
 Model::Model(Selection selection, std::size_t slowestCount)
-    : selection_(std::move(selection)), commands_(TitleCount()), slowest_(slowestCount) {}
+    : selection_(std::move(selection)),
+      coversEverything_(selection_.addresses.empty() && selection_.titles.empty()),
+      commands_(TitleCount()),
+      slowest_(slowestCount) {}
 
 void Model::OnUnattributedTiming(std::uint64_t micros) {
   ++input_.unattributedTimings;
@@ -58,16 +61,18 @@ void Model::ReleaseLookups() {
 }
 
 std::uint32_t Model::StatementFor(std::string_view text, std::uint64_t& textHash) {
-  std::uint64_t hash[2];
+  FingerprintCache::Key key;
   FingerprintCache& cache = sharedCache_ != nullptr ? *sharedCache_ : cache_;
-  std::uint32_t id = cache.Find(text, hash);
-  textHash = hash[0];
+  std::uint32_t id = cache.Find(text, key);
+  // The distinct texts count by this hash whether the cache rests or not,
+  // so that they never depend on what a piece read before.
+  textHash = key.hashed ? key.low : XXH3_128bits(text.data(), text.size()).low64;
   if (id != FingerprintCache::kNone) return id;
   Fingerprint(text, fingerprintScratch_);
   Keep(fingerprintScratch_, keptScratch_);
   id = StatementForFingerprint(keptScratch_,
                                XXH3_64bits(fingerprintScratch_.data(), fingerprintScratch_.size()));
-  cache.Store(hash, id);
+  cache.Store(key, id);
   return id;
 }
 
@@ -113,9 +118,11 @@ void Model::CountError(const ErrorFacts& error, std::uint64_t micros, std::uint6
 }
 
 void Model::OnRequestClosed(const RequestFacts& request) {
-  const std::uint64_t address =
-      request.connection == kNoConnection ? 0 : connections_[request.connection].address;
-  if (!selection_.Covers(address, request.title)) return;
+  if (!coversEverything_) {
+    const std::uint64_t address =
+        request.connection == kNoConnection ? 0 : connections_[request.connection].address;
+    if (!selection_.Covers(address, request.title)) return;
+  }
   OpenStatement* open = nullptr;
   if (request.inStatement && request.connection != kNoConnection &&
       openStatements_[request.connection].open) {
@@ -143,6 +150,8 @@ void Model::OnRequestClosed(const RequestFacts& request) {
   timeline_.Add(request.connection, request.offset, request.micros, request.error != nullptr);
   if (request.timed) {
     latencies_.Add(request.micros);
+  }
+  if (request.timed && slowest_.MayKeep(request.micros)) {
     SlowRequest slow;
     slow.micros = request.micros;
     slow.file = request.file;

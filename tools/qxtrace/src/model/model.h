@@ -109,6 +109,9 @@ class Model {
                                 const KeptText& binds);
   // Returns what the piece did to carried connection `connection`, or null.
   const CarriedConnection* Carried(std::uint32_t connection) const;
+  // Renumbers the model of a piece in its input: the piece's lines were
+  // numbered from 1, and its first line is line delta + 1 of the input.
+  void ShiftLines(std::uint64_t delta);
   // Adds the model of the piece that follows, whose carried connections
   // continue those of `links` (by their id in `later`). Fills `ids` with
   // this model's id of each connection of `later`, and `statements` with
@@ -201,6 +204,7 @@ class Model {
   CarriedConnection& CarriedOf(std::uint32_t connection);
 
   Selection selection_;
+  bool coversEverything_;  // every connection and title: only a duration may leave one out
   InputCounters input_;
   std::uint64_t requests_ = 0;
   std::uint64_t errors_ = 0;

@@ -59,6 +59,30 @@ void Model::OnCarriedStatementClosed(std::uint32_t connection, std::uint64_t bin
   open = OpenStatement();
 }
 
+void Model::ShiftLines(std::uint64_t delta) {
+  // Every line number the model holds (0 stands for none); a field added
+  // with a line number is shifted here too.
+  const auto shift = [delta](std::uint64_t& line) {
+    if (line != 0) line += delta;
+  };
+  for (StatementStats& statement : statements_) shift(statement.exampleLine);
+  for (ConnectionStats& connection : connections_) shift(connection.line);
+  for (OpenStatement& open : openStatements_) shift(open.line);
+  for (OpenStatement& open : carriedRuns_) shift(open.line);
+  for (CarriedConnection& carried : carried_) {
+    shift(carried.request.line);
+    shift(carried.request.closedLine);
+    shift(carried.error.line);
+    shift(carried.bindsLine);
+  }
+  for (auto& entry : errorGroups_) {
+    shift(entry.second.line);
+    shift(entry.second.failures.lastLine);
+  }
+  evidence_.ShiftLines(delta);
+  slowest_.ShiftLines(delta);
+}
+
 void Model::Merge(const Model& later) {
   std::vector<std::uint32_t> ids;
   std::vector<std::uint32_t> statements;

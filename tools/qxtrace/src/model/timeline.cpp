@@ -20,19 +20,29 @@ std::uint32_t Saturated(std::uint64_t sum) {
 
 void Timeline::Add(std::uint32_t connection, std::uint64_t offset, std::uint64_t micros,
                    bool failed) {
-  Reach(offset + 1);
-  const std::size_t index = static_cast<std::size_t>(offset / width_);
+  // Most requests fall in the slices as they are: no widening to look at.
+  if (offset >= end_) Reach(offset + 1);
+  const std::size_t index = static_cast<std::size_t>(offset >> widthBits_);
   Slice& slice = slices_[index];
   ++slice.requests;
   AddSaturating(slice.micros, micros);
   if (failed) ++slice.errors;
-  if (connection != kNoLane) AddToLane(connection, index, 1);
+  if (connection == kNoLane) return;
+  if (connection < lanes_.size()) {
+    Lane& lane = lanes_[connection];
+    if (index >= lane.first && index - lane.first < lane.counts.size()) {
+      std::uint32_t& into = lane.counts[index - lane.first];
+      if (into != std::numeric_limits<std::uint32_t>::max()) ++into;
+      return;
+    }
+  }
+  AddToLane(connection, index, 1);
 }
 
 void Timeline::Reach(std::uint64_t end) {
   if (end <= end_) return;
   end_ = end;
-  WidenFor(end);
+  if (end > width_ * kSlices) WidenFor(end);
 }
 
 void Timeline::WidenFor(std::uint64_t end) {
@@ -66,6 +76,7 @@ void Timeline::WidenTo(std::uint64_t width) {
       lane.counts = std::move(counts);
     }
     width_ *= 2;
+    ++widthBits_;
   }
 }
 

@@ -61,6 +61,7 @@ class Timeline {
   void AddToLane(std::uint32_t connection, std::size_t index, std::uint64_t count);
 
   std::uint64_t width_ = 1;
+  unsigned widthBits_ = 0;  // width_ is 2 to this power
   std::uint64_t end_ = 0;
   std::array<Slice, kSlices> slices_{};
   std::vector<Lane> lanes_;  // by connection id

@@ -26,13 +26,19 @@ class TopRequests {
   explicit TopRequests(std::size_t capacity) : capacity_(capacity) {}
   // Keeps `request` if it is among the N slowest so far.
   void Offer(const SlowRequest& request) {
-    // Most requests are faster than the slowest kept: one compare.
-    if (heap_.size() == capacity_ && (capacity_ == 0 || request.micros < heap_.front().micros))
-      return;
-    Keep(request);
+    if (MayKeep(request.micros)) Keep(request);
+  }
+  // Returns false when a request that took `micros` cannot be among the N
+  // slowest so far: most requests are faster than the slowest kept.
+  bool MayKeep(std::uint64_t micros) const {
+    return heap_.size() < capacity_ || (capacity_ != 0 && micros >= heap_.front().micros);
   }
   // Offers every request `other` kept.
   void Merge(const TopRequests& other);
+  // Adds `delta` to the line of every request kept: their order stays.
+  void ShiftLines(std::uint64_t delta) {
+    for (SlowRequest& request : heap_) request.line += delta;
+  }
   // Returns the kept requests, slowest first.
   std::vector<SlowRequest> Sorted() const;
   // Returns how many it keeps.

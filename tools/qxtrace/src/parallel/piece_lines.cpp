@@ -50,7 +50,7 @@ void LineChunk::Read(std::uint64_t from, std::uint64_t to, std::uint64_t number,
     line.number = number;
     line.offset = begin;
     line.cut = true;
-    line.unended = lineEnds == 0;
+    line.unended = !cutLineEnded;
     line.highBytes = HasHighByte(line.text);
     visitor.OnLine(line);
     return;

@@ -51,16 +51,16 @@ class FileLines : public PieceLines {
 };
 
 // A piece of a stream: its whole lines as read, bytes [begin, end) of the
-// input with `lineEnds` line ends; or one line too long to keep whole, as
-// the line reader cuts it (the bytes it keeps, with its line end).
+// input; or one line too long to keep whole, as the line reader cuts it
+// (the bytes it keeps, with its line end unless `cutLineEnded` is false:
+// the stream ended inside it).
 struct LineChunk {
   std::vector<char, DefaultInitAllocator<char>> bytes;
   std::size_t size = 0;  // of `bytes` used
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
-  std::uint64_t firstLine = 1;
-  std::uint64_t lineEnds = 0;
   bool cutLine = false;
+  bool cutLineEnded = false;
 
   // Reads the lines that start in [from, to), the first numbered
   // `firstLine` (as PieceLines::Read).

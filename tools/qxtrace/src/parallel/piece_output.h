@@ -26,8 +26,11 @@ class PieceOutput {
   // `statements` gives, by connection of the piece's model, the statement
   // each carried run turned out to be; `readAgain` says the piece's own
   // parser was not right, and the merged parser read the piece itself.
+  // The piece's model numbered its lines from 1: line n is line
+  // `linesBefore` + n of the input.
   virtual void AfterHandoff(std::size_t index, const Model& merged,
-                            const std::vector<std::uint32_t>& statements, bool readAgain) = 0;
+                            const std::vector<std::uint32_t>& statements, bool readAgain,
+                            std::uint64_t linesBefore) = 0;
 };
 
 }  // namespace qxtrace

@@ -19,12 +19,12 @@ namespace qxtrace {
 
 namespace {
 
-// One piece of an input, and what reading it made.
+// One piece of an input, and what reading it made. Its parser numbers its
+// lines from 1; how many it read tells the next piece's first line.
 struct Piece {
   std::uint64_t begin = 0;  // input offsets of its first line and after its last
   std::uint64_t end = 0;
-  std::uint64_t firstLine = 1;
-  std::uint64_t lineEnds = 0;
+  std::uint64_t lines = 0;           // read by its parser
   std::unique_ptr<LineChunk> chunk;  // a stream's lines
   std::unique_ptr<Model> model;      // none for the first piece, read into the merged model
   std::unique_ptr<TraceParser> parser;
@@ -40,22 +40,53 @@ class ParseVisitor : public LineVisitor {
   void OnLine(const Line& line) override {
     if (line.highBytes) invalidBytes_ += decoder_.CountInvalid(line.text);
     parser_.Feed(line);
+    ++lines_;
   }
   std::uint64_t InvalidBytes() const { return invalidBytes_; }
+  std::uint64_t Lines() const { return lines_; }
 
  private:
   TraceParser& parser_;
   TextDecoder& decoder_;
   std::uint64_t invalidBytes_ = 0;
+  std::uint64_t lines_ = 0;
 };
 
-class ReplayVisitor : public LineVisitor {
+// The lines of a piece's head ranges, read again in one reading from the
+// first range's start to the last one's end: the lines between the ranges
+// are passed over, and each range is begun and ended as it comes.
+class HeadsVisitor : public LineVisitor {
  public:
-  explicit ReplayVisitor(PieceHandoff& handoff) : handoff_(handoff) {}
-  void OnLine(const Line& line) override { handoff_.Replay(line); }
+  HeadsVisitor(PieceHandoff& handoff, const std::vector<HeadRange>& ranges)
+      : handoff_(handoff), ranges_(ranges) {}
+  void OnLine(const Line& line) override {
+    while (next_ < ranges_.size() && line.offset >= ranges_[next_].endOffset) EndNext();
+    if (next_ < ranges_.size() && line.offset >= ranges_[next_].offset) {
+      if (!begun_) Begin();
+      handoff_.Replay(line);
+    }
+  }
+  // Ends the ranges that no line ended.
+  void Finish() {
+    while (next_ < ranges_.size()) EndNext();
+  }
 
  private:
+  void Begin() {
+    handoff_.BeginRange(ranges_[next_]);
+    begun_ = true;
+  }
+  void EndNext() {
+    if (!begun_) Begin();
+    handoff_.EndRange(ranges_[next_]);
+    begun_ = false;
+    ++next_;
+  }
+
   PieceHandoff& handoff_;
+  const std::vector<HeadRange>& ranges_;
+  std::size_t next_ = 0;
+  bool begun_ = false;
 };
 
 // The lines of a piece outside its head ranges, which were read already.
@@ -109,37 +140,40 @@ void ParsePiece(Piece& piece, std::size_t index, Model& merged, std::uint32_t fi
     if (output != nullptr) piece.model->SetRequestSink(output->SinkFor(index));
     PieceStart start;
     start.offset = piece.begin;
-    start.line = piece.firstLine;
     piece.parser = std::make_unique<TraceParser>(*piece.model, file, start);
   }
   TextDecoder decoder(page);
   ParseVisitor visitor(*piece.parser, decoder);
-  piece.failed =
-      !source.Read(piece, piece.begin, piece.end, piece.firstLine, visitor, true, piece.error);
+  piece.failed = !source.Read(piece, piece.begin, piece.end, 1, visitor, true, piece.error);
   piece.invalidBytes = visitor.InvalidBytes();
+  piece.lines = visitor.Lines();
   if (index > 0) {
-    piece.parser->EndPiece(piece.end, piece.firstLine + piece.lineEnds);
+    piece.parser->EndPiece(piece.end, 1 + piece.lines);
     piece.model->ShareCache(nullptr);
   }
 }
 
-// Hands piece `index` over to the merged parser, the first piece's.
+// Hands piece `index`, whose first line is line `firstLine` of the input,
+// over to the merged parser, the first piece's.
 void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
-             PieceSource& source, PieceOutput* output, bool distrust, PieceCounts& counts,
-             std::string& error) {
+             std::uint64_t firstLine, PieceSource& source, PieceOutput* output, bool distrust,
+             PieceCounts& counts, std::string& error) {
   model.CountInvalidBytes(piece.invalidBytes);
   if (index == 0) return;
+  // The piece's lines in the input's numbers, now that they are known.
+  const std::uint64_t linesBefore = firstLine - 1;
+  piece.parser->ShiftLines(linesBefore);
+  piece.model->ShiftLines(linesBefore);
   if (output != nullptr) output->BeforeHandoff(index);
   PieceHandoff handoff(merged, model);
   const PieceHeads& heads = piece.parser->Heads();
-  ReplayVisitor replay(handoff);
+  HeadsVisitor replay(handoff, heads.ranges);
   bool read = true;
-  for (const HeadRange& range : heads.ranges) {
-    handoff.BeginRange(range);
-    read =
-        read && source.Read(piece, range.offset, range.endOffset, range.line, replay, false, error);
-    handoff.EndRange(range);
+  if (!heads.ranges.empty()) {
+    read = source.Read(piece, heads.ranges.front().offset, heads.ranges.back().endOffset,
+                       heads.ranges.front().line, replay, false, error);
   }
+  replay.Finish();
   std::vector<std::uint32_t> ids;
   std::vector<std::uint32_t> statements;
   const bool readAgain = distrust || !handoff.GuessesHold(*piece.parser);
@@ -150,12 +184,12 @@ void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
     ++counts.readAgain;
     RestVisitor rest(handoff, heads.ranges);
     handoff.BeginRest();
-    read = read && source.Read(piece, piece.begin, piece.end, piece.firstLine, rest, false, error);
+    read = read && source.Read(piece, piece.begin, piece.end, firstLine, rest, false, error);
     handoff.EndRest(*piece.parser);
     model.CountLines(piece.model->Input().lines);
   }
   if (!read) piece.failed = true;
-  if (output != nullptr) output->AfterHandoff(index, model, statements, readAgain);
+  if (output != nullptr) output->AfterHandoff(index, model, statements, readAgain, linesBefore);
 }
 
 // Pieces in input order: workers parse them as they come, at most `window`
@@ -216,13 +250,17 @@ class PieceLine {
     if (stopped_ || merged_ >= pieces_.size()) return nullptr;
     return pieces_[merged_].get();
   }
-  // The piece NextDone returned is merged: its memory goes.
+  // The piece NextDone returned is merged: its memory goes at once, outside
+  // the lock that the workers wait on.
   void Merged() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pieces_[merged_].reset();
-    ++merged_;
-    room_.notify_one();
-    if (taken_ < pieces_.size()) work_.notify_one();
+    std::unique_ptr<Piece> merged;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      merged = std::move(pieces_[merged_]);
+      ++merged_;
+      room_.notify_one();
+      if (taken_ < pieces_.size()) work_.notify_one();
+    }
   }
   // Ends everything early (after a read error).
   void Stop() {
@@ -262,8 +300,8 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
           std::size_t index = 0;
           try {
             PieceSource source(fileLines);
-            // A quarter of a whole input's: one for each thread.
-            FingerprintCache cache(14);
+            // One for each thread, which its pieces use in turn.
+            FingerprintCache cache;
             while (line.Take(index)) {
               ParsePiece(line.At(index), index, model, file, page, source, cache, output);
               line.Done(index);
@@ -280,10 +318,11 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
   PieceSource source(fileLines);
   // Without a worker, this thread parses each piece before it merges it.
   std::unique_ptr<FingerprintCache> ownCache;
-  if (workers.empty()) ownCache = std::make_unique<FingerprintCache>(14);
+  if (workers.empty()) ownCache = std::make_unique<FingerprintCache>();
   std::unique_ptr<TraceParser> merged;
   bool ok = true;
   bool outOfMemory = false;
+  std::uint64_t firstLine = 1;  // of the next piece in the input
   for (std::size_t index = 0;; ++index) {
     std::size_t next = 0;
     if (workers.empty() && line.Take(next)) {
@@ -295,7 +334,9 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
     if (index == 0) merged = std::move(piece->parser);
     std::string failure;
     try {
-      Handoff(*merged, model, *piece, index, source, output, how.readAgain, counts, failure);
+      Handoff(*merged, model, *piece, index, firstLine, source, output, how.readAgain, counts,
+              failure);
+      firstLine += piece->lines;
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
       line.Stop();
@@ -332,11 +373,11 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
   if (pieces > size) pieces = size > 0 ? static_cast<std::size_t>(size) : 1;
   const std::vector<std::uint64_t> cuts = how.cuts.empty() ? EvenCuts(size, pieces) : how.cuts;
 
-  // Each piece's line start and the number of its first line, from its
-  // stretches scanned on all threads.
+  // Each piece's line start, from its stretch, scanned on all threads up to
+  // its first line end; the first piece starts the file.
   std::vector<Stretch> stretches = StretchesFor(size, cuts);
   {
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{1};
     std::atomic<bool> failed{false};
     std::atomic<bool> outOfMemory{false};
     std::mutex failure;
@@ -374,8 +415,6 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
     auto piece = std::make_unique<Piece>();
     piece->begin = base + part.begin;
     piece->end = base + part.end;
-    piece->firstLine = part.firstLine;
-    piece->lineEnds = part.lines;
     line.Add(std::move(piece), false);
   }
   line.Close();
@@ -403,8 +442,6 @@ bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t ba
         auto piece = std::make_unique<Piece>();
         piece->begin = chunk->begin;
         piece->end = chunk->end;
-        piece->firstLine = chunk->firstLine;
-        piece->lineEnds = chunk->lineEnds;
         piece->chunk = std::move(chunk);
         if (!line.Add(std::move(piece), true)) break;
       }

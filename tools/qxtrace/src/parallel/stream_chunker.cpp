@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "input/line_ends.h"
 #include "input/line_reader.h"
 
 namespace qxtrace {
@@ -43,7 +42,6 @@ long StreamChunker::Read(char* into, std::size_t room) {
 bool StreamChunker::Next(LineChunk& chunk) {
   chunk.cutLine = false;
   chunk.begin = offset_;
-  chunk.firstLine = number_;
   std::size_t size = carry_.size();
   if (chunk.bytes.size() < chunkBytes_ + kRead) chunk.bytes.resize(chunkBytes_ + kRead);
   if (chunk.bytes.size() < size + kRead) chunk.bytes.resize(size + kRead);
@@ -75,10 +73,8 @@ bool StreamChunker::Next(LineChunk& chunk) {
   carry_.assign(chunk.bytes.begin() + static_cast<std::ptrdiff_t>(lineEnd),
                 chunk.bytes.begin() + static_cast<std::ptrdiff_t>(size));
   chunk.size = lineEnd;
-  chunk.lineEnds = CountLineEnds(chunk.bytes.data(), lineEnd);
   chunk.end = offset_ + lineEnd;
   offset_ = chunk.end;
-  number_ += chunk.lineEnds;
   return true;
 }
 
@@ -113,10 +109,9 @@ void StreamChunker::NextCut(LineChunk& chunk) {
   }
   chunk.size = kHead + kTail;
   chunk.cutLine = true;
-  chunk.lineEnds = ended ? 1 : 0;
+  chunk.cutLineEnded = ended;
   chunk.end = offset_ + length + (ended ? 1 : 0);
   offset_ = chunk.end;
-  number_ += 1;
 }
 
 }  // namespace qxtrace

@@ -1,6 +1,6 @@
 // Cuts a stream into chunks of whole lines on the thread that reads it, at
-// the cost of finding the last line end of each read and counting the line
-// ends: the lines themselves are split by the threads that parse them. A
+// the cost of finding the last line end of each read: the lines themselves
+// are split and numbered by the threads that parse them. A
 // line too long to keep whole gets a chunk of its own, cut as the line
 // reader cuts it, so that every line reads as one reader reading the whole
 // stream reads it.
@@ -34,9 +34,8 @@ class StreamChunker {
 
   ByteSource& source_;
   std::size_t chunkBytes_;
-  std::uint64_t offset_;      // of the next chunk's first byte
-  std::uint64_t number_ = 1;  // of its first line
-  std::vector<char> carry_;   // the start of its first line, read already
+  std::uint64_t offset_;     // of the next chunk's first byte
+  std::vector<char> carry_;  // the start of its first line, read already
   bool done_ = false;
   bool failed_ = false;
 };

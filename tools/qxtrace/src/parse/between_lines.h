@@ -47,6 +47,12 @@ struct BetweenLines {
   HeldLine held[2];
   bool bannerSeen = false;  // the next prefixed line starts a connection
 
+  // Adds `delta` to every line number it holds (see ShiftLines).
+  void ShiftLines(std::uint64_t delta) {
+    ShiftLine(pendingEmptyNumber, delta);
+    for (HeldLine& line : held) ShiftLine(line.number, delta);
+  }
+
   // Points at the connections of the same addresses in `connections`: the
   // record of one parser taken over by another.
   void PointInto(ConnectionParses& connections) {

@@ -103,4 +103,21 @@ struct ConnectionParse {
 // A parser's connections, by address.
 using ConnectionParses = std::unordered_map<std::uint64_t, ConnectionParse>;
 
+// Adds `delta` to a line number; 0 stands for none and stays.
+inline void ShiftLine(std::uint64_t& line, std::uint64_t delta) {
+  if (line != 0) line += delta;
+}
+
+// Adds `delta` to every line number `c` holds: a piece's parser numbers its
+// lines from 1, and they are numbered in the file at the handoff. A field
+// added here with a line number is shifted here too.
+inline void ShiftLines(ConnectionParse& c, std::uint64_t delta) {
+  ShiftLine(c.request.line, delta);
+  ShiftLine(c.request.errorNumber, delta);
+  ShiftLine(c.openedLine, delta);
+  ShiftLine(c.statementLine, delta);
+  ShiftLine(c.bindsLine, delta);
+  ShiftLine(c.inPiece.carriedBindsLine, delta);
+}
+
 }  // namespace qxtrace

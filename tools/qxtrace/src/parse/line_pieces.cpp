@@ -76,7 +76,9 @@ std::size_t LengthAtEnd(std::string_view body, SuffixPiece& piece) {
   while (start > 0 && IsDigit(body[start - 1]) && body.size() - start < 12) --start;
   if (start == body.size()) return 0;
   if (start > 0 && body[start - 1] == '-') --start;
-  if (start < kLength.size() || body.substr(start - kLength.size(), kLength.size()) != kLength)
+  // Most numbers that end a line follow something else than "=".
+  if (start < kLength.size() || body[start - 1] != '=' ||
+      std::memcmp(body.data() + start - kLength.size(), kLength.data(), kLength.size()) != 0)
     return 0;
   piece = SuffixPiece();
   piece.kind = SuffixPiece::kLength;
@@ -90,10 +92,16 @@ int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) 
   if (body.empty() || (body.back() != ')' && !IsDigit(body.back()))) return 0;
   int count = 0;
   std::string_view rest = body;
+  // Each piece is read into its place: no copy of a record just written.
   while (count < capacity && !rest.empty() && (rest.back() == ')' || IsDigit(rest.back()))) {
-    SuffixPiece piece;
+    SuffixPiece& piece = pieces[count];
     std::size_t length = TimingAtEnd(rest, piece.timing);
-    if (length == 0) length = LabelAtEnd(rest, piece);
+    if (length != 0) {
+      piece.kind = SuffixPiece::kTiming;
+      piece.label = std::string_view();
+    } else {
+      length = LabelAtEnd(rest, piece);
+    }
     if (length == 0) {
       // " LENGTH=" stands after the timing suffix or the label.
       SuffixPiece before;
@@ -102,7 +110,7 @@ int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) 
       const std::string_view left = rest.substr(0, rest.size() - length);
       if (TimingAtEnd(left, before.timing) == 0 && LabelAtEnd(left, before) == 0) break;
     }
-    pieces[count++] = piece;
+    ++count;
     rest.remove_suffix(length);
   }
   // The leftmost pieces may only be empty labels when something stands
@@ -119,6 +127,13 @@ int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity) 
     pieces[j] = swap;
   }
   return count;
+}
+
+bool MayEndInPiece(std::string_view body) {
+  if (body.empty()) return false;
+  if (body.back() == ')') return true;
+  SuffixPiece piece;
+  return IsDigit(body.back()) && LengthAtEnd(body, piece) != 0;
 }
 
 bool HasTimingOrLength(const SuffixPiece* pieces, int count) {

@@ -26,6 +26,10 @@ struct SuffixPiece {
 // label, so that statement texts ending in "()" or "LENGTH=5" stay whole.
 int TakeSuffixPieces(std::string_view& body, SuffixPiece* pieces, int capacity);
 
+// Returns false when TakeSuffixPieces would surely take nothing from
+// `body`: it ends neither in ")" nor in a " LENGTH=" piece.
+bool MayEndInPiece(std::string_view body);
+
 // Returns true if any piece is a timing or a " LENGTH=" piece.
 bool HasTimingOrLength(const SuffixPiece* pieces, int count);
 

@@ -14,7 +14,7 @@ namespace qxtrace {
 // Where a piece starts in its input.
 struct PieceStart {
   std::uint64_t offset = 0;  // of its first byte
-  std::uint64_t line = 1;    // the number of its first line
+  std::uint64_t line = 1;    // the number of its first line, in the piece
 };
 
 // Lines [offset, endOffset) of the input, numbered from `line`: whole
@@ -44,6 +44,15 @@ struct PieceHeads {
   // Its last line is in the last range: the lines before know the state
   // at its end.
   bool endsInHead = false;
+
+  // Adds `delta` to every line number they hold (see ShiftLines).
+  void ShiftLines(std::uint64_t delta) {
+    for (HeadRange& range : ranges) {
+      ShiftLine(range.line, delta);
+      ShiftLine(range.endLine, delta);
+    }
+    for (HeadEnd& end : ends) qxtrace::ShiftLines(end.guess, delta);
+  }
 };
 
 }  // namespace qxtrace

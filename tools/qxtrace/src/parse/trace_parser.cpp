@@ -75,6 +75,32 @@ inline bool SamePrefix(const char* a, const char* b, std::size_t length) {
   return x == y;
 }
 
+// Compares `length` bytes, at most 48 (a title with its colon), a word at
+// a time rather than by a call.
+inline bool SameShortBytes(const char* a, const char* b, std::size_t length) {
+  if (length < 8) {
+    if (length < 4) return std::memcmp(a, b, length) == 0;
+    std::uint32_t u;
+    std::uint32_t v;
+    std::memcpy(&u, a, 4);
+    std::memcpy(&v, b, 4);
+    if (u != v) return false;
+    std::memcpy(&u, a + length - 4, 4);
+    std::memcpy(&v, b + length - 4, 4);
+    return u == v;
+  }
+  std::uint64_t x;
+  std::uint64_t y;
+  for (std::size_t at = 0; at + 8 < length; at += 8) {
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + length - 8, 8);
+  std::memcpy(&y, b + length - 8, 8);
+  return x == y;
+}
+
 void AppendBounded(std::string& to, std::string_view text, std::size_t limit) {
   if (to.size() >= limit) return;
   to.append(text.substr(0, limit - to.size()));
@@ -94,11 +120,66 @@ const PieceHeads& TraceParser::Heads() const {
 
 // ---- Lines
 
+// The lines that make up most of a trace, a fetch with its timing and the
+// row it fetched, read with what FeedPrefixed and FeedBody would do to
+// them and nothing else: a line of the connection of the line before,
+// which waits for nothing (no text, no reopened line, no end), that is
+// the title of the line before with a timing right after it, or a row (a
+// tab first) with no piece at its end. Returns false, having done nothing,
+// for any other line.
+inline bool TraceParser::FeedCommonLine(const Line& line, std::string_view body) {
+  ConnectionParse* const c = lastConnection_;
+  if (c == nullptr || lastAddress_ != prefixAddress_ || between_.bannerSeen ||
+      between_.textConnection != nullptr || body.empty()) {
+    return false;
+  }
+  const OpenRequest& r = c->request;
+  if (c->awaiting != Awaiting::kNothing || c->ending || (r.open && !r.timed)) return false;
+  if (body[0] == '\t') {
+    // A row: FeedDetail's first case, when no piece ends the line.
+    if (MayEndInPiece(body)) {
+      std::string_view rest = body;
+      if (TakeSuffixPieces(rest, pieces_, kMaxPieces) != 0) return false;
+    }
+    if (piece_ != nullptr) StartGroup(*c);
+    between_.continuesConnection = c;
+    between_.continues = Continues::kOtherText;
+    return true;
+  }
+  // The title of the line before, and a timing right after it.
+  if (titleLength_ == 0 || body.size() <= titleLength_ ||
+      !SameShortBytes(body.data(), titleText_, titleLength_)) {
+    return false;
+  }
+  Timing& timing = pieces_[0].timing;
+  if (TimingAtEnd(body, timing) != body.size() - titleLength_) return false;
+  if (piece_ != nullptr) StartGroup(*c);
+  between_.continuesConnection = c;
+  OpenTitled(*c, titleId_, std::string_view(), true, line.number);
+  // The request just opened takes the timing, as ApplyPieces gives it.
+  c->request.timed = true;
+  c->request.micros = timing.micros;
+  between_.continues = Continues::kNothing;
+  return true;
+}
+
 void TraceParser::Feed(const Line& line) {
   if (countLines_) model_.CountLine();
   closedLine_ = line.number;
   closedStep_ = 0;
   const std::string_view text = line.text;
+  // Most lines repeat the prefix of the line before, with nothing held for
+  // the lines before them: FeedOrdinary's first step, taken here.
+  if (between_.bannerLines == 0 && between_.pendingEmpty == nullptr &&
+      (piece_ == nullptr || !piece_->beforeFirstGroup) && prefixLength_ > 0 &&
+      text.size() >= prefixLength_ && SamePrefix(text.data(), prefix_, prefixLength_)) {
+    closedStep_ = 1;
+    lineOffset_ = line.offset;
+    if (FeedCommonLine(line, text.substr(prefixLength_))) {
+      between_.lastCrlf = line.crlf;
+      return;
+    }
+  }
   if (piece_ != nullptr && piece_->beforeFirstGroup) {
     std::uint64_t address = 0;
     std::string_view body;
@@ -176,7 +257,8 @@ void TraceParser::FeedOrdinary(const Line& line) {
   // Most lines repeat the prefix of the line before: compare it whole.
   if (prefixLength_ > 0 && text.size() >= prefixLength_ &&
       SamePrefix(text.data(), prefix_, prefixLength_)) {
-    FeedPrefixed(line, prefixAddress_, text.substr(prefixLength_));
+    const std::string_view rest = text.substr(prefixLength_);
+    if (!FeedCommonLine(line, rest)) FeedPrefixed(line, prefixAddress_, rest);
   } else if (SplitPrefix(text, address, body)) {
     prefixLength_ = text.size() - body.size();
     std::memcpy(prefix_, text.data(), prefixLength_);
@@ -469,9 +551,10 @@ bool TraceParser::MatchRepeatedTitle(std::string_view body, TitleId& title,
 }
 
 void TraceParser::RememberTitle(std::string_view body, TitleId title, std::string_view arguments) {
-  // The title with its colon: what stands before the arguments.
+  // The title up to its colon, never the blank after it: a later line with
+  // more blanks there must give the arguments a full read gives.
   std::size_t length = body.size() - arguments.size();
-  if (!arguments.empty() && length > 0 && body[length - 1] == ' ') --length;
+  if (length > 0 && body[length - 1] == ' ') --length;
   if (length > sizeof titleText_) return;
   std::memcpy(titleText_, body.data(), length);
   titleLength_ = length;
@@ -627,7 +710,8 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
   // The statement its text opened must be known before the request adds to it.
   if (between_.textConnection == &c) FinishText();
   r.open = false;
-  RequestFacts facts;
+  // Every field set, none zeroed first: the model reads the record at once.
+  RequestFacts& facts = closing_;
   facts.closedLine = closedLine_;
   facts.closedStep = closedStep_;
   facts.closedOrder = ++closedOrder_;
@@ -642,8 +726,9 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
   facts.inStatement = r.inStatement && c.statementOpen;
   facts.rows = (TitleAt(r.title).flags & kFetch) && !r.errorLine ? 1 : 0;
   facts.affected = r.affected;
-  ErrorFacts error;
+  facts.error = nullptr;
   if (r.failed) {
+    ErrorFacts& error = closingError_;
     error.code = r.error.code;
     error.hasDbmsCode = r.error.hasDbmsCode;
     error.dbmsCode = r.error.dbmsCode;
@@ -768,6 +853,12 @@ void TraceParser::FinishGroup(std::uint64_t nextLine) {
   if (between_.bannerLines > 0) ReplayHeldBanner();
   if (between_.pendingEmpty != nullptr) FlushPendingEmpty();
   FinishText();
+}
+
+void TraceParser::ShiftLines(std::uint64_t delta) {
+  for (auto& entry : connections_) qxtrace::ShiftLines(entry.second, delta);
+  between_.ShiftLines(delta);
+  if (piece_ != nullptr) piece_->heads.ShiftLines(delta);
 }
 
 void TraceParser::ForgetLatestLine() {

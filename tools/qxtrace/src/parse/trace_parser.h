@@ -66,12 +66,16 @@ class TraceParser {
   void ForgetLatestLine();
   // Lines read from here on were counted by another parser.
   void StopCountingLines() { countLines_ = false; }
+  // Renumbers a piece's parser in its input: it numbered the piece's lines
+  // from 1, and the piece's first line is line delta + 1 of the input.
+  void ShiftLines(std::uint64_t delta);
 
  private:
   static constexpr int kMaxPieces = 64;
 
   void FeedOrdinary(const Line& line);
   void FeedUnprefixed(const Line& line);
+  bool FeedCommonLine(const Line& line, std::string_view body);
   void FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body);
   void FeedBody(ConnectionParse& c, std::string_view body, const SuffixPiece* pieces, int count,
                 std::uint64_t number);
@@ -131,6 +135,10 @@ class TraceParser {
   SuffixPiece pieces_[kMaxPieces];
   std::string bindScratch_;
   std::string errorScratch_;  // an error text with its blanks collapsed
+
+  // The request being closed, and its error.
+  RequestFacts closing_;
+  ErrorFacts closingError_;
 
   // Where the trace completes what it completes now (RequestFacts).
   std::uint64_t closedLine_ = 0;

@@ -33,11 +33,16 @@ const std::string& JsonLineFormat::StatementMembers(const Model& model, std::uin
 }
 
 bool JsonLineFormat::Append(const Model& model, const RequestFacts& request,
-                            std::uint32_t statement, std::string& out) {
+                            std::uint32_t statement, std::string& out, std::size_t* linePlace) {
   auto into = std::back_inserter(out);
   const std::uint64_t address = model.Connections()[request.connection].address;
-  fmt::format_to(into, "{{\"file\":{},\"line\":{},\"connection\":\"{:x}\",\"title\":\"{}\",\"ms\":",
-                 files_[request.file], request.line, address, TitleAt(request.title).name);
+  fmt::format_to(into, "{{\"file\":{},\"line\":", files_[request.file]);
+  if (linePlace != nullptr)
+    *linePlace = out.size();
+  else
+    fmt::format_to(into, "{}", request.line);
+  fmt::format_to(into, ",\"connection\":\"{:x}\",\"title\":\"{}\",\"ms\":", address,
+                 TitleAt(request.title).name);
   if (request.timed) {
     fmt::format_to(into, "{}.{:03},", request.micros / 1000, request.micros % 1000);
   } else {

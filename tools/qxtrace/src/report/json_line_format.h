@@ -37,9 +37,11 @@ class JsonLineFormat {
   JsonLineFormat(const std::vector<std::string>& files, CodePage page)
       : files_(files), decoder_(page) {}
   // Appends the line of `request` of `model`, with its line end. Returns
-  // true when it holds a mark for a carried run's statement.
+  // true when it holds a mark for a carried run's statement. With
+  // `linePlace`, the request's line number is left out, and its place in
+  // `out` stored there: a piece's lines are numbered in the input later.
   bool Append(const Model& model, const RequestFacts& request, std::uint32_t statement,
-              std::string& out);
+              std::string& out, std::size_t* linePlace = nullptr);
   // Returns the "fingerprint" and "fingerprint_hash" members of statement
   // `statement` of `model` (null for kNoStatement).
   const std::string& StatementMembers(const Model& model, std::uint32_t statement);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -56,11 +57,14 @@ std::string SpoolPath(const std::filesystem::path& folder, std::size_t count) {
       .string();
 }
 
-// What a spool holds before each line: its key, whether it holds a mark,
-// and its length.
+// What a spool holds before each line: its key, its request's line and
+// where its number goes in the text (both numbered in the piece), whether
+// it holds a mark, and its length.
 struct SpoolHeader {
   std::uint64_t line;
   std::uint64_t order;
+  std::uint64_t requestLine;
+  std::uint32_t linePlace;
   std::uint32_t length;
   std::uint8_t step;
   std::uint8_t marked;
@@ -86,9 +90,15 @@ class JsonLinesWriter::Spool : public RequestSink {
   void OnRequest(const Model& model, const RequestFacts& request,
                  std::uint32_t statement) override {
     line_.clear();
-    const bool marked = format_.Append(model, request, statement, line_);
+    std::size_t linePlace = 0;
+    const bool marked = format_.Append(model, request, statement, line_, &linePlace);
     const LineKey key = KeyOf(request);
-    SpoolHeader header{key.line, key.order, static_cast<std::uint32_t>(line_.size()), key.step,
+    SpoolHeader header{key.line,
+                       key.order,
+                       request.line,
+                       static_cast<std::uint32_t>(linePlace),
+                       static_cast<std::uint32_t>(line_.size()),
+                       key.step,
                        marked ? std::uint8_t(1) : std::uint8_t(0)};
     out_.append(reinterpret_cast<const char*>(&header), sizeof header);
     out_ += line_;
@@ -199,7 +209,8 @@ RequestSink* JsonLinesWriter::SinkFor(std::size_t index) {
 void JsonLinesWriter::BeforeHandoff(std::size_t) { inHandoff_ = true; }
 
 void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged,
-                                   const std::vector<std::uint32_t>& statements, bool readAgain) {
+                                   const std::vector<std::uint32_t>& statements, bool readAgain,
+                                   std::uint64_t linesBefore) {
   inHandoff_ = false;
   std::unique_ptr<Spool> spool;
   {
@@ -219,11 +230,17 @@ void JsonLinesWriter::AfterHandoff(std::size_t index, const Model& merged,
     std::FILE* in = spool->File();
     std::rewind(in);
     SpoolHeader header;
+    std::string spooled;
     std::string text;
     while (std::fread(&header, sizeof header, 1, in) == 1) {
-      text.resize(header.length);
-      if (header.length > 0 && std::fread(&text[0], 1, header.length, in) != header.length) break;
-      const LineKey key{header.line, header.step, header.order};
+      spooled.resize(header.length);
+      if (header.length > 0 && std::fread(&spooled[0], 1, header.length, in) != header.length)
+        break;
+      // The line numbers in the input's numbers.
+      const LineKey key{header.line + linesBefore, header.step, header.order};
+      text.assign(spooled, 0, header.linePlace);
+      fmt::format_to(std::back_inserter(text), "{}", header.requestLine + linesBefore);
+      text.append(spooled, header.linePlace, std::string::npos);
       for (; next < held_.size() && held_[next].key < key; ++next)
         Write(held_[next].text.data(), held_[next].text.size());
       if (!header.marked) {

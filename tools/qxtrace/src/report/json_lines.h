@@ -42,7 +42,8 @@ class JsonLinesWriter : public RequestSink, public PieceOutput {
   RequestSink* SinkFor(std::size_t index) override;
   void BeforeHandoff(std::size_t index) override;
   void AfterHandoff(std::size_t index, const Model& merged,
-                    const std::vector<std::uint32_t>& statements, bool readAgain) override;
+                    const std::vector<std::uint32_t>& statements, bool readAgain,
+                    std::uint64_t linesBefore) override;
 
  private:
   class Spool;

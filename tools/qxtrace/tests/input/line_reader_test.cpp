@@ -79,5 +79,23 @@ TEST(LineReader, OverlongLinesKeepTheirHeadAndTail) {
   }
 }
 
+// Only the lines that hold a byte of 0x80 or above say so, whatever the
+// reads: a high byte at a line's start, at its end, before a CR, alone in
+// a read, on the line after a long one, and on the last line.
+TEST(LineReader, LinesWithHighBytes) {
+  const std::string longLine(70000, 'x');
+  const std::string bytes = "plain\r\n\xe9t\xe9\r\nend\x80\r\n\n\x81\n" + longLine + "\xff\n" +
+                            "after\n\x9d" + longLine + "\nlast \xfc";
+  const std::vector<bool> expected = {false, true, true, false, true, true, false, true, true};
+  for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), bytes.size()}) {
+    MemorySource source(bytes, piece);
+    LineReader reader(source, 1 << 16);
+    Line line;
+    std::vector<bool> high;
+    while (reader.Next(line)) high.push_back(line.highBytes);
+    EXPECT_EQ(high, expected) << "reads of " << piece;
+  }
+}
+
 }  // namespace
 }  // namespace qxtrace

@@ -48,17 +48,26 @@ TEST(LogHistogram, BucketsAreContiguousAndNarrow) {
 }
 
 TEST(LogHistogram, MergedPartsEqualTheWhole) {
+  // Parts of every small size (durations wait a few at a time before they
+  // are counted), one of them empty, and durations past 2^32 µs.
   std::mt19937_64 random(11);
   std::lognormal_distribution<double> durations(6.0, 1.5);
-  LogHistogram whole, first, second;
-  for (int i = 0; i < 3000; ++i) {
-    const std::uint64_t micros = static_cast<std::uint64_t>(durations(random));
-    whole.Add(micros);
-    (i % 3 == 0 ? first : second).Add(micros);
+  for (const std::size_t firstSize : {0u, 1u, 5u, 8u, 9u, 17u, 3000u}) {
+    for (const std::size_t secondSize : {0u, 1u, 7u, 8u, 2000u}) {
+      LogHistogram whole, first, second;
+      for (std::size_t i = 0; i < firstSize + secondSize; ++i) {
+        std::uint64_t micros = static_cast<std::uint64_t>(durations(random));
+        if (i % 97 == 5) micros += std::uint64_t(1) << 33;
+        whole.Add(micros);
+        (i < firstSize ? first : second).Add(micros);
+      }
+      first.Merge(second);
+      EXPECT_EQ(first.Count(), whole.Count());
+      for (unsigned percent = 1; percent <= 100; ++percent)
+        ASSERT_EQ(first.Percentile(percent), whole.Percentile(percent))
+            << "p" << percent << " of " << firstSize << " and " << secondSize;
+    }
   }
-  first.Merge(second);
-  for (unsigned percent = 1; percent <= 100; ++percent)
-    EXPECT_EQ(first.Percentile(percent), whole.Percentile(percent));
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include <zlib.h>
 
 #include "app/read_input.h"
+#include "input/file_pieces.h"
+#include "parallel/piece_reader.h"
 #include "support/generated_trace.h"
 #include "support/golden_cases.h"
+#include "support/memory_source.h"
 #include "support/run_in_process.h"
 
 namespace qxtrace {
@@ -138,6 +141,46 @@ TEST_P(PiecesOfFixtures, ChunksOfAStreamGiveTheGoldenReport) {
     ASSERT_EQ(FirstDifference(whole, ReportAndLines(With(args, {"-j", "4"}), &hooks)), "")
         << "chunks of " << chunk;
   }
+}
+
+// The lines of the model that no report shows: where each error group's
+// first error stands, and where each connection started. A piece numbers
+// its lines from 1 until its handoff.
+std::string LinesOfTheModel(const std::string& path, const std::vector<std::uint64_t>& cuts) {
+  Model model(Selection(), 100);
+  PieceReading how;
+  how.threads = 3;
+  how.cuts = cuts;
+  PieceCounts counts;
+  std::string error;
+  std::uint64_t size = 0;
+  EXPECT_TRUE(RegularFileSize(path, size));
+  if (cuts.empty()) {
+    const std::string bytes = ReadFileBytes(path);
+    MemorySource source(bytes, bytes.size() + 1);
+    std::uint64_t end = 0;
+    EXPECT_TRUE(ReadStreamOnOneThread(source, 0, 0, model, CodePage::kCp1252, end, error));
+  } else {
+    EXPECT_TRUE(ReadFileInPieces(path, size, 0, 0, model, CodePage::kCp1252, how, counts, error));
+  }
+  std::string lines;
+  for (const ErrorGroup& group : model.ErrorGroups())
+    lines += "error " + group.text.text + " at " + std::to_string(group.line) + "\n";
+  for (const ConnectionStats& connection : model.Connections())
+    lines += "connection " + std::to_string(connection.address) + " at " +
+             std::to_string(connection.line) + "\n";
+  return lines;
+}
+
+TEST_P(PiecesOfFixtures, CutsAtEveryLineKeepTheModelsLines) {
+  const std::vector<std::uint64_t> starts = LineStarts(ReadFileBytes(GetParam().Trace()));
+  const std::string whole = LinesOfTheModel(GetParam().Trace(), {});
+  for (const std::uint64_t start : starts) {
+    ASSERT_EQ(FirstDifference(whole, LinesOfTheModel(GetParam().Trace(), {start})), "")
+        << "cut at byte " << start;
+  }
+  if (!starts.empty())
+    ASSERT_EQ(FirstDifference(whole, LinesOfTheModel(GetParam().Trace(), starts)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PiecesOfFixtures, testing::ValuesIn(LoadGoldenCases()),
@@ -314,10 +357,11 @@ namespace qxtrace {
 namespace {
 
 // A tail without line ends (the NUL bytes a crashed writer leaves, or one
-// long line) holds many cuts: each finds its line start within its own
-// stretch, so that cutting and counting read each byte of the file once,
-// and the report is one reader's.
-TEST(PiecesOfALongTail, EachByteIsScannedOnce) {
+// long line) holds many cuts: each looks for its line start within its own
+// stretch only, so that the cutting reads no byte twice (the cuts in the
+// trace find their line ends at once, those in the tail read it to its
+// end, once), and the report is one reader's.
+TEST(PiecesOfALongTail, NoByteIsScannedTwice) {
   const std::string trace =
       ReadFileBytes(std::string(QXTRACE_GOLDEN_DIR) + "/module_session.trace") + "\r\n";
   for (const char fill : {'\0', 'x'}) {
@@ -332,8 +376,10 @@ TEST(PiecesOfALongTail, EachByteIsScannedOnce) {
       ASSERT_EQ(FirstDifference(
                     whole, ReportAndLines({path, "--json", "-j", std::to_string(threads)}, &hooks)),
                 "");
-      EXPECT_EQ(counts.scannedBytes, bytes.size())
-          << "-j " << threads << (fill == 0 ? ", NUL tail" : ", long line");
+      const std::string how =
+          "-j " + std::to_string(threads) + (fill == 0 ? ", NUL tail" : ", long line");
+      EXPECT_LE(counts.scannedBytes, bytes.size()) << how;
+      EXPECT_GE(counts.scannedBytes, bytes.size() - trace.size() - hooks.pieceBytes) << how;
     }
   }
 }
