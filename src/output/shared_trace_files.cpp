@@ -2,12 +2,20 @@
 
 #include <winternl.h>
 
+#include "output/buffer_flusher.h"
+#include "output/whole_write.h"
+
 namespace {
 
 // Statically initialised, so that nothing needs setting up at load.
 SRWLOCK tableLock = SRWLOCK_INIT;
 SharedTraceFile* firstFile = nullptr;
-SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0, 1, 0, nullptr};
+SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0,      1, 0, nullptr, 0, 0, 0, 0, 0,
+                                       0, nullptr,      nullptr};
+// Records that have a buffer; the flusher runs while there are any.
+uint32_t bufferedFiles = 0;
+// The number of the flusher's last look.
+uint32_t looks = 0;
 
 // The file number of the file open as `file`, as the file system keeps it;
 // 0 when the system tells none.
@@ -25,6 +33,14 @@ int FileNumberOf(HANDLE file, LONGLONG* number) {
   return 1;
 }
 
+// The serial number of the volume `file` is on; 0 when the system tells none.
+int VolumeOf(HANDLE file, DWORD* volume) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information)) return 0;
+  *volume = information.dwVolumeSerialNumber;
+  return 1;
+}
+
 // The record of `fileNumber`, a new one, or the record of files without one.
 // Under the table's lock.
 SharedTraceFile* RecordOf(LONGLONG fileNumber) {
@@ -33,33 +49,93 @@ SharedTraceFile* RecordOf(LONGLONG fileNumber) {
   }
   // A file without a record may be this one: it must not get a second.
   if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
-  SharedTraceFile* added =
-      static_cast<SharedTraceFile*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SharedTraceFile)));
+  SharedTraceFile* added = static_cast<SharedTraceFile*>(
+      HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SharedTraceFile)));
   if (added == nullptr) return &filesWithoutARecord;
   added->fileNumber = fileNumber;
   InitializeSRWLock(&added->writeLock);
-  added->writes = 0;
-  added->linesUnknown = 0;
-  added->writers = 0;
   added->next = firstFile;
   firstFile = added;
   return added;
 }
 
+// Gives `record` a buffer of `bytes` for `file`, on `volume`, with a handle
+// of its own and the flusher running. Returns false, leaving it without,
+// when any of them cannot be had. Under the table's lock.
+bool MakeBuffer(SharedTraceFile* record, HANDLE file, uint32_t bytes, DWORD volume) {
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return false;
+  }
+  char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+  if (buffer == nullptr || (bufferedFiles == 0 && StartBufferFlusher() == 0)) {
+    if (buffer != nullptr) HeapFree(GetProcessHeap(), 0, buffer);
+    CloseHandle(own);
+    return false;
+  }
+  ++bufferedFiles;
+  AcquireSRWLockExclusive(&record->writeLock);
+  record->buffer = buffer;
+  record->bufferRoom = bytes;
+  record->buffered = 0;
+  record->heldAtLastLook = 0;
+  record->bufferVolume = volume;
+  record->bufferFile = own;
+  ReleaseSRWLockExclusive(&record->writeLock);
+  return true;
+}
+
+// Writes and frees the buffer of `record`. Under the table's lock.
+void FreeBuffer(SharedTraceFile* record) {
+  AcquireSRWLockExclusive(&record->writeLock);
+  WriteTraceFileBuffer(record);
+  HeapFree(GetProcessHeap(), 0, record->buffer);
+  record->buffer = nullptr;
+  record->bufferRoom = 0;
+  CloseHandle(record->bufferFile);
+  record->bufferFile = nullptr;
+  ReleaseSRWLockExclusive(&record->writeLock);
+  if (--bufferedFiles == 0) StopBufferFlusher();
+}
+
+// Takes `lock`, trying `attempts` times a millisecond apart.
+bool TryLockFor(SRWLOCK* lock, int attempts) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (TryAcquireSRWLockExclusive(lock)) return true;
+    if (attempt + 1 < attempts) Sleep(1);
+  }
+  return false;
+}
+
 }  // namespace
 
-SharedTraceFile* AttachTraceFile(HANDLE file) {
+SharedTraceFile* AttachTraceFile(HANDLE file, uint32_t bufferBytes, bool* buffers) {
+  *buffers = false;
   LONGLONG fileNumber = 0;
   bool identified = FileNumberOf(file, &fileNumber) != 0;
+  // Asked once per connection, and only by one that buffers: a buffer must
+  // never take the text of another volume's file.
+  DWORD volume = 0;
+  bool onKnownVolume = bufferBytes != 0 && VolumeOf(file, &volume) != 0;
   AcquireSRWLockExclusive(&tableLock);
   SharedTraceFile* found = identified ? RecordOf(fileNumber) : &filesWithoutARecord;
   ++found->writers;
+  if (onKnownVolume && found != &filesWithoutARecord) {
+    if (found->buffer != nullptr) {
+      *buffers = found->bufferVolume == volume;
+    } else {
+      *buffers = MakeBuffer(found, file, bufferBytes, volume);
+    }
+    if (*buffers) ++found->bufferWriters;
+  }
   ReleaseSRWLockExclusive(&tableLock);
   return found;
 }
 
-void DetachTraceFile(SharedTraceFile* shared) {
+void DetachTraceFile(SharedTraceFile* shared, bool buffered) {
   AcquireSRWLockExclusive(&tableLock);
+  if (buffered && shared->bufferWriters > 0 && --shared->bufferWriters == 0) FreeBuffer(shared);
   if (shared->writers > 0) --shared->writers;
   if (shared->writers == 0 && shared != &filesWithoutARecord) {
     SharedTraceFile** link = &firstFile;
@@ -68,4 +144,67 @@ void DetachTraceFile(SharedTraceFile* shared) {
     HeapFree(GetProcessHeap(), 0, shared);
   }
   ReleaseSRWLockExclusive(&tableLock);
+}
+
+void WriteTraceFileBuffer(SharedTraceFile* shared) {
+  shared->heldAtLastLook = 0;
+  if (shared->buffered == 0) return;
+  uint32_t length = shared->buffered;
+  shared->buffered = 0;
+  // What the system refuses is dropped, as a connection's own write would
+  // be; the file's last line is then unknown to every writer.
+  if (WriteWhole(shared->bufferFile, shared->buffer, length) == 0) ++shared->writes;
+}
+
+void LookAtTraceFileBuffers() {
+  // In batches of records held open (counted among their writers) so that
+  // no write happens under the table's lock: a file whose disk stalls must
+  // not hold up the connections and ends of the others.
+  enum { kBatch = 32 };
+  AcquireSRWLockExclusive(&tableLock);
+  uint32_t look = ++looks;
+  ReleaseSRWLockExclusive(&tableLock);
+  for (;;) {
+    SharedTraceFile* batch[kBatch];
+    int count = 0;
+    AcquireSRWLockExclusive(&tableLock);
+    for (SharedTraceFile* record = firstFile; record != nullptr && count < kBatch;
+         record = record->next) {
+      if (record->buffer == nullptr || record->lastLook == look) continue;
+      record->lastLook = look;
+      ++record->writers;
+      batch[count++] = record;
+    }
+    ReleaseSRWLockExclusive(&tableLock);
+    if (count == 0) return;
+    for (int i = 0; i < count; ++i) {
+      SharedTraceFile* record = batch[i];
+      if (TryAcquireSRWLockExclusive(&record->writeLock)) {
+        if (record->buffer != nullptr) {
+          if (record->buffered == 0) {
+            record->heldAtLastLook = 0;
+          } else if (record->heldAtLastLook != 0) {
+            WriteTraceFileBuffer(record);
+          } else {
+            record->heldAtLastLook = 1;
+          }
+        }
+        ReleaseSRWLockExclusive(&record->writeLock);
+      }
+      DetachTraceFile(record, false);
+    }
+  }
+}
+
+void WriteEveryTraceFileBuffer(int attempts, bool walkWithoutTableLock) {
+  bool tableLocked = TryLockFor(&tableLock, attempts);
+  if (!tableLocked && !walkWithoutTableLock) return;
+  // Without the table's lock the walk is still sound: a record is linked in
+  // whole, and unlinked before it is freed.
+  for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
+    if (record->buffer == nullptr || !TryLockFor(&record->writeLock, attempts)) continue;
+    WriteTraceFileBuffer(record);
+    ReleaseSRWLockExclusive(&record->writeLock);
+  }
+  if (tableLocked) ReleaseSRWLockExclusive(&tableLock);
 }
