@@ -23,6 +23,7 @@ expected=(
   25-host-faults
   30-driver-ErrorCodesAndTextsReachTheTraceWhole
   30-driver-DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore
+  30-driver-BufferedTraceSurvivesAFaultOrAnExitInTheDriver
   40-load-EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder
   40-load-FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine
   40-load-AStalledFileHoldsOnlyItsOwnConnection
