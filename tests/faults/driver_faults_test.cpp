@@ -287,11 +287,11 @@ TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
   for (const Case& c : cases) {
     for (int step : steps) {
       SCOPED_TRACE(std::string(c.what) + " on step " + WholeSession::Name(step));
-      std::string childTrace = TestFilePath("-ended-" + std::to_string(c.how) + "-" +
-                                            std::to_string(step) + ".log");
+      std::string childTrace =
+          TestFilePath("-ended-" + std::to_string(c.how) + "-" + std::to_string(step) + ".log");
       DeleteFileA(childTrace.c_str());
-      DWORD code = RunChild("--buffered-end " + std::to_string(c.how) + " " +
-                            std::to_string(step) + " \"" + childTrace + "\"");
+      DWORD code = RunChild("--buffered-end " + std::to_string(c.how) + " " + std::to_string(step) +
+                            " \"" + childTrace + "\"");
       EXPECT_EQ(c.exitCode, code);
       size_t start = step == 0 ? 0 : sizeAfter[step - 1];
       size_t suffix = reference.find(kTimed, start);

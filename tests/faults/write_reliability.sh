@@ -26,6 +26,8 @@ expected=(
   30-driver-BufferedTraceSurvivesAFaultOrAnExitInTheDriver
   40-load-EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder
   40-load-FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine
+  40-load-EightThreadsWithABufferOf64KiBKeepEveryPieceWholeAndInOrder
+  40-load-FourThreadsWhoseDriverYieldsWithABufferOf64KiBKeepEveryPieceOnItsOwnLine
   40-load-AStalledFileHoldsOnlyItsOwnConnection
   40-load-ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder
   50-soak-ConnectToShutdownCyclesLeaveNothingBehind
