@@ -12,16 +12,16 @@ enum : DWORD { kLookInterval = 100 };
 // is the thread that faulted.
 enum { kFaultLockAttempts = 50 };
 
-// The event that tells the running thread to end, 0 while none runs; the
-// handler; and the module, of which each thread holds a reference.
-HANDLE stopEvent = nullptr;
+// Whether the thread runs; the handler; and the module, of which the
+// running thread holds a reference. Changed under the table lock.
+bool running = false;
 PVOID exceptionHandler = nullptr;
 HMODULE ownModule = nullptr;
 
-DWORD WINAPI FlusherMain(void* parameter) {
-  HANDLE stop = static_cast<HANDLE>(parameter);
-  while (WaitForSingleObject(stop, kLookInterval) == WAIT_TIMEOUT) LookAtTraceFileBuffers();
-  CloseHandle(stop);
+DWORD WINAPI FlusherMain(void*) {
+  do {
+    Sleep(kLookInterval);
+  } while (LookAtTraceFileBuffers() != 0);
   FreeLibraryAndExitThread(ownModule, 0);
 }
 
@@ -60,37 +60,32 @@ LONG WINAPI WriteBuffersOnFatalException(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-int StartBufferFlusher() {
-  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (stop == nullptr) return 0;
+int EnsureBufferFlusher() {
+  if (running) return 1;
   HMODULE module = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<LPCSTR>(&FlusherMain), &module)) {
-    CloseHandle(stop);
     return 0;
   }
   PVOID handler = AddVectoredExceptionHandler(1, &WriteBuffersOnFatalException);
   ownModule = module;
   HANDLE thread =
-      handler != nullptr ? CreateThread(nullptr, 0, &FlusherMain, stop, 0, nullptr) : nullptr;
+      handler != nullptr ? CreateThread(nullptr, 0, &FlusherMain, nullptr, 0, nullptr) : nullptr;
   if (thread == nullptr) {
     if (handler != nullptr) RemoveVectoredExceptionHandler(handler);
     FreeLibrary(module);
-    CloseHandle(stop);
     return 0;
   }
   CloseHandle(thread);
-  stopEvent = stop;
   exceptionHandler = handler;
+  running = true;
   return 1;
 }
 
-void StopBufferFlusher() {
+void BufferFlusherEnds() {
   if (exceptionHandler != nullptr) RemoveVectoredExceptionHandler(exceptionHandler);
   exceptionHandler = nullptr;
-  // The thread closes the event once it has seen it.
-  if (stopEvent != nullptr) SetEvent(stopEvent);
-  stopEvent = nullptr;
+  running = false;
 }
 
 void WriteBuffersAtTheEnd() { WriteEveryTraceFileBuffer(1, true); }

@@ -7,17 +7,20 @@
 // handler writes every buffer on a fatal exception, before the host's own
 // handlers run, and then lets the exception go on its way.
 //
-// The thread holds a reference to the module for as long as it runs, so
-// the module is never unloaded under it; it lets the reference go as it
-// ends. Stopping it never waits for it.
+// The thread ends at its first look that finds no buffer, so that
+// connections that follow one another closely share one thread rather
+// than each starting its own. It holds a reference to the module for as
+// long as it runs, so the module is never unloaded under it, and lets the
+// reference go as it ends. Nothing ever waits for it to end.
 
-// Starts the thread and adds the handler. Returns 1 when both run, 0 when
-// either cannot be had (and neither runs). Under the table lock of the
-// shared trace files, with the flusher stopped.
-int StartBufferFlusher();
+// Starts the thread and adds the handler, unless they run already. Returns
+// 1 when both run, 0 when either cannot be had (and neither runs then).
+// Under the table lock of the shared trace files.
+int EnsureBufferFlusher();
 
-// Removes the handler and tells the thread to end. Under the same lock.
-void StopBufferFlusher();
+// The thread found no buffer: the handler is removed, and the thread ends
+// once it has returned. Under the same lock, on the thread.
+void BufferFlusherEnds();
 
 // The process ends or the module is unloaded: every buffer is written, with
 // the locks of threads that are gone only tried.

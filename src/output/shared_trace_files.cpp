@@ -10,9 +10,9 @@ namespace {
 // Statically initialised, so that nothing needs setting up at load.
 SRWLOCK tableLock = SRWLOCK_INIT;
 SharedTraceFile* firstFile = nullptr;
-SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0,      1, 0, nullptr, 0, 0, 0, 0, 0,
-                                       0, nullptr,      nullptr};
-// Records that have a buffer; the flusher runs while there are any.
+SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0, 1, 0,      nullptr, 0, 0, 0, 0,
+                                       0, nullptr,      0, 0, nullptr};
+// Records that have a buffer: the flusher ends when it finds none.
 uint32_t bufferedFiles = 0;
 // The number of the flusher's last look.
 uint32_t looks = 0;
@@ -59,19 +59,15 @@ SharedTraceFile* RecordOf(LONGLONG fileNumber) {
   return added;
 }
 
-// Gives `record` a buffer of `bytes` for `file`, on `volume`, with a handle
-// of its own and the flusher running. Returns false, leaving it without,
-// when any of them cannot be had. Under the table's lock.
-bool MakeBuffer(SharedTraceFile* record, HANDLE file, uint32_t bytes, DWORD volume) {
-  HANDLE own = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &own, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
-    return false;
-  }
+// Gives `record` a buffer of `bytes`, written through `file`, the handle of
+// the writer that asks for it, which the record keeps from then on. Returns
+// false, leaving it without, when the buffer or the flusher cannot be had.
+// Under the table's lock.
+bool MakeBuffer(SharedTraceFile* record, HANDLE file, uint32_t bytes) {
   char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes));
-  if (buffer == nullptr || (bufferedFiles == 0 && StartBufferFlusher() == 0)) {
-    if (buffer != nullptr) HeapFree(GetProcessHeap(), 0, buffer);
-    CloseHandle(own);
+  if (buffer == nullptr) return false;
+  if (EnsureBufferFlusher() == 0) {
+    HeapFree(GetProcessHeap(), 0, buffer);
     return false;
   }
   ++bufferedFiles;
@@ -80,10 +76,23 @@ bool MakeBuffer(SharedTraceFile* record, HANDLE file, uint32_t bytes, DWORD volu
   record->bufferRoom = bytes;
   record->buffered = 0;
   record->heldAtLastLook = 0;
-  record->bufferVolume = volume;
-  record->bufferFile = own;
+  record->bufferVolumeKnown = 0;
+  record->bufferFile = file;
   ReleaseSRWLockExclusive(&record->writeLock);
   return true;
+}
+
+// Whether `file` is on the volume of the file whose buffer `record` has,
+// so that its writer may put its outputs there. Asked only of a second
+// writer that buffers: the system takes long to tell a file's volume.
+// Under the table's lock.
+bool OnTheBuffersVolume(SharedTraceFile* record, HANDLE file) {
+  if (record->bufferVolumeKnown == 0) {
+    if (!VolumeOf(record->bufferFile, &record->bufferVolume)) return false;
+    record->bufferVolumeKnown = 1;
+  }
+  DWORD volume = 0;
+  return VolumeOf(file, &volume) != 0 && volume == record->bufferVolume;
 }
 
 // Writes and frees the buffer of `record`. Under the table's lock.
@@ -96,7 +105,7 @@ void FreeBuffer(SharedTraceFile* record) {
   CloseHandle(record->bufferFile);
   record->bufferFile = nullptr;
   ReleaseSRWLockExclusive(&record->writeLock);
-  if (--bufferedFiles == 0) StopBufferFlusher();
+  --bufferedFiles;
 }
 
 // Takes `lock`, trying `attempts` times a millisecond apart.
@@ -114,27 +123,22 @@ SharedTraceFile* AttachTraceFile(HANDLE file, uint32_t bufferBytes, bool* buffer
   *buffers = false;
   LONGLONG fileNumber = 0;
   bool identified = FileNumberOf(file, &fileNumber) != 0;
-  // Asked once per connection, and only by one that buffers: a buffer must
-  // never take the text of another volume's file.
-  DWORD volume = 0;
-  bool onKnownVolume = bufferBytes != 0 && VolumeOf(file, &volume) != 0;
   AcquireSRWLockExclusive(&tableLock);
   SharedTraceFile* found = identified ? RecordOf(fileNumber) : &filesWithoutARecord;
   ++found->writers;
-  if (onKnownVolume && found != &filesWithoutARecord) {
-    if (found->buffer != nullptr) {
-      *buffers = found->bufferVolume == volume;
-    } else {
-      *buffers = MakeBuffer(found, file, bufferBytes, volume);
-    }
+  if (bufferBytes != 0 && found != &filesWithoutARecord) {
+    // A buffer must never take the text of another volume's file.
+    *buffers = found->buffer == nullptr ? MakeBuffer(found, file, bufferBytes)
+                                        : OnTheBuffersVolume(found, file);
     if (*buffers) ++found->bufferWriters;
   }
   ReleaseSRWLockExclusive(&tableLock);
   return found;
 }
 
-void DetachTraceFile(SharedTraceFile* shared, bool buffered) {
+int DetachTraceFile(SharedTraceFile* shared, bool buffered, HANDLE file) {
   AcquireSRWLockExclusive(&tableLock);
+  int kept = file != nullptr && shared->buffer != nullptr && shared->bufferFile == file;
   if (buffered && shared->bufferWriters > 0 && --shared->bufferWriters == 0) FreeBuffer(shared);
   if (shared->writers > 0) --shared->writers;
   if (shared->writers == 0 && shared != &filesWithoutARecord) {
@@ -144,6 +148,7 @@ void DetachTraceFile(SharedTraceFile* shared, bool buffered) {
     HeapFree(GetProcessHeap(), 0, shared);
   }
   ReleaseSRWLockExclusive(&tableLock);
+  return kept;
 }
 
 void WriteTraceFileBuffer(SharedTraceFile* shared) {
@@ -156,14 +161,17 @@ void WriteTraceFileBuffer(SharedTraceFile* shared) {
   if (WriteWhole(shared->bufferFile, shared->buffer, length) == 0) ++shared->writes;
 }
 
-void LookAtTraceFileBuffers() {
+int LookAtTraceFileBuffers() {
   // In batches of records held open (counted among their writers) so that
   // no write happens under the table's lock: a file whose disk stalls must
   // not hold up the connections and ends of the others.
   enum { kBatch = 32 };
   AcquireSRWLockExclusive(&tableLock);
   uint32_t look = ++looks;
+  bool anyBuffer = bufferedFiles != 0;
+  if (!anyBuffer) BufferFlusherEnds();
   ReleaseSRWLockExclusive(&tableLock);
+  if (!anyBuffer) return 0;
   for (;;) {
     SharedTraceFile* batch[kBatch];
     int count = 0;
@@ -176,7 +184,7 @@ void LookAtTraceFileBuffers() {
       batch[count++] = record;
     }
     ReleaseSRWLockExclusive(&tableLock);
-    if (count == 0) return;
+    if (count == 0) return 1;
     for (int i = 0; i < count; ++i) {
       SharedTraceFile* record = batch[i];
       if (TryAcquireSRWLockExclusive(&record->writeLock)) {
@@ -191,7 +199,7 @@ void LookAtTraceFileBuffers() {
         }
         ReleaseSRWLockExclusive(&record->writeLock);
       }
-      DetachTraceFile(record, false);
+      DetachTraceFile(record, false, nullptr);
     }
   }
 }

@@ -61,12 +61,15 @@ struct SharedTraceFile {
   uint32_t heldAtLastLook;
   // The flusher's look that last took the record in hand.
   uint32_t lastLook;
-  // The volume the buffer's file is on, so that a connection of another
-  // volume whose file has the same number never writes into it; and the
-  // record's own handle of that file, through which the buffer is written
-  // whichever of its writers is still there.
-  DWORD bufferVolume;
+  // The handle through which the buffer is written: that of the writer
+  // that made the buffer, which the record keeps, and closes when it frees
+  // the buffer, whichever writers are still there. And the volume of its
+  // file once a second writer asked (`bufferVolumeKnown`), so that a
+  // connection of another volume whose file has the same number never
+  // writes into it.
   HANDLE bufferFile;
+  DWORD bufferVolume;
+  uint32_t bufferVolumeKnown;
   SharedTraceFile* next;
 };
 
@@ -75,14 +78,16 @@ struct SharedTraceFile {
 // `bufferBytes` non-zero the caller asks to buffer: `*buffers` tells whether
 // it does, in the record's buffer, which the first of its writers to ask
 // made with the room it asked for. It does not when the record is that of
-// files without one, or no buffer, handle or flusher can be had.
+// files without one, no buffer or flusher can be had, or the buffer is of
+// a file on another volume.
 SharedTraceFile* AttachTraceFile(HANDLE file, uint32_t bufferBytes, bool* buffers);
 
-// The caller no longer writes to `shared` (and buffered there when
-// `buffered`); the last writer frees the record, the last writer that
-// buffers writes the buffer and frees it. The caller must not hold the
-// write lock.
-void DetachTraceFile(SharedTraceFile* shared, bool buffered);
+// The caller no longer writes to `shared` through `file` (and buffered
+// there when `buffered`); the last writer frees the record, the last writer
+// that buffers writes the buffer and frees it. Returns 1 when the record
+// keeps `file` for its buffer, and closes it itself: the caller must not.
+// The caller must not hold the write lock.
+int DetachTraceFile(SharedTraceFile* shared, bool buffered, HANDLE file);
 
 // Writes what the buffer holds, if anything, and empties it: one write, as
 // long as the system takes all of it. A write refused or cut short counts
@@ -93,8 +98,9 @@ void WriteTraceFileBuffer(SharedTraceFile* shared);
 // The flusher's look at every buffer: a buffer that held bytes at the
 // previous look, and has not been written since, is written now. A file
 // whose write lock is taken is left for the next look. Takes the table's
-// lock only to find the records, never around a write.
-void LookAtTraceFileBuffers();
+// lock only to find the records, never around a write. Returns 0, having
+// told the flusher to end, when no file has a buffer.
+int LookAtTraceFileBuffers();
 
 // Writes every buffer now, for a fatal exception or the end of the process,
 // when another thread may have stopped for good with a lock held: each

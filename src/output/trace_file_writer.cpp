@@ -145,7 +145,7 @@ int TraceFileWriter::WritePiece(const char* bytes, size_t length) {
     lineKnown = file->writes == writes;
   }
   if (buffers_ && length <= file->bufferRoom - file->buffered) {
-    memcpy(file->buffer + file->buffered, bytes, length);
+    CopyBytes(file->buffer + file->buffered, bytes, length);
     file->buffered += static_cast<uint32_t>(length);
     ++file->writes;
     if (lineKnown) writesSeen_ = file->writes;
@@ -182,10 +182,12 @@ int TraceFileWriter::Close() {
   // The connection's trace is in the file when it ends, whoever else
   // still writes into the buffer.
   if (buffers_) Flush();
-  DetachTraceFile(sharedFile_, buffers_);
+  // The handle that the file's buffer is written through stays open for
+  // it; the record closes it.
+  int kept = DetachTraceFile(sharedFile_, buffers_, fileHandle);
   buffers_ = false;
   sharedFile_ = nullptr;
-  BOOL result = CloseHandle(fileHandle);
+  BOOL result = kept != 0 ? TRUE : CloseHandle(fileHandle);
   fileHandle = nullptr;
   return result;
 }
