@@ -102,9 +102,11 @@ class BufferedTraceTest : public TraceTest {
     Send(a, DBI_COMMIT);
     SampleDriverSetCallHook(nullptr);
     Send(a, DBI_DISCONNECT);
+    // The connection that made the buffer ends first: the other's outputs
+    // still reach the file.
+    Shutdown(a);
     Send(b, DBI_COMMIT);
     Shutdown(b);
-    Shutdown(a);
     return Trace();
   }
 
