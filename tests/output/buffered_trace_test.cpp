@@ -166,10 +166,13 @@ TEST_F(BufferedTraceTest, AHangingRequestsTitleReachesTheFileWhileItsDriverHolds
   std::thread host([&] { Send(request, DBI_COMMIT); });
   const std::string title = ConnectBytes(request) + "\r\n" + request.Prefix() + "COMMIT:";
   std::string trace;
+  ULONGLONG start = GetTickCount64();
   for (int waited = 0; waited < 5000 && trace != title; waited += 10) {
     Sleep(10);
     trace = Trace();
   }
+  // How long it took, for the record: the bound above is what is tested.
+  RecordProperty("title_in_file_after_ms", static_cast<int>(GetTickCount64() - start));
   SetEvent(releaseDriver);
   host.join();
   CloseHandle(releaseDriver);
