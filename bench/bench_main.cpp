@@ -240,7 +240,10 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   modulePiecesJson += "]";
   fflush(stdout);
 
-  // Memory over a long run: many connections, one after the other.
+  // Memory over a long run: many connections, one after the other. The
+  // buffered workloads' flusher thread ends first (a second after their
+  // last session), so that its end does not fall among the sessions.
+  Sleep(1500);
   ApplySettings(kWorkloads[0]);
   HostBalance start;
   QxvmStubGetBalance(&start);

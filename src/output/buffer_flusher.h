@@ -7,8 +7,8 @@
 // handler writes every buffer on a fatal exception, before the host's own
 // handlers run, and then lets the exception go on its way.
 //
-// The thread ends at its first look that finds no buffer, so that
-// connections that follow one another closely share one thread rather
+// The thread ends once its looks have found no buffer for a second, so
+// that connections that follow one another closely share one thread rather
 // than each starting its own. It holds a reference to the module for as
 // long as it runs, so the module is never unloaded under it, and lets the
 // reference go as it ends. Nothing ever waits for it to end.
@@ -18,8 +18,8 @@
 // Under the table lock of the shared trace files.
 int EnsureBufferFlusher();
 
-// The thread found no buffer: the handler is removed, and the thread ends
-// once it has returned. Under the same lock, on the thread.
+// The thread has found no buffer for a second: the handler is removed, and
+// the thread ends once it has returned. Under the same lock, on the thread.
 void BufferFlusherEnds();
 
 // The process ends or the module is unloaded: every buffer is written, with

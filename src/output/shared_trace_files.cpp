@@ -12,10 +12,15 @@ SRWLOCK tableLock = SRWLOCK_INIT;
 SharedTraceFile* firstFile = nullptr;
 SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0, 1, 0,      nullptr, 0, 0, 0, 0,
                                        0, nullptr,      0, 0, nullptr};
-// Records that have a buffer: the flusher ends when it finds none.
+// Records that have a buffer.
 uint32_t bufferedFiles = 0;
-// The number of the flusher's last look.
+// The number of the flusher's last look, and how many looks in a row have
+// found no buffer. The flusher ends after a second of them: starting a
+// thread costs the system near a millisecond under Wine, which connections
+// that follow one another closely should not pay each.
 uint32_t looks = 0;
+uint32_t looksWithoutABuffer = 0;
+enum : uint32_t { kLooksBeforeTheFlusherEnds = 10 };
 
 // The file number of the file open as `file`, as the file system keeps it;
 // 0 when the system tells none.
@@ -168,10 +173,11 @@ int LookAtTraceFileBuffers() {
   enum { kBatch = 32 };
   AcquireSRWLockExclusive(&tableLock);
   uint32_t look = ++looks;
-  bool anyBuffer = bufferedFiles != 0;
-  if (!anyBuffer) BufferFlusherEnds();
+  looksWithoutABuffer = bufferedFiles != 0 ? 0 : looksWithoutABuffer + 1;
+  bool ends = looksWithoutABuffer >= kLooksBeforeTheFlusherEnds;
+  if (ends) BufferFlusherEnds();
   ReleaseSRWLockExclusive(&tableLock);
-  if (!anyBuffer) return 0;
+  if (ends) return 0;
   for (;;) {
     SharedTraceFile* batch[kBatch];
     int count = 0;

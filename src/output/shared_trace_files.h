@@ -99,7 +99,7 @@ void WriteTraceFileBuffer(SharedTraceFile* shared);
 // previous look, and has not been written since, is written now. A file
 // whose write lock is taken is left for the next look. Takes the table's
 // lock only to find the records, never around a write. Returns 0, having
-// told the flusher to end, when no file has a buffer.
+// told the flusher to end, when no file has had a buffer for ten looks.
 int LookAtTraceFileBuffers();
 
 // Writes every buffer now, for a fatal exception or the end of the process,
