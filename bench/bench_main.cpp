@@ -253,6 +253,10 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   size_t privateAfterFirst = 0;
   for (int i = 0; i < longRun; ++i) {
     DeleteFileA(bench.tracePath.c_str());
+    // The hooks keep every settings read they answer: forgotten before each
+    // session, so that their own list does not grow among the figures. The
+    // reference workload's settings are the defaults.
+    ModuleHooks::ClearProfile();
     session.Play(bench.traceEntry, SessionKind::Reference);
     HostBalance now;
     QxvmStubGetBalance(&now);
