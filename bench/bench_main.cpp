@@ -35,20 +35,25 @@ namespace {
 
 const Workload kWorkloads[] = {
     {"reference", "reference session, default settings", SessionKind::Reference, "reference", 3, 1,
-     1, 0},
+     1, 0, 0},
+    {"reference-buffer-64", "reference session, BUFFER 64 (a 64 KiB output buffer)",
+     SessionKind::Reference, "reference", 3, 1, 1, 0, 64},
     {"level-0", "LEVEL 0 (no fetched values, no type numbers)", SessionKind::Reference, "reference",
-     0, 1, 1, 0},
+     0, 1, 1, 0, 0},
     {"bindings-off", "ShowBindings 0 (no column descriptions)", SessionKind::Reference, "reference",
-     3, 0, 1, 0},
-    {"timing-off", "TIMING 0 (no timing suffix)", SessionKind::Reference, "reference", 3, 1, 0, 0},
+     3, 0, 1, 0, 0},
+    {"timing-off", "TIMING 0 (no timing suffix)", SessionKind::Reference, "reference", 3, 1, 0, 0,
+     0},
     {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, "reference", 3, 1,
-     1, 1},
+     1, 1, 0},
     {"statement-only", "statement-only session (prepare, execute)", SessionKind::StatementOnly,
-     "statement-only", 3, 1, 1, 0},
+     "statement-only", 3, 1, 1, 0, 0},
     {"datetimes", "three date-time columns of ten, texts of 25 to 90 bytes", SessionKind::DateTimes,
-     "datetimes", 3, 1, 1, 0},
+     "datetimes", 3, 1, 1, 0, 0},
+    {"datetimes-buffer-64", "the date-time session, BUFFER 64", SessionKind::DateTimes, "datetimes",
+     3, 1, 1, 0, 64},
     {"long-statements", "statement-only session, statements of 6, 20 and 64 KB",
-     SessionKind::LongStatements, "", 3, 1, 1, 0},
+     SessionKind::LongStatements, "", 3, 1, 1, 0, 0},
 };
 
 std::string ProgramFolder() {
@@ -235,7 +240,10 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   modulePiecesJson += "]";
   fflush(stdout);
 
-  // Memory over a long run: many connections, one after the other.
+  // Memory over a long run: many connections, one after the other. The
+  // buffered workloads' flusher thread ends first (a second after their
+  // last session), so that its end does not fall among the sessions.
+  Sleep(1500);
   ApplySettings(kWorkloads[0]);
   HostBalance start;
   QxvmStubGetBalance(&start);
@@ -245,6 +253,10 @@ int RunBenchmark(int rounds, const std::string& outputFolder, const std::string&
   size_t privateAfterFirst = 0;
   for (int i = 0; i < longRun; ++i) {
     DeleteFileA(bench.tracePath.c_str());
+    // The hooks keep every settings read they answer: forgotten before each
+    // session, so that their own list does not grow among the figures. The
+    // reference workload's settings are the defaults.
+    ModuleHooks::ClearProfile();
     session.Play(bench.traceEntry, SessionKind::Reference);
     HostBalance now;
     QxvmStubGetBalance(&now);

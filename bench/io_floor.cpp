@@ -36,6 +36,7 @@ size_t ReplayFileCalls(const FileCallLog& log, const std::string& path, bool rea
   DeleteFileA(path.c_str());
   HANDLE file = INVALID_HANDLE_VALUE;
   size_t accepted = 0;
+  int lockDepth = 0;
   const char* pieces = log.pieces.data();
   for (const FileCall& call : log.calls) {
     switch (call.kind) {
@@ -84,11 +85,14 @@ size_t ReplayFileCalls(const FileCallLog& log, const std::string& path, bool rea
         UnlockFileEx(file, 0, call.args[3], call.args[4], &at);
         break;
       }
+      // The module takes a file's lock inside the lock of its table of
+      // files where a buffer is made or freed: the floor's one lock is
+      // taken at the outer one.
       case FileCall::Lock:
-        AcquireSRWLockExclusive(&floorLock);
+        if (lockDepth++ == 0) AcquireSRWLockExclusive(&floorLock);
         break;
       case FileCall::Unlock:
-        ReleaseSRWLockExclusive(&floorLock);
+        if (lockDepth > 0 && --lockDepth == 0) ReleaseSRWLockExclusive(&floorLock);
         break;
       case FileCall::Close:
         CloseHandle(file);

@@ -44,7 +44,7 @@ class ModulePieces {
     int Open(bool) override { return 1; }
     int Write(const char* text) override;
     int Close() override { return 1; }
-    bool BeginOutput() override { return false; }
+    bool BeginOutput(size_t) override { return false; }
     int WritePiece(const char* bytes, size_t length) override;
     void EndOutput() override {}
     unsigned long long writes = 0;

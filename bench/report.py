@@ -216,6 +216,36 @@ def main():
         f"{memory['private_after_10'] / 1048576:.1f} MB after 10 and "
         f"{memory['private_after'] / 1048576:.1f} MB after {memory['sessions']} | {yes(flat)} |")
     add("")
+    buffered = by_name.get("reference-buffer-64")
+    if buffered is not None:
+        add("## The goals with `BUFFER` 64, on the reference session")
+        add("")
+        add("With a 64 KiB output buffer per trace file (`BUFFER=64` in `[QXTRACE]`), the "
+            "outputs of a request go into the buffer, which is written when it is full, at the "
+            "disconnect and the shutdown, and by the flusher at most 200 ms after its bytes came "
+            "(`docs/shared-trace-files.md`).")
+        add("")
+        bn = buffered["requests"]
+        per_request = buffered["overhead_us_per_session"] / bn
+        add("| Goal | Measured | |")
+        add("|---|---|---|")
+        add(f"| system writes per request at most 0.05 | {buffered['writes_per_request']:.4f} "
+            f"({buffered['writes'] / 1:.0f} writes a session of {bn} requests) | "
+            f"{yes(buffered['writes_per_request'] <= 0.05)} |")
+        add(f"| module's overhead at most 1.5 µs per request | {per_request:.2f} µs "
+            f"({buffered['us_per_request']['median']:.2f} µs traced, "
+            f"{buffered['untraced_us_per_request']['median']:.3f} µs untraced; without the buffer "
+            f"{module_overhead / n:.2f} µs) | {yes(per_request <= 1.5)} |")
+        add(f"| module's overhead at most 0.01 of the unixODBC trace's, same work, same run | "
+            f"{ms(buffered['overhead_us_per_session'])} ms against {ms(overheads['reference'])} ms "
+            f"per session: {buffered['peer_share']:.4f} of it | "
+            f"{yes(buffered['peer_share'] <= 0.01)} |")
+        add("")
+        add(f"Of the {per_request:.2f} µs, the module's own work with its writes answered unmade "
+            f"is {buffered['null_write_us_per_request']['median'] - buffered['untraced_us_per_request']['median']:.2f} µs "
+            f"(without the buffer {null_writes - untraced:.2f} µs); the buffer's "
+            f"{buffered['writes_per_request'] * bn:.0f} writes of up to 64 KiB take the rest.")
+        add("")
     wr = reference["writes_floor_ratio_rounds"]
     readings = reference["clock_readings_per_request"]
     add(f"Beside them: the reference session costs {traced:.2f} µs a request traced, against a floor "

@@ -69,6 +69,7 @@ void ApplySettings(const Workload& workload) {
   ModuleHooks::SetProfileInt("ShowBindings", workload.showBindings);
   ModuleHooks::SetProfileInt("TIMING", workload.timing);
   ModuleHooks::SetProfileInt("ShowDBINames", workload.showDbiNames);
+  ModuleHooks::SetProfileInt("BUFFER", workload.bufferKiB);
 }
 
 WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
@@ -137,7 +138,7 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
                            floorBytes == log.pieces;
   }
   if (workload.kind == SessionKind::Reference && workload.level == 3 && workload.showBindings &&
-      workload.timing && !workload.showDbiNames) {
+      workload.timing && !workload.showDbiNames && workload.bufferKiB == 0) {
     bench.referenceLog = log;
   }
 

@@ -25,6 +25,7 @@ struct Workload {
   int showBindings;
   int timing;
   int showDbiNames;
+  int bufferKiB;  // BUFFER
 };
 
 struct WorkloadFigures {

@@ -163,14 +163,15 @@ int main(int argc, char** argv) {
     return 3;
   }
 
-  // Three kinds a round: untraced, traced, and traced with the writes
-  // unmade; which goes first turns round by round, so that a slow spell of
-  // the machine falls on all of them alike.
-  enum { kUntraced, kTraced, kUnmade, kKinds };
-  std::vector<double> times[kKinds], overheads, ownWork;
-  long long traceBytes = 0;
+  // Four kinds a round: untraced, traced, traced with the writes unmade,
+  // and traced into a 64 KiB buffer (BUFFER 64); which goes first turns
+  // round by round, so that a slow spell of the machine falls on all of
+  // them alike.
+  enum { kUntraced, kTraced, kUnmade, kBuffered, kKinds };
+  std::vector<double> times[kKinds], overheads, ownWork, bufferedOverheads;
+  long long traceBytes = 0, bufferedTraceBytes = 0;
   for (int round = 0; round < rounds; ++round) {
-    double time[kKinds] = {0, 0, 0};
+    double time[kKinds] = {0, 0, 0, 0};
     for (int turn = 0; turn < kKinds; ++turn) {
       int kind = (round + turn) % kKinds;
       if (kind == kUntraced) {
@@ -182,9 +183,13 @@ int main(int argc, char** argv) {
         writeCalls = writeBytes = 0;
         PatchImport(module, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(&UnmadeWriteFile));
       }
+      if (kind == kBuffered) ModuleHooks::SetProfileInt("BUFFER", 64);
       time[kind] = Session(traced, "TRACE ODBC", connectString);
+      ModuleHooks::SetProfileInt("BUFFER", 0);
       if (kind == kUnmade) {
         PatchImport(module, "kernel32.dll", "WriteFile", reinterpret_cast<void*>(realWriteFile));
+      } else if (kind == kBuffered) {
+        bufferedTraceBytes = FileSize(tracePath);
       } else {
         traceBytes = FileSize(tracePath);
       }
@@ -195,11 +200,21 @@ int main(int argc, char** argv) {
     }
     overheads.push_back(time[kTraced] / time[kUntraced] - 1);
     ownWork.push_back(time[kUnmade] / time[kUntraced] - 1);
-    printf("round %d untraced_us=%.1f traced_us=%.1f unmade_us=%.1f trace_bytes=%lld\n", round,
-           time[kUntraced], time[kTraced], time[kUnmade], traceBytes);
+    bufferedOverheads.push_back(time[kBuffered] / time[kUntraced] - 1);
+    printf(
+        "round %d untraced_us=%.1f traced_us=%.1f unmade_us=%.1f buffered_us=%.1f "
+        "trace_bytes=%lld buffered_trace_bytes=%lld\n",
+        round, time[kUntraced], time[kTraced], time[kUnmade], time[kBuffered], traceBytes,
+        bufferedTraceBytes);
   }
 
   Spread overhead = SpreadOf(overheads), own = SpreadOf(ownWork);
+  Spread buffered = SpreadOf(bufferedOverheads);
+  printf(
+      "buffered buffered_us=%.1f overhead_percent=%.2f overhead_min_percent=%.2f "
+      "overhead_max_percent=%.2f trace_bytes=%lld\n",
+      SpreadOf(times[kBuffered]).median, buffered.median * 100, buffered.minimum * 100,
+      buffered.maximum * 100, bufferedTraceBytes);
   printf(
       "profile writes=%lld write_bytes=%lld own_work_percent=%.2f own_work_min_percent=%.2f "
       "own_work_max_percent=%.2f\n",

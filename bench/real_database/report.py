@@ -17,16 +17,19 @@ def fields(line):
 
 
 def load_bench(path):
-    rounds, summary, profile = [], {}, {}
+    rounds, summary, profile, buffered = [], {}, {}, {}
     for line in Path(path).read_text().splitlines():
         if line.startswith("round "):
             f = fields(line)
-            rounds.append((float(f["untraced_us"]), float(f["traced_us"]), float(f["unmade_us"])))
+            rounds.append((float(f["untraced_us"]), float(f["traced_us"]), float(f["unmade_us"]),
+                           float(f["buffered_us"])))
         elif line.startswith("summary "):
             summary = fields(line)
         elif line.startswith("profile "):
             profile = fields(line)
-    return rounds, summary, profile
+        elif line.startswith("buffered "):
+            buffered = fields(line)
+    return rounds, summary, profile, buffered
 
 
 def load_peer(path):
@@ -68,11 +71,14 @@ def main():
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
 
-    rounds, summary, profile = load_bench(args.bench)
-    untraced = statistics.median(u for u, _, _ in rounds)
-    traced = statistics.median(t for _, t, _ in rounds)
-    module_ratios = [t / u for u, t, _ in rounds]
+    rounds, summary, profile, buffered_line = load_bench(args.bench)
+    untraced = statistics.median(u for u, _, _, _ in rounds)
+    traced = statistics.median(t for _, t, _, _ in rounds)
+    buffered = statistics.median(b for _, _, _, b in rounds)
+    module_ratios = [t / u for u, t, _, _ in rounds]
     module = (statistics.median(module_ratios) - 1) * 100
+    buffered_ratios = [b / u for u, _, _, b in rounds]
+    module_buffered = (statistics.median(buffered_ratios) - 1) * 100
 
     peer = load_peer(args.peer)
     peer_ratios = []
@@ -105,7 +111,8 @@ def main():
         "(Wine's `odbc32.dll`, the 32-bit unixODBC and the SQLite ODBC driver), untraced and "
         "traced in turns in one run; and the unixODBC driver manager's own trace doing the same "
         "ODBC calls natively, off and on in turns. The module runs with `LEVEL` 3 and "
-        "`ShowBindings`, `TIMING` and `ShowDBINames` on.")
+        "`ShowBindings`, `TIMING` and `ShowDBINames` on, and in a fourth kind of session of the "
+        "same rounds also with `BUFFER` 64 (a 64 KiB output buffer).")
     add("")
     add(f"Made by `{args.command}` on {machine()}.")
     add("")
@@ -118,8 +125,15 @@ def main():
     add("|---|---:|---:|---:|---:|")
     add(f"| The module, under Wine | {ms(untraced)} | {ms(traced)} | **{module:.1f} %** | "
         f"{int(summary['trace_bytes']):,} |")
+    add(f"| The module with `BUFFER` 64, under Wine | {ms(untraced)} | {ms(buffered)} | "
+        f"**{module_buffered:.1f} %** | {int(buffered_line['trace_bytes']):,} |")
     add(f"| The unixODBC trace, natively | {ms(peer_off)} | {ms(peer_on)} | **{unixodbc:.1f} %** | "
         f"{peer_bytes:,} |")
+    add("")
+    add(f"With `BUFFER` 64 the trace adds {module_buffered:.1f} % to the session's time (the goal: "
+        f"at most 10 %; {'met' if module_buffered <= 10 else 'not met'}), "
+        f"{min(buffered_ratios) * 100 - 100:.1f} to {max(buffered_ratios) * 100 - 100:.1f} % over "
+        f"the rounds, {module_buffered / unixodbc:.3f} of the unixODBC trace's overhead.")
     add("")
     verdict = "met" if share <= 0.25 else "not met"
     add(f"The module's overhead is {share:.2f} of the unixODBC trace's (the goal: at most a "

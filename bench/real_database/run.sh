@@ -28,7 +28,7 @@ done
 
 # --- build -------------------------------------------------------------------------
 (cd "$root" && cmake --preset cross -B "$build" >/dev/null)
-cmake --build "$build" -j "$(nproc)" --target qxrealbench QXTRC90 QXVM90 QXODB90 >/dev/null
+cmake --build "$build" -j "${QX_BUILD_JOBS:-$(nproc)}" --target qxrealbench QXTRC90 QXVM90 QXODB90 >/dev/null
 work="$build/real-database"
 out="$build/bench-output"
 mkdir -p "$work" "$out"

@@ -6,6 +6,7 @@
 #include "core/timing.h"
 #include "core/trace_context.h"
 #include "formatters/dispatcher_lines.h"
+#include "output/trace_writer.h"
 #include "vocabulary/dbi_commands.h"
 #include "vocabulary/operation_titles.h"
 
@@ -68,6 +69,9 @@ int TraceContext::Dispatch() {
     entry.postCall(request_, settings_, output_);
   }
   output_.Finish();
+  // What waits in a buffer is in the file when a connection ends; the
+  // shutdown's own ending writes it as the writer closes.
+  if (command == DBI_DISCONNECT && writer_ != nullptr) writer_->Flush();
   // The connection's trace ends here; `this` is gone afterwards.
   if (command == DBI_SHUTDOWN_INTERFACE) delete this;
   return 0;

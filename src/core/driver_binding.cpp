@@ -25,7 +25,7 @@ const char kBannerRule[] = "/*--------------------------------------------------
 
 int TraceContext::Initialise() {
   TraceWriter* writer = nullptr;
-  CreateTraceWriter(moduleInstance_, requestBlock_, &writer);
+  CreateTraceWriter(moduleInstance_, requestBlock_, settings_.bufferKiB, &writer);
   UseWriter(writer);
   WriteBanner();
   char* realDbmsName = FindRealDbmsName();

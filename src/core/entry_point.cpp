@@ -4,6 +4,7 @@
 
 #include "core/trace_context.h"
 #include "host/request_block.h"
+#include "output/buffer_flusher.h"
 
 namespace {
 
@@ -29,5 +30,8 @@ extern "C" int32_t WINAPI WEP(int32_t) { return 1; }
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) moduleInstanceHandle = instance;
   // Unloading releases nothing: open contexts belong to their connections.
+  // What waits in a buffer is written, with the locks of the threads that
+  // the end of the process has stopped only tried.
+  if (reason == DLL_PROCESS_DETACH) WriteBuffersAtTheEnd();
   return TRUE;
 }

@@ -2,12 +2,29 @@
 
 #include "output/trace_writer.h"
 
+namespace {
+
+// A buffer larger than this would take too much of a 32-bit process and
+// buys nothing more: at 64 KiB the writes are already few.
+enum : uint32_t { kLargestBufferKiB = 16384 };
+
+// BUFFER as the module uses it: 0 or less is none, and more than the
+// largest is the largest.
+uint32_t BufferKiB(int value) {
+  if (value <= 0) return 0;
+  return static_cast<uint32_t>(value) > kLargestBufferKiB ? kLargestBufferKiB
+                                                          : static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
 TraceSettings ReadTraceSettings() {
   TraceSettings settings;
   settings.level = GetProfileIntA("QXTRACE", "LEVEL", 3);
   settings.showBindings = GetProfileIntA("QXTRACE", "ShowBindings", 1);
   settings.timing = GetProfileIntA("QXTRACE", "TIMING", 1);
   settings.showDbiNames = GetProfileIntA("QXTRACE", "ShowDBINames", 0);
+  settings.bufferKiB = BufferKiB(static_cast<int>(GetProfileIntA("QXTRACE", "BUFFER", 0)));
   return settings;
 }
 

@@ -21,9 +21,10 @@
 
 class TraceWriter;
 
-// Reads LEVEL, ShowBindings, TIMING and ShowDBINames, in this order, from
-// section QXTRACE of WIN.INI; a key that is absent gives its default (3, 1,
-// 1, 0).
+// Reads LEVEL, ShowBindings, TIMING, ShowDBINames and BUFFER, in this
+// order, from section QXTRACE of WIN.INI; a key that is absent gives its
+// default (3, 1, 1, 0, 0). BUFFER is taken as 0 when negative and as 16384
+// when larger.
 TraceSettings ReadTraceSettings();
 
 class TraceContext {

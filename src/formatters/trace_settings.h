@@ -19,4 +19,8 @@ struct TraceSettings {
   // ShowDBINames, default 0. Non-zero: every request is labelled with its
   // DBI command name.
   uint32_t showDbiNames;
+  // BUFFER, default 0: the KiB of the trace file's output buffer, which the
+  // process's connections that write to the file share; 0 writes every
+  // output as it is made.
+  uint32_t bufferKiB;
 };

@@ -205,7 +205,9 @@ void LineBuilder::WriteBuilt() {
   // written last, which may now be another connection's. The start is made
   // from what the builder and the reopener keep, so nothing of the host is
   // read here.
-  if (writer->BeginOutput() && bytes[0] != '\r') {
+  // An output that may go on a reopened line may grow by its start.
+  bool opensItsLine = bytes[0] == '\r';
+  if (writer->BeginOutput(opensItsLine ? length : length + kHeadroom) && !opensItsLine) {
     char start[kHeadroom];
     memcpy(start, openLine_, openLineLength_);
     size_t startLength = openLineLength_;

@@ -5,6 +5,7 @@
 #include "resources/resource_ids.h"
 #include "text/text_length.h"
 #include "text/text_ops.h"
+#include "output/whole_write.h"
 #include "vocabulary/dbi_commands.h"
 
 void* TraceWriter::operator new(size_t size) noexcept {
@@ -30,16 +31,17 @@ bool IsNoticeFreeCommand(int32_t command) {
   }
 }
 
-int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock,
+int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock, uint32_t bufferKiB,
                       TraceWriter** writerSlot) {
-  TraceFileWriter* writer = new TraceFileWriter(moduleInstance, requestBlock);
+  TraceFileWriter* writer = new TraceFileWriter(moduleInstance, requestBlock, bufferKiB * 1024);
   *writerSlot = writer;
   if (writer == nullptr) return 0;
   int32_t command = ReadInt32(requestBlock, RequestField::CommandCode);
   return writer->Open(!IsNoticeFreeCommand(command));
 }
 
-TraceFileWriter::TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* requestBlock)
+TraceFileWriter::TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* requestBlock,
+                                 uint32_t bufferBytes)
     : fileHandle(nullptr),
       fileName(nullptr),
       moduleInstance(moduleInstance),
@@ -47,7 +49,9 @@ TraceFileWriter::TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* r
       nameInUse_(nullptr),
       sharedFile_(nullptr),
       writesSeen_(0),
-      holdsLock_(false) {}
+      holdsLock_(false),
+      bufferBytes_(bufferBytes),
+      buffers_(false) {}
 
 TraceFileWriter::~TraceFileWriter() {
   if (fileName != nullptr) HostFree(fileName);
@@ -95,7 +99,7 @@ int TraceFileWriter::Open(bool showNotice) {
     return 0;
   }
   fileHandle = handle;
-  sharedFile_ = AttachTraceFile(handle);
+  sharedFile_ = AttachTraceFile(handle, bufferBytes_, &buffers_);
   AcquireSRWLockExclusive(&sharedFile_->writeLock);
   writesSeen_ = sharedFile_->writes;
   ReleaseSRWLockExclusive(&sharedFile_->writeLock);
@@ -108,42 +112,54 @@ int TraceFileWriter::Write(const char* text) {
   size_t length = TextLength(text);
   // Inside an output under way, the text is its next piece.
   bool ownOutput = !holdsLock_;
-  if (ownOutput) BeginOutput();
+  if (ownOutput) BeginOutput(length);
   int result = WritePiece(text, length);
   if (ownOutput) EndOutput();
   return result;
 }
 
-bool TraceFileWriter::BeginOutput() {
+bool TraceFileWriter::BeginOutput(size_t length) {
   if (fileHandle == nullptr || holdsLock_) return false;
   AcquireSRWLockExclusive(&sharedFile_->writeLock);
   holdsLock_ = true;
+  // Before the answer: when the buffer's write is refused, the output must
+  // know that the file's last line is unknown.
+  if (BufferGoesFirst(length)) WriteTraceFileBuffer(sharedFile_);
   return sharedFile_->linesUnknown != 0 || sharedFile_->writes != writesSeen_;
+}
+
+bool TraceFileWriter::BufferGoesFirst(size_t length) const {
+  SharedTraceFile* file = sharedFile_;
+  return file->buffered != 0 && (!buffers_ || length > file->bufferRoom - file->buffered);
 }
 
 int TraceFileWriter::WritePiece(const char* bytes, size_t length) {
   if (!holdsLock_) return 0;
-  // The system may take fewer bytes than it was given and say so (a disk
-  // that fills up): the rest follows, until all is written or a write is
-  // refused. An empty piece still makes its one call.
-  size_t done = 0;
-  BOOL accepted = TRUE;
-  do {
-    DWORD asked = static_cast<DWORD>(length - done);
-    DWORD written = 0;
-    accepted = WriteFile(fileHandle, bytes + done, asked, &written, nullptr);
-    if (written > asked) written = asked;  // more than was asked cannot have gone
-    done += written;
-    if (!accepted || written == 0) break;
-  } while (done < length);
-  if (done == length && accepted) {
-    writesSeen_ = ++sharedFile_->writes;
+  SharedTraceFile* file = sharedFile_;
+  // What waits in the buffer was written before this piece, so it goes
+  // first when the piece goes straight to the file or does not fit.
+  bool lineKnown = true;
+  if (BufferGoesFirst(length)) {
+    uint32_t writes = file->writes;
+    WriteTraceFileBuffer(file);
+    lineKnown = file->writes == writes;
+  }
+  if (buffers_ && length <= file->bufferRoom - file->buffered) {
+    CopyBytes(file->buffer + file->buffered, bytes, length);
+    file->buffered += static_cast<uint32_t>(length);
+    ++file->writes;
+    if (lineKnown) writesSeen_ = file->writes;
+    return 1;
+  }
+  if (WriteWhole(fileHandle, bytes, length) != 0) {
+    ++file->writes;
+    if (lineKnown) writesSeen_ = file->writes;
     return 1;
   }
   // What the file's last line holds is unknown now, to this writer too:
   // the next output of every writer opens a line of its own. The bytes not
   // written are dropped; none of them is tried again later.
-  ++sharedFile_->writes;
+  ++file->writes;
   return 0;
 }
 
@@ -153,12 +169,25 @@ void TraceFileWriter::EndOutput() {
   ReleaseSRWLockExclusive(&sharedFile_->writeLock);
 }
 
+void TraceFileWriter::Flush() {
+  if (fileHandle == nullptr || holdsLock_) return;
+  AcquireSRWLockExclusive(&sharedFile_->writeLock);
+  WriteTraceFileBuffer(sharedFile_);
+  ReleaseSRWLockExclusive(&sharedFile_->writeLock);
+}
+
 int TraceFileWriter::Close() {
   if (fileHandle == nullptr) return 1;
   EndOutput();
-  DetachTraceFile(sharedFile_);
+  // The connection's trace is in the file when it ends, whoever else
+  // still writes into the buffer.
+  if (buffers_) Flush();
+  // The handle that the file's buffer is written through stays open for
+  // it; the record closes it.
+  int kept = DetachTraceFile(sharedFile_, buffers_, fileHandle);
+  buffers_ = false;
   sharedFile_ = nullptr;
-  BOOL result = CloseHandle(fileHandle);
+  BOOL result = kept != 0 ? TRUE : CloseHandle(fileHandle);
   fileHandle = nullptr;
   return result;
 }

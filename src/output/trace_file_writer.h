@@ -7,7 +7,9 @@
 // emulated. Writers of the process that share a file also share its count
 // of writes (output/shared_trace_files.h), so each can tell whether another
 // connection wrote to it since its own last write, or whether a write was
-// refused or cut short, which leaves the file's last line unknown.
+// refused or cut short, which leaves the file's last line unknown. A
+// writer asked to buffer puts its outputs into the file's shared buffer
+// instead, in the same order; its writes are then the buffer's.
 
 #include <windows.h>
 
@@ -18,15 +20,17 @@
 
 class TraceFileWriter : public TraceWriter {
  public:
-  TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* requestBlock);
+  // A writer whose file has a buffer of `bufferBytes` (0: none).
+  TraceFileWriter(HINSTANCE moduleInstance, const RequestBlock* requestBlock, uint32_t bufferBytes);
   ~TraceFileWriter() override;
 
   int Open(bool showNotice) override;
   int Write(const char* text) override;
   int Close() override;
-  bool BeginOutput() override;
+  bool BeginOutput(size_t length) override;
   int WritePiece(const char* bytes, size_t length) override;
   void EndOutput() override;
+  void Flush() override;
 
   // Tells the user that the trace is on and names the file it goes to.
   void ShowTraceNotice();
@@ -37,6 +41,10 @@ class TraceFileWriter : public TraceWriter {
   HostHeap hostHeap;
 
  private:
+  // Whether what waits in the file's buffer must be written before an
+  // output of `length` bytes. Under the write lock.
+  bool BufferGoesFirst(size_t length) const;
+
   // The name used for the notice and the open: the writer's own copy, or the
   // local buffer when the host had no block for the copy.
   const char* nameInUse_;
@@ -46,6 +54,9 @@ class TraceFileWriter : public TraceWriter {
   SharedTraceFile* sharedFile_;
   uint32_t writesSeen_;
   bool holdsLock_;
+  // The buffer asked for, and whether the writer writes into the file's.
+  uint32_t bufferBytes_;
+  bool buffers_;
 };
 
 // Room of the trace file name, terminator included.
@@ -55,10 +66,10 @@ enum : unsigned { kTraceFileNameRoom = 260 };
 // the trace without the notice.
 bool IsNoticeFreeCommand(int32_t command);
 
-// Creates the writer for a new trace context, stores it (or a null pointer)
-// in `writerSlot` and opens it. Returns what Open returns, or 0 without
-// memory.
-int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock,
+// Creates the writer for a new trace context, with a buffer of
+// `bufferKiB` KiB (0: none), stores it (or a null pointer) in `writerSlot`
+// and opens it. Returns what Open returns, or 0 without memory.
+int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock, uint32_t bufferKiB,
                       TraceWriter** writerSlot);
 
 // Builds the default trace file name: the Windows directory, a backslash

@@ -28,11 +28,16 @@ class TraceWriter {
   // BeginOutput returns true when the trace's last line may not be this
   // writer's: another writer of the process wrote to the same trace since
   // this writer's last write, or a write to it was refused or cut short.
-  virtual bool BeginOutput() = 0;
+  // `length` is the most the output's pieces will hold, so that a buffer
+  // without room for them is written first.
+  virtual bool BeginOutput(size_t length) = 0;
   // Writes `length` bytes as the output's next piece, all of them unless the
   // system refuses. Returns as Write.
   virtual int WritePiece(const char* bytes, size_t length) = 0;
   virtual void EndOutput() = 0;
+
+  // Writes what waits in a buffer, if anything: the connection disconnects.
+  virtual void Flush() {}
 
   // `new` gives a null pointer when the host allocator has no memory; no
   // constructor runs then.

@@ -59,3 +59,15 @@ inline unsigned CopyTextStep(char* out, const char* text) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), step);
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(step, _mm_setzero_si128())));
 }
+
+// Copies `length` bytes from `bytes` to `out`, sixteen at a time: a
+// library copy under some systems goes a byte at a time, and the trace's
+// buffered outputs are a few hundred bytes each. The runs must not overlap.
+inline void CopyBytes(char* out, const char* bytes, size_t length) {
+  size_t done = 0;
+  for (; done + kTextStep <= length; done += kTextStep) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done)));
+  }
+  for (; done < length; ++done) out[done] = bytes[done];
+}

@@ -10,6 +10,7 @@ enum DbiCommand : int32_t {
   DBI_COMMIT = 1,
   DBI_COMPILE = 2,
   DBI_CONNECT = 3,
+  DBI_DISCONNECT = 4,
   DBI_TABLE_INFO = 8,
   DBI_COLUMNS_INFO = 9,
   DBI_PREPARE = 21,

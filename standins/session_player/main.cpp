@@ -52,10 +52,10 @@ int Usage(const std::string& problem) {
   return kBadUsage;
 }
 
-// The module reads its four settings by these names; a session may write
+// The module reads its five settings by these names; a session may write
 // them in any case, as WIN.INI allows.
 std::string ProfileKey(const std::string& key) {
-  for (const char* known : {"LEVEL", "ShowBindings", "TIMING", "ShowDBINames"}) {
+  for (const char* known : {"LEVEL", "ShowBindings", "TIMING", "ShowDBINames", "BUFFER"}) {
     if (_stricmp(known, key.c_str()) == 0) return known;
   }
   return key;

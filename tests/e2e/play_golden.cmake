@@ -1,6 +1,7 @@
 # Plays one golden session and compares its trace with the golden bytes.
 # Arguments: EMULATOR (may be empty), PLAYER, SESSION, GOLDEN, TRACE, ADDRESS,
-# EXIT_CODE.
+# EXIT_CODE, and BUFFER (optional): the KiB of the trace's output buffer,
+# with which the trace is compared only after the player has ended.
 get_filename_component(trace_folder ${TRACE} DIRECTORY)
 file(MAKE_DIRECTORY ${trace_folder})
 file(REMOVE ${TRACE})
@@ -20,7 +21,10 @@ endfunction()
 
 set(play ${emulator} ${PLAYER} --fixed-clock --ignore-win-ini --block-address ${ADDRESS}
     --trace ${TRACE})
-if(EXIT_CODE EQUAL 0)
+if(BUFFER)
+  list(APPEND play --set BUFFER=${BUFFER})
+endif()
+if(EXIT_CODE EQUAL 0 AND NOT BUFFER)
   run(${play} --expect ${GOLDEN} ${SESSION})
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "qxplay ended with ${result}")

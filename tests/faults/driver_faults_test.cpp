@@ -1,10 +1,12 @@
 // A driver that fails: error codes with and without texts, texts that fill
 // the error text's whole room, and a driver that ends the process in the
-// middle of a request. Everything the module wrote before it called the
-// driver must then be in the file, which a parent process checks.
+// middle of a request, or, with the trace buffered, raises an access
+// violation or ends the process in an orderly way. Everything the module
+// wrote before it called the driver must then be in the file, which a
+// parent process checks.
 //
-// The program is also its own child: with --die-at it plays the whole
-// session up to the step on which the driver ends the process.
+// The program is also its own child: with --die-at or --buffered-end it
+// plays the whole session up to the step on which the driver ends it.
 
 #include <limits.h>
 #include <stdio.h>
@@ -21,6 +23,10 @@
 namespace {
 
 const int kDeathExitCode = 41;
+// The host's last handler of an exception ends the process with this code,
+// without a word to the modules; ExitProcess in the driver with the other.
+const int kHostHandlerExitCode = 43;
+const int kOrderlyExitCode = 44;
 
 std::string ErrorLines(const std::string& prefix, int32_t returnCode, int32_t dbmsCode,
                        const std::string& text) {
@@ -145,6 +151,43 @@ int DieAtStep(int dieAt, const char* tracePath) {
   return 3;  // the driver never ended the process
 }
 
+// How a child's driver ends the buffered session.
+enum BufferedEnd { kAccessViolation = 1, kOrderlyExit = 2 };
+BufferedEnd bufferedEnd = kAccessViolation;
+
+void EndInTheDriver(unsigned char*) {
+  if (bufferedEnd == kOrderlyExit) ExitProcess(kOrderlyExitCode);
+  // An address the compiler cannot see: a write it must make.
+  volatile uintptr_t nowhere = 16;
+  *reinterpret_cast<volatile int*>(nowhere) = 1;
+}
+
+// The host's own last word on an exception that nothing handled: the
+// process ends on the spot, so only what the module wrote before the host's
+// handlers ran is in the file.
+LONG WINAPI HostsLastHandler(EXCEPTION_POINTERS*) {
+  TerminateProcess(GetCurrentProcess(), kHostHandlerExitCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Child: plays the whole session with a 64 KiB buffer into `tracePath`,
+// and has the driver end it on step `endAt` the way `how` says.
+int BufferedEndAtStep(int how, int endAt, const char* tracePath) {
+  unsigned char* block = FixedRequestBlock();
+  if (TraceMainDispatcherEntry() == nullptr || block == nullptr) return 2;
+  ModuleHooks::UseSteppingClock(1000000, 1000, 42, 5000, 0);
+  ModuleHooks::SetProfileInt("BUFFER", 64);
+  QxvmStubSetSetting("database", "DBTraceFile", tracePath);
+  SetUnhandledExceptionFilter(&HostsLastHandler);
+  bufferedEnd = static_cast<BufferedEnd>(how);
+  WholeSession session(block);
+  for (int step = 0; step < WholeSession::StepCount(); ++step) {
+    if (step == endAt) SampleDriverSetCallHook(&EndInTheDriver);
+    session.Send(step);
+  }
+  return 3;  // the driver never ended the session
+}
+
 DWORD RunChild(const std::string& arguments) {
   char self[MAX_PATH];
   GetModuleFileNameA(0, self, sizeof self);
@@ -210,10 +253,70 @@ TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWritte
   RecordFigures(FiguresName(), {row});
 }
 
+// With the trace buffered, an access violation in the driver has the
+// module's exception handler write the buffer before the host's handler
+// ends the process (and the exception still reaches the host), and an
+// orderly end of the process writes it as the module is let go.
+TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
+  unsigned char* block = FixedRequestBlock();
+  ASSERT_NE(nullptr, block);
+  std::vector<size_t> sizeAfter;
+  {
+    WholeSession session(block);
+    for (int step = 0; step < WholeSession::StepCount(); ++step) {
+      session.Send(step);
+      sizeAfter.push_back(FileSize(tracePath));
+    }
+  }
+  std::string reference = Trace();
+
+  struct Case {
+    const char* what;
+    BufferedEnd how;
+    DWORD exitCode;
+  } cases[] = {
+      {"an access violation", kAccessViolation, kHostHandlerExitCode},
+      {"ExitProcess", kOrderlyExit, kOrderlyExitCode},
+  };
+  const int steps[] = {0, 16, WholeSession::ReconnectStep()};
+  FigureRow row;
+  row.area = "Driver faults";
+  row.what =
+      "buffered trace (BUFFER=64): the driver raises an access violation, or ends the process "
+      "with ExitProcess, mid-request (child processes, checked by the parent)";
+  for (const Case& c : cases) {
+    for (int step : steps) {
+      SCOPED_TRACE(std::string(c.what) + " on step " + WholeSession::Name(step));
+      std::string childTrace =
+          TestFilePath("-ended-" + std::to_string(c.how) + "-" + std::to_string(step) + ".log");
+      DeleteFileA(childTrace.c_str());
+      DWORD code = RunChild("--buffered-end " + std::to_string(c.how) + " " + std::to_string(step) +
+                            " \"" + childTrace + "\"");
+      EXPECT_EQ(c.exitCode, code);
+      size_t start = step == 0 ? 0 : sizeAfter[step - 1];
+      size_t suffix = reference.find(kTimed, start);
+      ASSERT_LT(suffix, sizeAfter[step]);
+      std::string expected = reference.substr(0, suffix);
+      std::string trace = ReadFileBytes(childTrace);
+      EXPECT_TRUE(SameBytes(expected, trace));
+      ++row.times;
+      row.linesLost += CountLinesLost(expected, trace);
+      if (code != c.exitCode) ++row.crashes;
+    }
+  }
+  row.note =
+      "3 steps each: the first connect, a request amid the session and the reconnect; the host's "
+      "handler still saw the exception, and the file held every byte written before the call";
+  RecordFigures(FiguresName(), {row});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "--die-at") == 0) return DieAtStep(atoi(argv[2]), argv[3]);
+  if (argc == 5 && strcmp(argv[1], "--buffered-end") == 0) {
+    return BufferedEndAtStep(atoi(argv[2]), atoi(argv[3]), argv[4]);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

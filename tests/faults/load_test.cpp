@@ -1,5 +1,6 @@
 // Load: eight threads with a connection each, four threads whose driver
-// yields in the middle of every request, a thread whose file's writes
+// yields in the middle of every request (both also through the file's
+// output buffer), a thread whose file's writes
 // stall beside four on files of their own, and three processes where the
 // system appends atomically across processes, all tracing into one file at
 // once, each with thousands of rounds of requests of every kind
@@ -274,13 +275,16 @@ class LoadTest : public TraceTest {
     return std::string("40-load-") +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  void PlayThreads(int threads, int requests, bool yield, const std::string& what);
+  void PlayThreads(int threads, int requests, bool yield, const std::string& what,
+                   int bufferKiB = 0);
 };
 
 // Plays `threads` connections at once, each with `requests` requests, with
-// the driver yielding inside every request when `yield` is set, and records
-// the figures under `what`.
-void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::string& what) {
+// the driver yielding inside every request when `yield` is set and the
+// trace file's buffer `bufferKiB` KiB, and records the figures under
+// `what`. Each connection's pieces are recorded unbuffered, one write each.
+void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::string& what,
+                           int bufferKiB) {
   ScopedImportHook clock("kernel32.dll", "QueryPerformanceCounter",
                          reinterpret_cast<void*>(&ConnectionClock));
   std::vector<std::unique_ptr<RequestBuilder>> blocks;
@@ -294,6 +298,7 @@ void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::str
 
   QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
   if (yield) SampleDriverSetCallHook(&YieldInTheDriver);
+  ModuleHooks::SetProfileInt("BUFFER", bufferKiB);
   HostBalance before = Balance();
   std::vector<std::thread> running;
   for (int i = 0; i < threads; ++i) {
@@ -305,6 +310,7 @@ void LoadTest::PlayThreads(int threads, int requests, bool yield, const std::str
   for (std::thread& t : running) t.join();
   HostBalance after = Balance();
   SampleDriverSetCallHook(0);
+  ModuleHooks::SetProfileInt("BUFFER", 0);
 
   std::string trace = Trace();
   InterleavingResult result = CheckInterleaving(trace, pieces, true);
@@ -350,6 +356,29 @@ TEST_F(LoadTest, FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLi
                   "every request, " +
                   std::to_string(kYieldingRounds) + " rounds (" + std::to_string(requests) +
                   " requests) each, into one file");
+}
+
+// The same with the connections' outputs going into the file's shared
+// buffer: the buffer keeps them in the order they would have been written,
+// and a timing still goes on a reopened line where another connection's
+// output came between.
+TEST_F(LoadTest, EightThreadsWithABufferOf64KiBKeepEveryPieceWholeAndInOrder) {
+  const int requests = RequestsPerConnection();
+  PlayThreads(kThreads, requests, false,
+              std::to_string(kThreads) + " threads with a connection each, " +
+                  std::to_string(requests) +
+                  " requests each, into one file through a 64 KiB "
+                  "buffer (BUFFER=64)",
+              64);
+}
+
+TEST_F(LoadTest, FourThreadsWhoseDriverYieldsWithABufferOf64KiBKeepEveryPieceOnItsOwnLine) {
+  const int requests = kYieldingRounds * Connection::kRequestsPerRound;
+  PlayThreads(kYieldingThreads, requests, true,
+              std::to_string(kYieldingThreads) +
+                  " threads with a connection each, the driver yielding inside every request, " +
+                  std::to_string(requests) + " requests each, through a 64 KiB buffer (BUFFER=64)",
+              64);
 }
 
 // --- A file whose writes stall -----------------------------------------------

@@ -23,8 +23,11 @@ expected=(
   25-host-faults
   30-driver-ErrorCodesAndTextsReachTheTraceWhole
   30-driver-DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore
+  30-driver-BufferedTraceSurvivesAFaultOrAnExitInTheDriver
   40-load-EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder
   40-load-FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine
+  40-load-EightThreadsWithABufferOf64KiBKeepEveryPieceWholeAndInOrder
+  40-load-FourThreadsWhoseDriverYieldsWithABufferOf64KiBKeepEveryPieceOnItsOwnLine
   40-load-AStalledFileHoldsOnlyItsOwnConnection
   40-load-ThreeProcessesWithAConnectionEachKeepEveryPieceWholeAndInOrder
   50-soak-ConnectToShutdownCyclesLeaveNothingBehind
@@ -129,7 +132,13 @@ EOF
   crash.
 - **Driver faults**: the sample driver's scripted answers; for the ending
   process, a child process plays the session and the parent compares the file
-  with everything the session writes before the driver's call.
+  with everything the session writes before the driver's call. With the
+  trace buffered (`BUFFER` 64), the child's driver writes to an address that
+  is not mapped, and the child's own last handler of unhandled exceptions
+  ends the process at once with `TerminateProcess`, so only what the
+  module's exception handler wrote before it reaches the file (and the exit
+  code shows the exception reached the host); or the driver calls
+  `ExitProcess`.
 - **Load**: each connection first plays its requests alone, with every write
   recorded; under load the file must be an interleaving of those pieces, and
   every piece must stand on its own connection's lines: a piece that goes on
@@ -140,7 +149,10 @@ EOF
   label of its own request and the texts of its own; an error line follows
   its own request's empty line. Each connection has a clock of its own, so
   its timings are its own; in the second row the sample driver yields in
-  the middle of every request, so that the others write while it waits. In
+  the middle of every request, so that the others write while it waits. The
+  rows with `BUFFER=64` play the same way with the connections' outputs
+  going into the file's shared 64 KiB buffer (the pieces recorded alone
+  without it). In
   the third, one connection's trace file stalls: its thread's first write
   waits on an event (through the module's `WriteFile` import), and the other
   connections, each with a file of its own, must play all their requests

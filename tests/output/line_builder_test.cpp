@@ -29,7 +29,7 @@ class RecordingWriter : public TraceWriter {
     return 1;
   }
   int Close() override { return 1; }
-  bool BeginOutput() override {
+  bool BeginOutput(size_t) override {
     EXPECT_FALSE(open) << "an output begun twice";
     open = true;
     return interrupted;
