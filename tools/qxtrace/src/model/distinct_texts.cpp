@@ -4,7 +4,7 @@ namespace qxtrace {
 
 namespace {
 
-constexpr unsigned kRegisterBits = 12;
+constexpr unsigned kRegisterBits = DistinctTexts::kRegisterBits;
 constexpr std::size_t kRegisters = std::size_t(1) << kRegisterBits;
 
 // Returns log2(x) for x >= 1 in fixed point with 32 fractional bits, by

@@ -15,9 +15,25 @@ namespace qxtrace {
 class DistinctTexts {
  public:
   static constexpr std::uint64_t kExactLimit = 256;
+  // The sketch has 2^kRegisterBits registers.
+  static constexpr unsigned kRegisterBits = 12;
 
   // Adds the text of hash `hash` (of its whole bytes).
   void Add(std::uint64_t hash);
+  // Asks the processor for the memory that Add(hash) will touch: a run's
+  // text is known when it opens and added when it ends, and the sets of a
+  // few hundred statements do not stay in its cache.
+  void Prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    if (sketch_) {
+      __builtin_prefetch(Registers() + (hash >> (64 - kRegisterBits)));
+    } else if (!words_.empty()) {
+      __builtin_prefetch(&words_[static_cast<std::size_t>(hash >> 20) & (words_.size() - 1)]);
+    }
+#else
+    (void)hash;
+#endif
+  }
   // Adds the texts of `later`.
   void Merge(const DistinctTexts& later);
   // Returns the number of distinct texts: exact unless Estimated().

@@ -134,9 +134,10 @@ class FindingEvidence {
   // ---- Events, of the model's selection
   // A connection of id `connection` (the next) starts, or was open when the piece began.
   void OnConnection(bool carried);
-  // A run opens on the connection with a text of hash `textHash`.
-  void OnRunOpened(std::uint32_t connection, std::uint64_t textHash) {
+  // A run of `statement` opens on the connection with a text of hash `textHash`.
+  void OnRunOpened(std::uint32_t connection, std::uint32_t statement, std::uint64_t textHash) {
     connections_[connection].openTextHash = textHash;
+    if (statement < statements_.size()) statements_[statement].texts.Prefetch(textHash);
   }
   // A run of `statement` on the connection ended and counts.
   void OnRun(std::uint32_t connection, std::uint32_t statement, const RunFigures& figures,

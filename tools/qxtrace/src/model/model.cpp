@@ -85,7 +85,7 @@ void Model::OnStatementOpened(std::uint32_t connection, std::string_view text, s
   open.statement = StatementFor(text, textHash);
   open.file = file;
   open.line = line;
-  evidence_.OnRunOpened(connection, textHash);
+  evidence_.OnRunOpened(connection, open.statement, textHash);
 }
 
 void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,
