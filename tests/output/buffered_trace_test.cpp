@@ -17,13 +17,20 @@ namespace {
 // --- Writes counted, refused or cut short ------------------------------------
 
 std::atomic<int> writeCalls{0};
-// The next write is refused, or takes only half of its bytes.
+// The next write of the test's own thread is refused, or takes only half of
+// its bytes; writes of other threads (the flusher's) are counted apart.
 std::atomic<bool> refuseNextWrite{false};
 std::atomic<bool> shortenNextWrite{false};
+std::atomic<DWORD> faultedThread{0};
+std::atomic<int> otherThreadsWrites{0};
 
 BOOL WINAPI CountingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                               LPOVERLAPPED overlapped) {
   ++writeCalls;
+  if (faultedThread != 0 && GetCurrentThreadId() != faultedThread) {
+    ++otherThreadsWrites;
+    return WriteFile(file, data, size, written, overlapped);
+  }
   if (refuseNextWrite.exchange(false)) {
     *written = 0;
     SetLastError(ERROR_DISK_FULL);
@@ -62,6 +69,7 @@ class BufferedTraceTest : public TraceTest {
   void SetUp() override {
     TraceTest::SetUp();
     writeCalls = 0;
+    faultedThread = 0;
     refuseNextWrite = false;
     shortenNextWrite = false;
   }
@@ -185,6 +193,7 @@ TEST_F(BufferedTraceTest, AHangingRequestsTitleReachesTheFileWhileItsDriverHolds
 // cut short is finished by the writes that follow.
 TEST_F(BufferedTraceTest, ARefusedOrShortBufferWriteIsTreatedAsAConnectionsOwnWrite) {
   ScopedImportHook hook("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&CountingWriteFile));
+  faultedThread = GetCurrentThreadId();
   struct Case {
     const char* what;
     std::atomic<bool>* fault;
@@ -195,34 +204,44 @@ TEST_F(BufferedTraceTest, ARefusedOrShortBufferWriteIsTreatedAsAConnectionsOwnWr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeleteFileA(tracePath.c_str());
-    RequestBuilder a, b;
-    ConnectBuffered(a, 64);
-    ConnectBuffered(b, 64);
-    // Taken well within the flusher's 100 ms, as everything up to the
-    // fault is.
-    std::string before = Trace();
-    // B disconnects while A's COMMIT is in its driver: the buffer, A's title
-    // in it, is written then, and that write meets the fault.
-    interruptedBlock = a.Block();
-    interruptingBlock = b.Block();
-    interruptingCommand = DBI_DISCONNECT;
-    SampleDriverSetCallHook(&InterruptOnce);
-    c.fault->store(true);
-    Send(a, DBI_COMMIT);
-    SampleDriverSetCallHook(nullptr);
-    Send(a, DBI_DISCONNECT);
-    std::string a_ = a.Prefix(), b_ = b.Prefix();
-    std::string buffered = ConnectBytes(a) + ConnectBytes(b) + "\r\n" + a_ + "COMMIT:" + "\r\n" +
-                           b_ + "DISCONNECT:" + kTimed;
-    std::string expected = c.kept ? buffered : "";
-    // The COMMIT's clock also timed the disconnect within it: 0.126 ms.
-    expected += "\r\n" + a_ + "COMMIT: (0.126 MilliSeconds)\r\n" + a_ + "DISCONNECT:" + kTimed;
-    EXPECT_EQ("", before) << "nothing was written before the disconnect";
-    EXPECT_TRUE(SameBytes(expected, Trace()));
-    Shutdown(b);
-    Shutdown(a);
+    // The play takes a few milliseconds, well within the flusher's 100 ms;
+    // when a stalled machine lets the flusher write in between, the play
+    // is made again.
+    for (int attempt = 1;; ++attempt) {
+      DeleteFileA(tracePath.c_str());
+      otherThreadsWrites = 0;
+      RequestBuilder a, b;
+      ConnectBuffered(a, 64);
+      ConnectBuffered(b, 64);
+      std::string before = Trace();
+      // B disconnects while A's COMMIT is in its driver: the buffer, A's
+      // title in it, is written then, and that write meets the fault.
+      interruptedBlock = a.Block();
+      interruptingBlock = b.Block();
+      interruptingCommand = DBI_DISCONNECT;
+      SampleDriverSetCallHook(&InterruptOnce);
+      c.fault->store(true);
+      Send(a, DBI_COMMIT);
+      SampleDriverSetCallHook(nullptr);
+      Send(a, DBI_DISCONNECT);
+      const bool undisturbed = otherThreadsWrites == 0;
+      const std::string trace = Trace();
+      Shutdown(b);
+      Shutdown(a);
+      if (!undisturbed && attempt < 10) continue;
+      std::string a_ = a.Prefix(), b_ = b.Prefix();
+      std::string buffered = ConnectBytes(a) + ConnectBytes(b) + "\r\n" + a_ + "COMMIT:" + "\r\n" +
+                             b_ + "DISCONNECT:" + kTimed;
+      std::string expected = c.kept ? buffered : "";
+      // The COMMIT's clock also timed the disconnect within it: 0.126 ms.
+      expected += "\r\n" + a_ + "COMMIT: (0.126 MilliSeconds)\r\n" + a_ + "DISCONNECT:" + kTimed;
+      EXPECT_TRUE(undisturbed) << "the flusher wrote during each of " << attempt << " plays";
+      EXPECT_EQ("", before) << "nothing was written before the disconnect";
+      EXPECT_TRUE(SameBytes(expected, trace));
+      break;
+    }
   }
+  faultedThread = 0;
 }
 
 }  // namespace
