@@ -468,7 +468,26 @@ def main():
         add("What the trace adds to a session through the ODBC driver to a SQLite file, against the "
             "unixODBC trace on the same ODBC calls: `docs/performance-real-database.md`.")
         add("")
+    lines.extend(report_tool_section(docs))
     (docs / "performance.md").write_text("\n".join(lines) + "\n")
+
+
+def report_tool_section(docs):
+    """The report tool's goals as its own benchmark last measured them
+    (bench/qxtrace/run.sh writes docs/qxtrace-performance.md): its figures
+    against the goals, quoted, so that both programs' figures stand here."""
+    page = docs / "qxtrace-performance.md"
+    if not page.exists():
+        return []
+    quoted = [line.replace("see below", "see that page") for line in page.read_text().splitlines()
+              if line.startswith(("- qxtrace's throughput", "- against the memchr pass",
+                                  "- against the earlier build", "- peak memory"))]
+    if not quoted:
+        return []
+    return ["## The report tool, qxtrace", "",
+            "From `docs/qxtrace-performance.md`, made by `bash bench/qxtrace/run.sh` "
+            "(one core, then every core; the memchr pass and an earlier build in the same run), "
+            "which also gives the figures of a quieter core and where the time goes:", ""] + quoted + [""]
 
 
 if __name__ == "__main__":
