@@ -46,6 +46,31 @@ class DriverFaultTest : public TraceTest {
     return std::string("30-driver-") +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
+
+  // The whole session played in this process, with the trace's size after
+  // each step: what a child that ends on a step must have left.
+  struct ReferenceSession {
+    std::string trace;
+    std::vector<size_t> sizeAfter;
+    // Where the step's timing suffix starts: everything before it was
+    // written before the driver call, which only the driver's return would
+    // have finished.
+    size_t SuffixOf(int step) const {
+      return trace.find(kTimed, step == 0 ? 0 : sizeAfter[step - 1]);
+    }
+  };
+  ReferenceSession PlayReferenceSession(unsigned char* block) {
+    ReferenceSession reference;
+    {
+      WholeSession session(block);
+      for (int step = 0; step < WholeSession::StepCount(); ++step) {
+        session.Send(step);
+        reference.sizeAfter.push_back(ReadFileBytes(tracePath).size());
+      }
+    }
+    reference.trace = Trace();
+    return reference;
+  }
 };
 
 TEST_F(DriverFaultTest, ErrorCodesAndTextsReachTheTraceWhole) {
@@ -205,22 +230,10 @@ DWORD RunChild(const std::string& arguments) {
   return code;
 }
 
-size_t FileSize(const std::string& path) { return ReadFileBytes(path).size(); }
-
 TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore) {
   unsigned char* block = FixedRequestBlock();
   ASSERT_NE(nullptr, block);
-  // The reference: the whole session in this process, with the size of the
-  // trace after each step.
-  std::vector<size_t> sizeAfter;
-  {
-    WholeSession session(block);
-    for (int step = 0; step < WholeSession::StepCount(); ++step) {
-      session.Send(step);
-      sizeAfter.push_back(FileSize(tracePath));
-    }
-  }
-  std::string reference = Trace();
+  const ReferenceSession reference = PlayReferenceSession(block);
 
   // Steps on which the driver ends the process: the first request of each
   // connection (banner and details before the call), a fetch, requests
@@ -235,12 +248,9 @@ TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWritte
     DeleteFileA(childTrace.c_str());
     DWORD code = RunChild("--die-at " + std::to_string(step) + " \"" + childTrace + "\"");
     EXPECT_EQ(static_cast<DWORD>(kDeathExitCode), code);
-    // All of the step's output before the call: everything up to its
-    // timing suffix, which only the driver's return would have brought.
-    size_t start = step == 0 ? 0 : sizeAfter[step - 1];
-    size_t suffix = reference.find(kTimed, start);
-    ASSERT_LT(suffix, sizeAfter[step]);
-    std::string expected = reference.substr(0, suffix);
+    const size_t suffix = reference.SuffixOf(step);
+    ASSERT_LT(suffix, reference.sizeAfter[step]);
+    std::string expected = reference.trace.substr(0, suffix);
     std::string trace = ReadFileBytes(childTrace);
     EXPECT_TRUE(SameBytes(expected, trace));
     ++row.times;
@@ -260,15 +270,7 @@ TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWritte
 TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
   unsigned char* block = FixedRequestBlock();
   ASSERT_NE(nullptr, block);
-  std::vector<size_t> sizeAfter;
-  {
-    WholeSession session(block);
-    for (int step = 0; step < WholeSession::StepCount(); ++step) {
-      session.Send(step);
-      sizeAfter.push_back(FileSize(tracePath));
-    }
-  }
-  std::string reference = Trace();
+  const ReferenceSession reference = PlayReferenceSession(block);
 
   struct Case {
     const char* what;
@@ -293,10 +295,9 @@ TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
       DWORD code = RunChild("--buffered-end " + std::to_string(c.how) + " " + std::to_string(step) +
                             " \"" + childTrace + "\"");
       EXPECT_EQ(c.exitCode, code);
-      size_t start = step == 0 ? 0 : sizeAfter[step - 1];
-      size_t suffix = reference.find(kTimed, start);
-      ASSERT_LT(suffix, sizeAfter[step]);
-      std::string expected = reference.substr(0, suffix);
+      const size_t suffix = reference.SuffixOf(step);
+      ASSERT_LT(suffix, reference.sizeAfter[step]);
+      std::string expected = reference.trace.substr(0, suffix);
       std::string trace = ReadFileBytes(childTrace);
       EXPECT_TRUE(SameBytes(expected, trace));
       ++row.times;
