@@ -48,6 +48,10 @@ std::int64_t SignedFigure(std::uint64_t value) {
   return static_cast<std::int64_t>(value > kMax ? kMax : value);
 }
 
+std::string FileLine(const std::string& file, std::uint64_t line) {
+  return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", file, line);
+}
+
 std::string ShareOf(std::uint64_t part, std::uint64_t whole) {
   if (whole == 0) return "-";
   const std::uint64_t tenths = MulDivRounded(part, 1000, whole);

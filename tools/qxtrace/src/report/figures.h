@@ -27,6 +27,9 @@ std::string ChangeShare(std::int64_t before, std::int64_t change);
 std::string FormatSignedMillis(std::int64_t micros);
 // Returns the size of a value, whatever its sign.
 std::uint64_t Magnitude(std::int64_t value);
+// Returns where a line stands: "120", or "day1.log:120" when the report
+// names its files.
+std::string FileLine(const std::string& file, std::uint64_t line);
 // Returns the first `limit` characters of a UTF-8 text, with `ellipsis`
 // after them when the text is longer.
 std::string ShortenedText(const std::string& text, std::size_t limit, const char* ellipsis);

@@ -123,10 +123,8 @@ Section ErrorsSection(const ReportView& view, int columns) {
   table.AddColumn("DBMS code", TextTable::kRight);
   table.AddColumn("Text", TextTable::kLeft);
   for (const ErrorView* e : newest) {
-    table.AddRow({e->lastFileName.empty() ? fmt::format("{}", e->lastLine)
-                                          : fmt::format("{}:{}", e->lastFileName, e->lastLine),
-                  fmt::format("{}", e->count), fmt::format("{}", e->code),
-                  e->hasDbmsCode ? fmt::format("{}", e->dbmsCode) : "-",
+    table.AddRow({FileLine(e->lastFileName, e->lastLine), fmt::format("{}", e->count),
+                  fmt::format("{}", e->code), e->hasDbmsCode ? fmt::format("{}", e->dbmsCode) : "-",
                   ShortenedText(e->text, static_cast<std::size_t>(columns), "")});
   }
   section.lines = LinesOf(table);
@@ -149,8 +147,7 @@ Section FindingsSection(const ReportView& view, int columns) {
   for (const FindingView& f : view.findings) {
     table.AddRow(
         {FindingKindName(f.kind), fmt::format("{}", f.count), FormatMillis(f.totalMicros),
-         f.file.empty() ? fmt::format("{}", f.line) : fmt::format("{}:{}", f.file, f.line),
-         f.hasConnection ? f.connection : "-",
+         FileLine(f.file, f.line), f.hasConnection ? f.connection : "-",
          f.hasStatement ? ShortenedText(f.statement, static_cast<std::size_t>(columns), "") : "-"});
   }
   section.lines = LinesOf(table);

@@ -16,10 +16,6 @@ namespace qxtrace {
 
 namespace {
 
-std::string Where(const std::string& file, std::uint64_t line) {
-  return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", file, line);
-}
-
 std::string Of(std::size_t shown, std::size_t all, const char* thing, const char* things) {
   return shown == all ? CountOf(all, thing, things)
                       : fmt::format("The top {} of {}", GroupedDigits(fmt::format("{}", shown)),
@@ -159,7 +155,7 @@ void RenderStatements(const ReportView& view, std::string& out) {
     text += fmt::format(
         "<details class=\"example\"><summary>Example \xC2\xB7 line {} \xC2\xB7 {} "
         "ms</summary><pre>\n",
-        Escaped(Where(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
+        Escaped(FileLine(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
     AppendEscaped(text, s.example);
     text += "</pre></details>";
     table.AddRow(HtmlCells(view, s, i + 1, StatementColumns()), text);
