@@ -48,7 +48,7 @@ std::int64_t SignedFigure(std::uint64_t value) {
   return static_cast<std::int64_t>(value > kMax ? kMax : value);
 }
 
-std::string FileLine(const std::string& file, std::uint64_t line) {
+std::string FileLine(std::string_view file, std::uint64_t line) {
   return file.empty() ? fmt::format("{}", line) : fmt::format("{}:{}", file, line);
 }
 

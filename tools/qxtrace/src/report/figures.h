@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qxtrace {
 
@@ -29,7 +30,7 @@ std::string FormatSignedMillis(std::int64_t micros);
 std::uint64_t Magnitude(std::int64_t value);
 // Returns where a line stands: "120", or "day1.log:120" when the report
 // names its files.
-std::string FileLine(const std::string& file, std::uint64_t line);
+std::string FileLine(std::string_view file, std::uint64_t line);
 // Returns the first `limit` characters of a UTF-8 text, with `ellipsis`
 // after them when the text is longer.
 std::string ShortenedText(const std::string& text, std::size_t limit, const char* ellipsis);

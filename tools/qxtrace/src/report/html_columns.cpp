@@ -24,9 +24,7 @@ HtmlCell HtmlCellOf(const Cell& cell) {
       return share;
     }
     case Cell::kPlace: {
-      const std::string where = cell.text.empty() ? fmt::format("{}", cell.number)
-                                                  : fmt::format("{}:{}", cell.text, cell.number);
-      HtmlCell place = HtmlContentCell(Escaped(where));
+      HtmlCell place = HtmlContentCell(Escaped(FileLine(cell.text, cell.number)));
       place.value = fmt::format("{}", cell.number);
       return place;
     }

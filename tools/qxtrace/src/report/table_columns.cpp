@@ -24,8 +24,7 @@ std::string PlainText(const Cell& cell) {
       return std::string(static_cast<std::size_t>(marks), '#');
     }
     case Cell::kPlace:
-      return cell.text.empty() ? fmt::format("{}", cell.number)
-                               : fmt::format("{}:{}", SafeText(cell.text), cell.number);
+      return FileLine(SafeText(cell.text), cell.number);
     case Cell::kName:
     case Cell::kAddress:
       return std::string(cell.text);
