@@ -5,15 +5,15 @@
 namespace qxtrace {
 
 std::uint32_t FingerprintCache::Find(std::string_view text, Key& key) {
-  if (resting_ > 0) {
-    --resting_;
-    key.hashed = false;
-    return kNone;
-  }
   const XXH128_hash_t digest = XXH3_128bits(text.data(), text.size());
   key.low = digest.low64;
   key.high = digest.high64;
-  key.hashed = true;
+  if (resting_ > 0) {
+    --resting_;
+    key.looked = false;
+    return kNone;
+  }
+  key.looked = true;
   std::uint32_t statement = kNone;
   if (!slots_.empty()) {
     const Slot& slot = slots_[digest.low64 & mask_];
@@ -30,7 +30,7 @@ std::uint32_t FingerprintCache::Find(std::string_view text, Key& key) {
 }
 
 void FingerprintCache::Store(const Key& key, std::uint32_t statement) {
-  if (!key.hashed) return;
+  if (!key.looked) return;
   if (slots_.empty()) slots_.resize(mask_ + 1);
   Slot& slot = slots_[key.low & mask_];
   slot.low = key.low;

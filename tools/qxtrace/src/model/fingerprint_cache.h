@@ -8,7 +8,7 @@
 // file can use one cache after the other.
 //
 // Where texts rarely repeat (each run of a statement with its own
-// literals), looking costs a hash and a slot out of the cache for every
+// literals), looking costs a slot out of the processor's cache for every
 // text and saves nothing: the cache then rests, and only looks again now
 // and then. What it finds never depends on that, only how fast.
 #pragma once
@@ -23,11 +23,12 @@ class FingerprintCache {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  // What Find learnt of a text, for a later Store.
+  // What Find learnt of a text, for a later Store: its hash, which the
+  // model also counts distinct texts by, whether the cache rests or not.
   struct Key {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
-    bool hashed = false;  // false while the cache rests: Store keeps nothing
+    bool looked = false;  // false while the cache rests: Store keeps nothing
   };
 
   // A cache of 2^slotBits slots.

@@ -64,9 +64,7 @@ std::uint32_t Model::StatementFor(std::string_view text, std::uint64_t& textHash
   FingerprintCache::Key key;
   FingerprintCache& cache = sharedCache_ != nullptr ? *sharedCache_ : cache_;
   std::uint32_t id = cache.Find(text, key);
-  // The distinct texts count by this hash whether the cache rests or not,
-  // so that they never depend on what a piece read before.
-  textHash = key.hashed ? key.low : XXH3_128bits(text.data(), text.size()).low64;
+  textHash = key.low;
   if (id != FingerprintCache::kNone) return id;
   Fingerprint(text, fingerprintScratch_);
   Keep(fingerprintScratch_, keptScratch_);
