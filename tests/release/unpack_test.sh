@@ -27,7 +27,11 @@ done
 # Nothing in the archive but its one folder.
 [ "$(ls "$work/unpacked")" = "$name" ] || fail "the archive holds more than $name/"
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-grep -q "^## \[$version\]" "$folder/CHANGELOG.md" || fail "no changelog entry for $version"
+# Every change that lands moves the version: the changelog's newest section
+# is this version's, dated, and there is no section of unreleased changes.
+newest="$(grep -m 1 '^## \[' "$folder/CHANGELOG.md" || true)"
+[[ "$newest" =~ ^"## [$version] - "[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] ||
+  fail "the changelog's newest section is '$newest', not $version's with its date"
 for binary in QXTRC90.dll qxtrace.exe; do
   headers="$(i686-w64-mingw32-objdump -p "$folder/$binary")"
   grep -q "^Time/Date.*1970" <<<"$headers" || fail "$binary carries a time stamp"
