@@ -181,6 +181,16 @@ TEST_F(PasswordMaskTest, DoubleByteLoneLeadBytesLeaveTheDelimiterAfterThemWhole)
       {"PWD='a\x83';UID=u", "PWD='********';UID=u"},
   };
   ExpectMasked(cases, sizeof cases / sizeof cases[0]);
+
+  // The dialog connect's parameters the same way.
+  unsigned char* dialog = request.Record(DialogField::Size);
+  PutPointer(dialog, DialogField::DbParm, request.Keep("UID=\x83;PWD=leak932;Host=h34"));
+  request.Pointer(BlockField::SecondArgument, dialog);
+  Mark();
+  SendAsBuilt(DBI_DIALOG_CONNECT);
+  EXPECT_TRUE(SameBytes(
+      Line("DIALOG CONNECT:") + Line("DBPARM=UID=\x83;PWD=********;Host=h34") + kTimed,
+      SinceMark()));
 }
 
 // The same bytes in a single-byte code page are single characters.
