@@ -29,13 +29,11 @@ int TraceContext::Initialise() {
   CreateTraceWriter(moduleInstance_, requestBlock_, settings_.bufferKiB, &writer);
   UseWriter(writer);
   WriteBanner();
-  size_t room;
-  char* source = DbmsNameSource(&room);
-  char* realDbmsName = RealDbmsNameIn(source, room);
-  if (realDbmsName == nullptr) return ReportUnsupportedDbms(source, room);
-  size_t realRoom = room - static_cast<size_t>(realDbmsName - source);
-  if (NamesTheTrace(realDbmsName) || BindDriver(realDbmsName) == 0) {
-    return ReportUnsupportedDbms(realDbmsName, realRoom);
+  const char* named;
+  size_t namedRoom;
+  char* realDbmsName = BindableDbmsName(&named, &namedRoom);
+  if (realDbmsName == nullptr || BindDriver(realDbmsName) == 0) {
+    return ReportUnsupportedDbms(named, namedRoom);
   }
   firstRequestPending_ = true;
   return 1;
@@ -71,23 +69,21 @@ void TraceContext::WriteBanner() {
   Write(banner);
 }
 
-char* TraceContext::DbmsNameSource(size_t* room) {
+char* TraceContext::BindableDbmsName(const char** named, size_t* namedRoom) {
   char* source = HeldText(requestBlock_, RequestField::DbmsName);
-  *room = kDbmsNameRoom;
+  size_t room = kDbmsNameRoom;
   if (ReadInt32(requestBlock_, RequestField::CommandCode) == DBI_DIALOG_CONNECT) {
     void* dialog = ReadPointer<void>(requestBlock_, RequestField::SecondArgument);
     if (dialog != nullptr) {
       char* chosen = ReadPointer<char>(dialog, DialogConnectField::DbmsName);
       if (IsPresent(chosen)) {
         source = chosen;
-        *room = SIZE_MAX;  // the host's own text, terminated where it ends
+        room = SIZE_MAX;  // the host's own text, terminated where it ends
       }
     }
   }
-  return source;
-}
-
-char* TraceContext::RealDbmsNameIn(char* source, size_t room) {
+  *named = source;
+  *namedRoom = room;
   // A name in the block without its terminator inside its room would run
   // into the host's fields behind it, and upper-casing it would change them.
   if (strnlen(source, room) == room) return nullptr;
@@ -98,12 +94,11 @@ char* TraceContext::RealDbmsNameIn(char* source, size_t room) {
   if (*blank == 0) return nullptr;
   // The host sees the converted name afterwards.
   UpperCaseInPlace(blank);
-  return blank;
-}
-
-bool TraceContext::NamesTheTrace(const char* realDbmsName) {
+  *named = blank;
+  *namedRoom = room - static_cast<size_t>(blank - source);
   // A name that leads back to the trace would trace the trace.
-  return FindText(realDbmsName, "TRACE") != nullptr;
+  if (FindText(blank, "TRACE") != nullptr) return nullptr;
+  return blank;
 }
 
 int TraceContext::DriverModuleName(const char* realDbmsName, char* moduleName) {
@@ -136,16 +131,11 @@ int TraceContext::BindDriver(const char* realDbmsName) {
 int TraceContext::ConnectKeepsTheDriver() {
   // A context made without a name to bind by has nothing to compare.
   if (boundDbmsName_[0] == 0) return 1;
-  size_t room;
-  char* source = DbmsNameSource(&room);
-  char* realDbmsName = RealDbmsNameIn(source, room);
+  const char* named;
+  size_t namedRoom;
+  char* realDbmsName = BindableDbmsName(&named, &namedRoom);
   if (realDbmsName == nullptr) {
-    FailRequest(kUnsupportedDbmsString, source, room);
-    return 0;
-  }
-  size_t realRoom = room - static_cast<size_t>(realDbmsName - source);
-  if (NamesTheTrace(realDbmsName)) {
-    FailRequest(kUnsupportedDbmsString, realDbmsName, realRoom);
+    FailRequest(kUnsupportedDbmsString, named, namedRoom);
     return 0;
   }
   if (strcmp(realDbmsName, boundDbmsName_) == 0) return 1;
@@ -157,7 +147,7 @@ int TraceContext::ConnectKeepsTheDriver() {
       GetModuleHandleA(moduleName) == driverModule_) {
     return 1;
   }
-  FailRequest(kOtherDbmsString, realDbmsName, realRoom, boundDbmsName_);
+  FailRequest(kOtherDbmsString, named, namedRoom, boundDbmsName_);
   return 0;
 }
 

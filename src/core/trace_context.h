@@ -75,15 +75,13 @@ class TraceContext {
 
  private:
   void WriteBanner();
-  // The text that holds the request's DBMS name: the dialog-connect
-  // record's for a DBI_DIALOG_CONNECT that has one, otherwise the block's.
-  // `room` gets the bytes of it that may be read.
-  char* DbmsNameSource(size_t* room);
-  // Returns the real DBMS name in `source`, upper-cased in place, or a null
-  // pointer when it has none.
-  char* RealDbmsNameIn(char* source, size_t room);
-  // Returns true when the real DBMS name would bind the trace itself.
-  static bool NamesTheTrace(const char* realDbmsName);
+  // Returns the real DBMS name of the request, upper-cased in place, or a
+  // null pointer when it has none or it names the trace. The DBMS name is
+  // the dialog-connect record's for a DBI_DIALOG_CONNECT that has one,
+  // otherwise the block's. `named` gets what a refusal names: the real DBMS
+  // name where there is one, otherwise the DBMS name; `namedRoom` the bytes
+  // of it that may be read.
+  char* BindableDbmsName(const char** named, size_t* namedRoom);
   // Asks the host for the module name of the real DBMS's driver, into a
   // buffer of 300 bytes. Returns 0 when it gives none.
   int DriverModuleName(const char* realDbmsName, char* moduleName);
