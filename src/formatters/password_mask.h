@@ -14,8 +14,8 @@ class LineBuilder;
 // Finds the password values of a text, first to last: the values of the
 // keys PWD and PASSWORD, in any case, with blanks or tabs allowed before the
 // "=" and after it. A key is a whole key: it starts the text, or follows a
-// ";", a ",", white space or the opening quote of a quoted value, so that
-// X-PWD is not one.
+// ";", a ",", white space or a quote that opens or closes a quoted value, so
+// that X-PWD is not one.
 //
 // A value runs to the end of its parameter. In an ODBC connect string (a
 // text with a DRIVER or DSN key outside quotes) that is the next ";" or the
