@@ -30,6 +30,15 @@ int TraceContext::Dispatch() {
   // have left part of its output here.
   output_.Discard();
   const int32_t command = request_.Command();
+  // A block keeps the driver it was bound to until it is shut down: a later
+  // connect whose DBMS name leads elsewhere is refused, not served by it.
+  // Checked first, so that its DBMS name is traced upper-cased as the
+  // first connect's is.
+  const bool firstRequest = firstRequestPending_;
+  firstRequestPending_ = false;
+  const bool refused = !firstRequest &&
+                       (command == DBI_CONNECT || command == DBI_DIALOG_CONNECT) &&
+                       ConnectKeepsTheDriver() == 0;
   heading_.Begin(request_);
   const CommandEntry& entry = CommandEntryOf(command);
   bool timed = true;
@@ -43,6 +52,12 @@ int TraceContext::Dispatch() {
     output_.AppendCharacter('(');
     output_.Append(DbiCommandName(command));
     output_.AppendCharacter(')');
+  }
+  if (refused) {
+    // Not forwarded, so not timed: the refusal is the request's outcome.
+    TraceErrorLine(request_, settings_, output_);
+    output_.Finish();
+    return 0;
   }
   // In the file before the driver has the request, so that a request that
   // never returns still shows.

@@ -1,6 +1,7 @@
 // A new trace context's initialisation: the trace writer, the banner that
 // opens the connection's trace, and the binding of the real driver.
 
+#include <stdint.h>
 #include <string.h>
 
 #include "core/trace_context.h"
@@ -28,9 +29,13 @@ int TraceContext::Initialise() {
   CreateTraceWriter(moduleInstance_, requestBlock_, settings_.bufferKiB, &writer);
   UseWriter(writer);
   WriteBanner();
-  char* realDbmsName = FindRealDbmsName();
-  if (realDbmsName == nullptr) return ReportUnsupportedDbms(nullptr);
-  if (BindDriver(realDbmsName) == 0) return ReportUnsupportedDbms(realDbmsName);
+  const char* named;
+  size_t namedRoom;
+  char* realDbmsName = BindableDbmsName(&named, &namedRoom);
+  if (realDbmsName == nullptr || BindDriver(realDbmsName) == 0) {
+    return ReportUnsupportedDbms(named, namedRoom);
+  }
+  firstRequestPending_ = true;
   return 1;
 }
 
@@ -64,21 +69,24 @@ void TraceContext::WriteBanner() {
   Write(banner);
 }
 
-char* TraceContext::FindRealDbmsName() {
+char* TraceContext::BindableDbmsName(const char** named, size_t* namedRoom) {
   char* source = HeldText(requestBlock_, RequestField::DbmsName);
+  size_t room = kDbmsNameRoom;
   if (ReadInt32(requestBlock_, RequestField::CommandCode) == DBI_DIALOG_CONNECT) {
     void* dialog = ReadPointer<void>(requestBlock_, RequestField::SecondArgument);
     if (dialog != nullptr) {
       char* chosen = ReadPointer<char>(dialog, DialogConnectField::DbmsName);
-      if (IsPresent(chosen)) source = chosen;
+      if (IsPresent(chosen)) {
+        source = chosen;
+        room = SIZE_MAX;  // the host's own text, terminated where it ends
+      }
     }
   }
+  *named = source;
+  *namedRoom = room;
   // A name in the block without its terminator inside its room would run
   // into the host's fields behind it, and upper-casing it would change them.
-  if (source == HeldText(requestBlock_, RequestField::DbmsName) &&
-      strnlen(source, kDbmsNameRoom) == kDbmsNameRoom) {
-    return nullptr;
-  }
+  if (strnlen(source, room) == room) return nullptr;
   if (source[0] == 0) return nullptr;
   char* blank = const_cast<char*>(FindCharacter(source, ' '));
   if (blank == nullptr) return nullptr;
@@ -86,12 +94,14 @@ char* TraceContext::FindRealDbmsName() {
   if (*blank == 0) return nullptr;
   // The host sees the converted name afterwards.
   UpperCaseInPlace(blank);
+  *named = blank;
+  *namedRoom = room - static_cast<size_t>(blank - source);
+  // A name that leads back to the trace would trace the trace.
   if (FindText(blank, "TRACE") != nullptr) return nullptr;
   return blank;
 }
 
-int TraceContext::BindDriver(const char* realDbmsName) {
-  char moduleName[kModuleNameRoom];
+int TraceContext::DriverModuleName(const char* realDbmsName, char* moduleName) {
   // Cleared and terminated around the host's call, so that a service that
   // fills nothing leaves an empty name rather than stack contents.
   moduleName[0] = 0;
@@ -99,11 +109,14 @@ int TraceContext::BindDriver(const char* realDbmsName) {
                        ReadUInt32(requestBlock_, RequestField::DriverLookupValue), moduleName,
                        realDbmsName);
   moduleName[kModuleNameRoom - 1] = 0;
-  if (moduleName[0] == 0) return 0;
+  return moduleName[0] != 0 ? 1 : 0;
+}
 
+int TraceContext::BindDriver(const char* realDbmsName) {
+  char moduleName[kModuleNameRoom];
+  if (DriverModuleName(realDbmsName, moduleName) == 0) return 0;
   HMODULE driverModule = GetModuleHandleA(moduleName);
   if (driverModule == nullptr) driverModule = LoadLibraryA(moduleName);
-  driverModule_ = driverModule;
   if (reinterpret_cast<uintptr_t>(driverModule) < 32) return 0;
   // A name that leads back to this module would have every request call
   // itself until the stack runs out.
@@ -111,24 +124,59 @@ int TraceContext::BindDriver(const char* realDbmsName) {
   // Stored as it comes: a null entry leaves the connection traced but
   // unforwarded.
   UseDriver(driverModule, HostDriverEntry(moduleName, driverModule));
+  CopyText(boundDbmsName_, sizeof boundDbmsName_, realDbmsName);
   return 1;
 }
 
-int TraceContext::ReportUnsupportedDbms(const char* realDbmsName) {
-  if (realDbmsName != nullptr) driverModule_ = nullptr;
-  char line[kLineRoom];
-  line[0] = 0;
-  LoadStringA(moduleInstance_, kUnsupportedDbmsString, line, sizeof line);
+int TraceContext::ConnectKeepsTheDriver() {
+  // A context made without a name to bind by has nothing to compare.
+  if (boundDbmsName_[0] == 0) return 1;
+  const char* named;
+  size_t namedRoom;
+  char* realDbmsName = BindableDbmsName(&named, &namedRoom);
+  if (realDbmsName == nullptr) {
+    FailRequest(kUnsupportedDbmsString, named, namedRoom);
+    return 0;
+  }
+  if (strcmp(realDbmsName, boundDbmsName_) == 0) return 1;
+  // Another name for the same driver is that driver. A driver that the
+  // process does not hold is not this one, and is not loaded for a request
+  // that is refused.
+  char moduleName[kModuleNameRoom];
+  if (DriverModuleName(realDbmsName, moduleName) != 0 &&
+      GetModuleHandleA(moduleName) == driverModule_) {
+    return 1;
+  }
+  FailRequest(kOtherDbmsString, named, namedRoom, boundDbmsName_);
+  return 0;
+}
+
+void TraceContext::FailRequest(unsigned resource, const char* name, size_t nameRoom,
+                               const char* boundName) {
+  char format[kLineRoom];
+  format[0] = 0;
+  LoadStringA(moduleInstance_, resource, format, sizeof format);
   WriteInt32(requestBlock_, RequestField::ReturnCode, 999);
   WriteInt32(requestBlock_, RequestField::DbmsReturnCode, -1);
+  // The name as the host gave it, whole characters of it within its room;
+  // an empty one is shown as such, so that the message names something.
+  char shown[kErrorTextRoom];
+  size_t length = FitLength(name, nameRoom < sizeof shown - 1 ? nameRoom : sizeof shown - 1);
+  memcpy(shown, name, length);
+  shown[length] = 0;
+  if (length == 0) CopyText(shown, sizeof shown, "\"\"");
   // The error text has room for 255 bytes with its terminator; a longer
-  // message is cut to fit, and the trace shows the same text, on a line of
-  // its own in one write.
+  // message is cut to fit.
   char* errorText = HeldText(requestBlock_, RequestField::ErrorText);
-  FormatText(errorText, kErrorTextRoom, line, realDbmsName != nullptr ? realDbmsName : "");
+  FormatText(errorText, kErrorTextRoom, format, shown, boundName);
+}
+
+int TraceContext::ReportUnsupportedDbms(const char* name, size_t nameRoom) {
+  FailRequest(kUnsupportedDbmsString, name, nameRoom);
+  // The trace shows the same text, on a line of its own in one write.
   char report[2 + kErrorTextRoom];
   CopyText(report, sizeof report, "\r\n");
-  AppendText(report, sizeof report, errorText);
+  AppendText(report, sizeof report, HeldText(requestBlock_, RequestField::ErrorText));
   Write(report);
   return 0;
 }

@@ -49,9 +49,11 @@ TraceContext::TraceContext(HINSTANCE moduleInstance, RequestBlock* requestBlock,
       moduleInstance_(moduleInstance),
       requestBlock_(requestBlock),
       writer_(nullptr),
+      firstRequestPending_(false),
       request_(requestBlock),
       heading_(settings_),
       output_(nullptr, &heading_, requestBlock) {
+  boundDbmsName_[0] = 0;
   if (settings_.timing != 0) {
     LARGE_INTEGER frequency;
     if (QueryPerformanceFrequency(&frequency)) counterFrequency_ = frequency.QuadPart;

@@ -75,9 +75,29 @@ class TraceContext {
 
  private:
   void WriteBanner();
-  char* FindRealDbmsName();
+  // Returns the real DBMS name of the request, upper-cased in place, or a
+  // null pointer when it has none or it names the trace. The DBMS name is
+  // the dialog-connect record's for a DBI_DIALOG_CONNECT that has one,
+  // otherwise the block's. `named` gets what a refusal names: the real DBMS
+  // name where there is one, otherwise the DBMS name; `namedRoom` the bytes
+  // of it that may be read.
+  char* BindableDbmsName(const char** named, size_t* namedRoom);
+  // Asks the host for the module name of the real DBMS's driver, into a
+  // buffer of 300 bytes. Returns 0 when it gives none.
+  int DriverModuleName(const char* realDbmsName, char* moduleName);
+  // Returns 1 when the driver is bound, 0 when none could be.
   int BindDriver(const char* realDbmsName);
-  int ReportUnsupportedDbms(const char* realDbmsName);
+  // A connect after the first request: returns 1 when its DBMS name leads
+  // to the bound driver; otherwise fails the request and returns 0.
+  int ConnectKeepsTheDriver();
+  // Fails the request: return code 999, DBMS return code -1 and the module's
+  // string `resource` as the error text, with the `name` (of which
+  // `nameRoom` bytes may be read) and `boundName` in its place holders.
+  void FailRequest(unsigned resource, const char* name, size_t nameRoom,
+                   const char* boundName = nullptr);
+  // Fails the request as FailRequest does and writes the message on a line
+  // of its own. Returns 0.
+  int ReportUnsupportedDbms(const char* name, size_t nameRoom);
 
   TraceSettings settings_;
   // Counts per second of the performance counter; 0 when TIMING is off or
@@ -88,6 +108,12 @@ class TraceContext {
   HINSTANCE moduleInstance_;
   RequestBlock* requestBlock_;
   TraceWriter* writer_;
+  // The real DBMS name that bound the driver, upper-cased; empty when the
+  // driver was lent. A later connect must lead to the same driver.
+  char boundDbmsName_[kDbmsNameRoom];
+  // The request that made the context, whose DBMS name the binding has
+  // just taken, is still to come.
+  bool firstRequestPending_;
 
   // What the formatters see of the request block.
   RequestView request_;

@@ -8,22 +8,32 @@
 
 namespace {
 
+const char* const kPasswordKeys[] = {"PASSWORD", "PWD"};
+// Keys that make a text an ODBC connect string.
+const char* const kOdbcKeys[] = {"DRIVER", "DSN"};
+
 bool IsKeyCharacter(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether a key may start after `c`: the separators of both syntaxes, and
+// white space, which a reader skips before a key.
+bool MayPrecedeKey(char c) {
+  return c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 const char* SkipBlanks(const char* at) {
   while (IsBlank(*at)) ++at;
   return at;
 }
 
-// The key at `at` if it is PWD or PASSWORD followed by "=" (blanks allowed
+// The key at `at` if it is one of `keys` followed by "=" (blanks allowed
 // between): returns the first byte after the "=", or a null pointer.
-const char* PasswordKeyEnd(const char* at) {
-  static const char* const kKeys[] = {"PASSWORD", "PWD"};
-  for (const char* key : kKeys) {
+template <size_t count>
+const char* KeyEnd(const char* at, const char* const (&keys)[count]) {
+  for (const char* key : keys) {
     size_t length = strlen(key);
     if (_strnicmp(at, key, length) != 0) continue;
     const char* after = SkipBlanks(at + length);
@@ -58,7 +68,7 @@ char ClosingOf(char opening) {
 // one stands for itself), or the text's end.
 const char* ClosingFrom(const char* at, char closing) {
   while (*at != 0) {
-    size_t bytes = CharacterBytes(at);
+    size_t bytes = StrictCharacterBytes(at);
     if (bytes == 1 && *at == closing) {
       if (at[1] != closing) return at;
       at += 2;
@@ -70,16 +80,20 @@ const char* ClosingFrom(const char* at, char closing) {
 }
 
 // The end of the parameter that a password value from `at` on belongs to.
-// Inside an enclosing quoted value it ends at the first ";" or at that
-// quote (not doubled), so that a comma belongs to the password there;
-// outside quotes at the first ";", or at a "," that another parameter
-// follows. Every parameter ends at the text's end at the latest.
-const char* ParameterEnd(const char* at, char enclosingQuote) {
+// In an ODBC connect string attributes are separated by ";" alone, and the
+// driver takes everything up to it. In the host's parameters, inside an
+// enclosing quoted value it ends at the first ";" or at that quote (not
+// doubled), so that a comma belongs to the password there; outside quotes
+// at the first ";", or at a "," that another parameter follows. Every
+// parameter ends at the text's end at the latest.
+const char* ParameterEnd(const char* at, char enclosingQuote, bool odbcConnectString) {
   while (*at != 0) {
-    size_t bytes = CharacterBytes(at);
+    size_t bytes = StrictCharacterBytes(at);
     if (bytes == 1) {
       if (*at == ';') return at;
-      if (enclosingQuote != 0) {
+      if (odbcConnectString) {
+        // Neither a comma nor a quote ends an attribute here.
+      } else if (enclosingQuote != 0) {
         if (*at == enclosingQuote) {
           if (at[1] != enclosingQuote) return at;
           at += 2;
@@ -96,16 +110,17 @@ const char* ParameterEnd(const char* at, char enclosingQuote) {
 
 }  // namespace
 
-PasswordValueScan::PasswordValueScan(const char* text)
+PasswordValueScan::KeyWalk::KeyWalk(const char* text)
     : at_(text), enclosingQuote_(0), atKeyStart_(true) {}
 
-bool PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char* closing) {
+const char* PasswordValueScan::KeyWalk::NextKey() {
   while (*at_ != 0) {
-    size_t bytes = CharacterBytes(at_);
+    size_t bytes = StrictCharacterBytes(at_);
     if (bytes == 1) {
       if (enclosingQuote_ != 0 && *at_ == enclosingQuote_) {
         if (at_[1] == enclosingQuote_) {
           at_ += 2;  // a doubled quote inside the value
+          atKeyStart_ = false;
           continue;
         }
         enclosingQuote_ = 0;
@@ -113,27 +128,10 @@ bool PasswordValueScan::Next(const char** valueStart, const char** valueEnd, cha
         atKeyStart_ = true;
         continue;
       }
-      const char* afterKey = atKeyStart_ ? PasswordKeyEnd(at_) : nullptr;
-      if (afterKey != nullptr) {
-        const char* value = SkipBlanks(afterKey);
-        char close = ClosingOf(*value);
-        const char* rest = value;
-        *closing = 0;
-        if (close != 0) {
-          ++value;
-          rest = ClosingFrom(value, close);
-          if (*rest == close) {
-            *closing = close;
-            ++rest;
-          }
-        }
-        // An enclosing quote that ends the parameter is handled by the next
-        // step.
-        at_ = ParameterEnd(rest, enclosingQuote_);
-        atKeyStart_ = true;
-        *valueStart = value;
-        *valueEnd = at_;
-        return true;
+      if (atKeyStart_ && IsKeyCharacter(*at_)) {
+        // The next call steps on from inside this key.
+        atKeyStart_ = false;
+        return at_;
       }
       if (*at_ == '=' && enclosingQuote_ == 0) {
         // A quoted value opens here: the keys inside it are looked at too,
@@ -147,8 +145,53 @@ bool PasswordValueScan::Next(const char** valueStart, const char** valueEnd, cha
         }
       }
     }
-    atKeyStart_ = bytes == 1 && !IsKeyCharacter(*at_);
+    atKeyStart_ = bytes == 1 && MayPrecedeKey(*at_);
     at_ += bytes;
+  }
+  return nullptr;
+}
+
+void PasswordValueScan::KeyWalk::ContinueAt(const char* at) {
+  at_ = at;
+  atKeyStart_ = true;
+}
+
+PasswordValueScan::PasswordValueScan(const char* text) : keys_(text), odbcConnectString_(false) {
+  // A DRIVER or DSN key anywhere outside quotes decides it for the whole
+  // text, a password before it included. This walk steps through values
+  // that the scan will jump over, so it may see such a key inside one; it
+  // then hides more, never less.
+  KeyWalk walk(text);
+  while (const char* key = walk.NextKey()) {
+    if (walk.EnclosingQuote() == 0 && KeyEnd(key, kOdbcKeys) != nullptr) {
+      odbcConnectString_ = true;
+      break;
+    }
+  }
+}
+
+bool PasswordValueScan::Next(const char** valueStart, const char** valueEnd, char* closing) {
+  while (const char* key = keys_.NextKey()) {
+    const char* afterKey = KeyEnd(key, kPasswordKeys);
+    if (afterKey == nullptr) continue;
+    const char* value = SkipBlanks(afterKey);
+    char close = ClosingOf(*value);
+    const char* rest = value;
+    *closing = 0;
+    if (close != 0) {
+      ++value;
+      rest = ClosingFrom(value, close);
+      if (*rest == close) {
+        *closing = close;
+        ++rest;
+      }
+    }
+    // An enclosing quote that ends the parameter is the walk's next step.
+    const char* end = ParameterEnd(rest, keys_.EnclosingQuote(), odbcConnectString_);
+    keys_.ContinueAt(end);
+    *valueStart = value;
+    *valueEnd = end;
+    return true;
   }
   return false;
 }

@@ -5,3 +5,4 @@
 #define kNoticeCaptionString 102
 #define kTraceFileErrorString 103
 #define kUnsupportedDbmsString 104
+#define kOtherDbmsString 105

@@ -5,6 +5,7 @@
 
 #include "text/double_byte_mode.h"
 #include "text/mbcs_case.h"
+#include "text/trail_bytes.h"
 
 namespace {
 
@@ -19,6 +20,15 @@ size_t CharacterLength(const char* text) {
 }  // namespace
 
 size_t CharacterBytes(const char* text) { return IsDoubleByteMode() ? CharacterLength(text) : 1; }
+
+size_t StrictCharacterBytes(const char* text) {
+  if (!IsDoubleByteMode()) return 1;
+  if (IsDBCSLeadByte(static_cast<unsigned char>(text[0])) &&
+      IsTrailByte(static_cast<unsigned char>(text[1]))) {
+    return 2;
+  }
+  return 1;
+}
 
 size_t FitLength(const char* text, size_t maximum) {
   if (!IsDoubleByteMode()) {

@@ -9,6 +9,13 @@
 // followed by a trail byte in double-byte mode, otherwise 1.
 size_t CharacterBytes(const char* text);
 
+// Returns the bytes taken by the character at `text` where only a valid
+// trail byte completes a lead byte: 2 for a lead byte followed by a trail
+// byte of the code page in double-byte mode, otherwise 1. A lone lead byte
+// before ";" thus leaves the ";" a character of its own, as a reader of the
+// text that checks its trail bytes sees it.
+size_t StrictCharacterBytes(const char* text);
+
 // Returns the length of the longest start of `text` that takes at most
 // `maximum` bytes and does not end inside a double-byte character.
 size_t FitLength(const char* text, size_t maximum);

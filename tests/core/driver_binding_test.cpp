@@ -84,6 +84,7 @@ struct RealNameCase {
   const char* dbmsName;
   const char* blockAfter;  // the DBMS name in the block afterwards
   const char* realName;    // what the host is asked to map; 0 when refused
+  const char* reported;    // when refused: the name that the message gives
 };
 
 class RealDbmsNameTest : public DriverBindingTest,
@@ -97,9 +98,7 @@ TEST_P(RealDbmsNameTest, IsWhatFollowsTheBlanksUpperCased) {
   EXPECT_EQ(c.blockAfter, request.ReadHeldText(BlockField::DbmsName));
   if (c.realName == nullptr) {
     EXPECT_TRUE(NamesGivenToTheHost().empty());
-    ExpectReport(request, UnsupportedMessage(""));
-    EXPECT_EQ("DBMS  is not supported in your current installation.",
-              request.ReadHeldText(BlockField::ErrorText));
+    ExpectReport(request, UnsupportedMessage(c.reported));
   } else {
     EXPECT_EQ(std::vector<std::string>{c.realName}, NamesGivenToTheHost());
     EXPECT_NE(nullptr, ContextOf(request));
@@ -117,13 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RealNameCase{" sample", " SAMPLE", "SAMPLE"},
                       // The system's upper case of code page 1252.
                       RealNameCase{"TRACE sampl\xe9", "TRACE SAMPL\xc9", "SAMPL\xc9"},
-                      RealNameCase{"TRACE", "TRACE", nullptr},
-                      RealNameCase{"TRACESAMPLE", "TRACESAMPLE", nullptr},
-                      RealNameCase{"TRACE   ", "TRACE   ", nullptr}, RealNameCase{"", "", nullptr},
-                      RealNameCase{"TRACE TRACE SAMPLE", "TRACE TRACE SAMPLE", nullptr},
-                      RealNameCase{"TRACE sampletrace", "TRACE SAMPLETRACE", nullptr},
-                      RealNameCase{"TRACE Trace", "TRACE TRACE", nullptr},
-                      RealNameCase{" TRACE SAMPLE", " TRACE SAMPLE", nullptr}));
+                      // Refused: the message names the real DBMS name that
+                      // leads back to the trace, or else the DBMS name as
+                      // given, and an empty one as such.
+                      RealNameCase{"TRACE", "TRACE", nullptr, "TRACE"},
+                      RealNameCase{"TRACESAMPLE", "TRACESAMPLE", nullptr, "TRACESAMPLE"},
+                      RealNameCase{"TRACE   ", "TRACE   ", nullptr, "TRACE   "},
+                      RealNameCase{"", "", nullptr, "\"\""},
+                      RealNameCase{"TRACE TRACE SAMPLE", "TRACE TRACE SAMPLE", nullptr,
+                                   "TRACE SAMPLE"},
+                      RealNameCase{"TRACE sampletrace", "TRACE SAMPLETRACE", nullptr, "SAMPLETRACE"},
+                      RealNameCase{"TRACE Trace", "TRACE TRACE", nullptr, "TRACE"},
+                      RealNameCase{" TRACE SAMPLE", " TRACE SAMPLE", nullptr, "TRACE SAMPLE"}));
 
 TEST_F(DriverBindingTest, HostIsAskedWithItsHeapAndLookupValue) {
   RequestBuilder request(0x00C0FFEE);
@@ -280,6 +284,110 @@ TEST_F(DriverBindingTest, NameWithoutTerminatorInItsRoomIsNotFollowedIntoTheBloc
       << "not upper-cased";
   EXPECT_EQ(logId, request.ReadPointer(BlockField::LogId));
   EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
+  EXPECT_EQ(UnsupportedMessage(full), request.ReadHeldText(BlockField::ErrorText))
+      << "the name's room and nothing behind it";
+}
+
+// A block keeps the driver it was bound to until it is shut down. A later
+// connect on it (after a DISCONNECT, say) is served when its DBMS name leads
+// to that driver, and refused otherwise, never served by the wrong one.
+struct LaterConnectCase {
+  const char* firstName;
+  const char* laterName;
+  const char* nameAfter;  // the later DBMS name in the block afterwards
+  const char* refusal;    // the error text; 0 when served
+};
+
+class LaterConnectTest : public DriverBindingTest,
+                         public ::testing::WithParamInterface<LaterConnectCase> {};
+
+TEST_P(LaterConnectTest, IsServedOnlyByTheDriverItsNameLeadsTo) {
+  const LaterConnectCase& c = GetParam();
+  SCOPED_TRACE(std::string("'") + c.firstName + "' then '" + c.laterName + "'");
+  RequestBuilder request;
+  Connect(request, c.firstName);
+  Send(request, DBI_DISCONNECT);
+  void* context = ContextOf(request);
+  ASSERT_NE(nullptr, context);
+  Mark();
+  Connect(request, c.laterName);
+  EXPECT_EQ(c.nameAfter, request.ReadHeldText(BlockField::DbmsName));
+  EXPECT_EQ(context, ContextOf(request)) << "the connection keeps its context and its driver";
+  std::string heading = "\r\n" + request.Prefix() + "CONNECT TO " + c.nameAfter + ":";
+  if (c.refusal == nullptr) {
+    EXPECT_EQ(3, SampleDriverRequestCount());
+    EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
+    EXPECT_TRUE(SameBytes(heading + kTimed, SinceMark()));
+  } else {
+    EXPECT_EQ(2, SampleDriverRequestCount()) << "not forwarded";
+    EXPECT_EQ(999, request.ReadInt(BlockField::ReturnCode));
+    EXPECT_EQ(-1, request.ReadInt(BlockField::DbmsReturnCode));
+    EXPECT_EQ(c.refusal, request.ReadHeldText(BlockField::ErrorText));
+    EXPECT_TRUE(SameBytes(heading + "\r\n" + request.Prefix() + "\r\n Error 999 (rc -1) : " +
+                              c.refusal,
+                          SinceMark()));
+  }
+  // The driver it has goes on serving the block, to its shutdown.
+  request.Int(BlockField::ReturnCode, 0);
+  request.HeldText(BlockField::ErrorText, "");
+  Connect(request, c.firstName);
+  EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
+  Shutdown(request);
+  EXPECT_EQ(nullptr, ContextOf(request));
+  EXPECT_EQ(0, OutstandingBlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LaterConnectTest,
+    ::testing::Values(
+        LaterConnectCase{"TRACE SAMPLE", "TRACE SAMPLE", "TRACE SAMPLE", nullptr},
+        LaterConnectCase{"TRACE SAMPLE", "trace sample", "trace SAMPLE", nullptr},
+        // Another name that the host maps to the same driver.
+        LaterConnectCase{"TRACE SAMPLE", "XYZ samples ", "XYZ SAMPLES ", nullptr},
+        LaterConnectCase{"TRACE SAMPLE", "TRACE TRACESAMPLE", "TRACE TRACESAMPLE",
+                         "DBMS TRACESAMPLE is not supported in your current installation."},
+        LaterConnectCase{"TRACE SAMPLE", "TRACE", "TRACE",
+                         "DBMS TRACE is not supported in your current installation."},
+        LaterConnectCase{"TRACE SAMPLE", "", "",
+                         "DBMS \"\" is not supported in your current installation."},
+        // A driver that the process does not hold, and one that it does
+        // (the host runtime's own module) but that is not the bound one.
+        LaterConnectCase{"FOO sample", "TRACE odbc", "TRACE ODBC",
+                         "DBMS ODBC cannot replace DBMS SAMPLE before the database interface is "
+                         "shut down."},
+        LaterConnectCase{"TRACE SAMPLE", "TRACE VM", "TRACE VM",
+                         "DBMS VM cannot replace DBMS SAMPLE before the database interface is "
+                         "shut down."}));
+
+TEST_F(DriverBindingTest, LaterDialogConnectIsCheckedByTheNameInItsRecord) {
+  RequestBuilder request;
+  Connect(request);
+  unsigned char* record = request.Record(DialogField::Size);
+  PutPointer(record, DialogField::DbmsName, request.Keep("trace odbc"));
+  PutPointer(record, DialogField::UserId, request.Keep("u2"));
+  request.Pointer(BlockField::SecondArgument, record);
+  Mark();
+  Send(request, DBI_DIALOG_CONNECT);
+  EXPECT_STREQ("trace ODBC", GetPointer<char>(record, DialogField::DbmsName));
+  EXPECT_EQ(1, SampleDriverRequestCount());
+  const std::string message =
+      "DBMS ODBC cannot replace DBMS SAMPLE before the database interface is shut down.";
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "DIALOG CONNECT TO trace ODBC:\r\n" +
+                            request.Prefix() + "USERID=u2\r\n" + request.Prefix() +
+                            "\r\n Error 999 (rc -1) : " + message,
+                        SinceMark()));
+
+  // Without a name in the record the block's own is the one checked.
+  PutPointer(record, DialogField::DbmsName, nullptr);
+  request.Int(BlockField::ReturnCode, 0);
+  Mark();
+  Send(request, DBI_DIALOG_CONNECT);
+  EXPECT_EQ(0, request.ReadInt(BlockField::ReturnCode));
+  EXPECT_EQ(2, SampleDriverRequestCount());
+  EXPECT_TRUE(SameBytes("\r\n" + request.Prefix() + "DIALOG CONNECT:\r\n" + request.Prefix() +
+                            "USERID=u2" + kTimed,
+                        SinceMark()));
+  Shutdown(request);
 }
 
 TEST_F(DriverBindingTest, TraceFileThatCannotBeOpenedLeavesTheBindingAlone) {

@@ -145,6 +145,7 @@ TEST(ModuleImage, StringTableHoldsTheModulesTexts) {
       {102, "Database Trace"},
       {103, "Error creating/opening the specified trace file."},
       {104, "DBMS %s is not supported in your current installation."},
+      {105, "DBMS %s cannot replace DBMS %s before the database interface is shut down."},
   };
   for (const auto& c : cases) {
     char text[200] = {};

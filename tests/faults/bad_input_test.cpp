@@ -452,21 +452,26 @@ class BadInputTest : public TraceTest {
     // What the module will make of the connection's first request.
     Binding binding;
     bool nameFromBlock = false, nameFromDialog = false;
-    if (firstRequest) {
+    // A later connect on the live connection is checked against the driver
+    // it is bound to, SAMPLE's.
+    const bool laterConnect =
+        !firstRequest && (command == DBI_CONNECT || command == DBI_DIALOG_CONNECT);
+    if (firstRequest || laterConnect) {
+      const char* bound = firstRequest ? nullptr : "SAMPLE";
       const char* held = reinterpret_cast<const char*>(block + BlockField::DbmsName);
       bool terminated = strnlen(held, BlockRoom::DbmsName) < BlockRoom::DbmsName;
       if (command == DBI_DIALOG_CONNECT &&
           GetPointer(block, BlockField::SecondArgument) != nullptr && Present(maker.dialogName)) {
         nameFromDialog = true;
-        binding = ModelBinding(maker.dialogName, true, doubleByte_);
+        binding = ModelBinding(maker.dialogName, true, doubleByte_, 0, bound);
       } else {
         nameFromBlock = true;
         binding =
             ModelBinding(terminated ? std::string(held) : std::string(held, BlockRoom::DbmsName),
-                         terminated, doubleByte_);
+                         terminated, doubleByte_, held[BlockRoom::DbmsName], bound);
       }
     }
-    const bool reachesDriver = !firstRequest || binding.bound;
+    const bool reachesDriver = (!firstRequest && !laterConnect) || binding.bound;
     if (firstRequest) ++outcome->firstRequests;
     if (firstRequest && binding.bound) ++outcome->bound;
 
@@ -511,7 +516,7 @@ class BadInputTest : public TraceTest {
         memcpy(&expected[BlockField::ContextSlot], actual + BlockField::ContextSlot, 4);
         if (!expectedName.empty())
           memcpy(&expected[BlockField::DbmsName], expectedName.c_str(), expectedName.size());
-        if (firstRequest && !binding.bound) {
+        if ((firstRequest || laterConnect) && !binding.bound) {
           PutInt(expected.data(), BlockField::ReturnCode, 999);
           PutInt(expected.data(), BlockField::DbmsReturnCode, -1);
           memcpy(&expected[0], binding.message.c_str(), binding.message.size() + 1);
@@ -539,8 +544,9 @@ class BadInputTest : public TraceTest {
       }
     }
 
-    // Every host text the trace shows whole is there whole.
-    if (reachesDriver) {
+    // Every host text the trace shows whole is there whole; a later connect
+    // that is refused shows its refusal as its error.
+    if (reachesDriver || laterConnect) {
       std::string trace = ReadFrom(tracePath, traceStart);
       for (const ExpectedPiece& piece : ExpectedPieces(block, settings)) {
         ++outcome->piecesChecked;

@@ -11,6 +11,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,8 +157,10 @@ TEST_F(SoakTest, ConnectToShutdownCyclesLeaveNothingBehind) {
 // A connection whose driver cannot be bound ends on its first request: the
 // context, its writer and its file go at once, every time.
 TEST_F(SoakTest, ConnectionsWithoutADriverLeaveNothingBehind) {
-  // A failed module load is slow on this system: a fiftieth of the cycles.
-  const int cycles = Cycles() / 50;
+  // A failed module load is slow on this system: a fiftieth of the cycles,
+  // but never fewer than twice the warm-up, so that there are figures after
+  // it to compare and as many cycles after them as before.
+  const int cycles = std::max(Cycles() / 50, 2 * kMeasureAfter);
   QxvmStubSetLogging(0);
   SampleDriverSetRecording(0);
   RequestBuilder request;

@@ -28,9 +28,32 @@ std::string UpperCased(std::string text, bool doubleByte) {
   return text;
 }
 
-Binding ModelBinding(const std::string& source, bool terminated, bool doubleByte) {
+namespace {
+
+// The name that a message gives: whole characters of it, at most `room`
+// bytes, where a lead byte takes two when a byte other than NUL follows it
+// (`after` behind the text); an empty name is shown as "".
+std::string ShownName(const std::string& name, size_t room, char after, bool doubleByte) {
+  auto byteAt = [&](size_t i) { return i < name.size() ? name[i] : after; };
+  size_t length = 0;
+  while (length < name.size()) {
+    size_t bytes = doubleByte && IsLead(name[length]) && byteAt(length + 1) != 0 ? 2 : 1;
+    if (length + bytes > room) break;
+    length += bytes;
+  }
+  return length == 0 ? "\"\"" : name.substr(0, length);
+}
+
+}  // namespace
+
+Binding ModelBinding(const std::string& source, bool terminated, bool doubleByte, char after,
+                     const char* boundName) {
   Binding b;
-  std::string name;
+  // Named when no driver answers: the real DBMS name, or else the DBMS name
+  // as given.
+  std::string name = ShownName(source, terminated ? 254 : source.size(), terminated ? 0 : after,
+                               doubleByte);
+  bool otherDriver = false;
   b.takenText = source;
   if (terminated && !source.empty()) {
     size_t blank = std::string::npos;
@@ -52,15 +75,19 @@ Binding ModelBinding(const std::string& source, bool terminated, bool doubleByte
         for (size_t at = 0; at < real.size(); at += CharBytes(real, at, doubleByte)) {
           if (real.compare(at, 5, "TRACE") == 0) refused = true;
         }
+        name = ShownName(real, 254, 0, doubleByte);
         if (!refused) {
-          name = real;
           b.bound = real.compare(0, 3, "SAM") == 0;  // the sample driver's module
+          otherDriver = boundName != nullptr && !b.bound;
         }
       }
     }
   }
   if (!b.bound) {
-    std::string message = "DBMS " + name + " is not supported in your current installation.";
+    std::string message =
+        otherDriver ? "DBMS " + name + " cannot replace DBMS " + boundName +
+                          " before the database interface is shut down."
+                    : "DBMS " + name + " is not supported in your current installation.";
     // The error text holds 254 bytes and its terminator; a cut never leaves
     // a lone lead byte at the end.
     if (message.size() > 254) {

@@ -19,7 +19,8 @@ size_t CharBytes(const std::string& text, size_t at, bool doubleByte);
 // characters.
 std::string UpperCased(std::string text, bool doubleByte);
 
-// What the module makes of a connection's DBMS name on its first request.
+// What the module makes of a connection's DBMS name on its first request,
+// or of a later connect's on a connection bound to the sample driver.
 struct Binding {
   bool nameTaken = false;  // the driver part was upper-cased in place
   size_t realStart = 0;
@@ -29,5 +30,8 @@ struct Binding {
 };
 
 // `source` is the DBMS name; `terminated` is false for a name that fills its
-// room in the request block without a terminator.
-Binding ModelBinding(const std::string& source, bool terminated, bool doubleByte);
+// room in the request block without a terminator, and `after` is then the
+// byte behind that room. `boundName` is the real DBMS name that a later
+// connect's connection is bound by, or null for a first request.
+Binding ModelBinding(const std::string& source, bool terminated, bool doubleByte, char after = 0,
+                     const char* boundName = nullptr);

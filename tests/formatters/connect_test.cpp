@@ -79,10 +79,16 @@ TEST_F(ConnectTest, ConnectWritesThePresentParametersInItsOrder) {
   }
 }
 
+// On a connection's later connect: its first one, without a name, binds no
+// driver and writes no connect lines. The later one is refused as well, but
+// only once the trace shows what it asked for.
 TEST_F(ConnectTest, ConnectWritesAnEmptyDbmsNameAsItIs) {
   request.HeldText(BlockField::DbmsName, "");
   SendAsBuilt(DBI_CONNECT);
-  EXPECT_TRUE(SameBytes(Line("CONNECT TO :") + kTimed, SinceMark()));
+  EXPECT_TRUE(SameBytes(Line("CONNECT TO :") + Line("") +
+                            "\r\n Error 999 (rc -1) : DBMS \"\" is not supported in your current "
+                            "installation.",
+                        SinceMark()));
 }
 
 TEST_F(ConnectTest, DialogConnectWritesTheRecordsParametersInItsOrder) {
@@ -110,14 +116,14 @@ TEST_F(ConnectTest, DialogConnectWritesTheRecordsParametersInItsOrder) {
        {nullptr},
        {"DIALOG CONNECT:", "SERVER=srv"}},
       {"all present",
-       {"TRACE ODBC"},
+       {"TRACE SAMPLE"},
        {"u"},
        {"log"},
        {"srv"},
        {"sales"},
        {"RR"},
        {"DisableBind=1"},
-       {"DIALOG CONNECT TO TRACE ODBC:", "USERID=u", "LOGID=log", "SERVER=srv", "DATA=sales",
+       {"DIALOG CONNECT TO TRACE SAMPLE:", "USERID=u", "LOGID=log", "SERVER=srv", "DATA=sales",
         "LOCK=RR", "DBPARM=DisableBind=1"}},
   };
   for (const Case& c : cases) {
@@ -174,7 +180,8 @@ TEST_F(ConnectTest, LongParametersReachTheTraceWhole) {
   std::string server = std::string(1200, 's') + "\x82\xa0";
   request.TextPointer(BlockField::Database, database).TextPointer(BlockField::Server, server);
   unsigned char* dialog = request.Record(DialogField::Size);
-  std::string dbmsName = std::string(2000, 'n');
+  // A name that the host maps to the connection's own driver.
+  std::string dbmsName = "TRACE SAM" + std::string(2000, 'N');
   PutPointer(dialog, DialogField::DbmsName, request.Keep(dbmsName));
   PutPointer(dialog, DialogField::Data, request.Keep(database));
   request.Pointer(BlockField::SecondArgument, dialog);

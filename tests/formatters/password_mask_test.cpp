@@ -86,9 +86,36 @@ TEST_F(PasswordMaskTest, PasswordValuesAreMaskedAndEverythingElseStays) {
       {"ConnectString='PWD=se,X=1;UID=u'", "ConnectString='PWD=********;UID=u'"},
       {"ConnectString=\"PWD=a,b\",PWD=c,d", "ConnectString=\"PWD=********\",PWD=********"},
       {"PWD='a,b',X=1", "PWD='********',X=1"},
-      // Not password keys.
+      // Not password keys: a key is whole, after a separator, white space
+      // or the opening quote of a quoted value.
       {"XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD", "XPWD=a;PWDX=b;MyPassword=c;UID=pwd;PWD"},
+      {"X-PWD=notsecret;My.Password=x;PWD=s", "X-PWD=notsecret;My.Password=x;PWD=********"},
+      {"UID=u PWD=x;\r\nPassword=y", "UID=u PWD=********;\r\nPassword=********"},
       {"Name=O'Brien;PWD=x", "Name=O'Brien;PWD=********"},
+  };
+  ExpectMasked(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A driver reads an ODBC connect string's attribute up to the next ";": in
+// one, a comma never ends a password, nor does a quote.
+TEST_F(PasswordMaskTest, InAnOdbcConnectStringAPasswordRunsToTheNextSemicolon) {
+  const MaskCase cases[] = {
+      {"DSN=d;PWD=a,b=c;UID=u", "DSN=d;PWD=********;UID=u"},
+      {"DRIVER={x};Pwd = a,b=c", "DRIVER={x};Pwd = ********"},
+      // The key that decides may come after the password, after a comma,
+      // in any case, with blanks before its "=".
+      {"PWD=a,b=c;dsn = d", "PWD=********;dsn = d"},
+      {"PWD=a,DSN=d", "PWD=********"},
+      {"Driver={SQL; Server};PWD={a;b}}c},x=1;UID=u", "Driver={SQL; Server};PWD={********};UID=u"},
+      {"DSN=d;PWD='a;b',c=1;UID=u", "DSN=d;PWD='********';UID=u"},
+      {"DSN=d;Desc='x;PWD=a,b=c';UID=u", "DSN=d;Desc='x;PWD=********;UID=u"},
+      // Not ODBC connect strings: the host's own parameters, where a comma
+      // before another key ends the password.
+      {"XDSN=d;MyDriver=e;DSNX=f;PWD=a,X=1", "XDSN=d;MyDriver=e;DSNX=f;PWD=********,X=1"},
+      {"ConnectString='DSN=x;PWD=a,b=c',DisableBind=1",
+       "ConnectString='DSN=x;PWD=********',DisableBind=1"},
+      {"ConnectString='DSN=x',PWD=secret,DisableBind=1",
+       "ConnectString='DSN=x',PWD=********,DisableBind=1"},
   };
   ExpectMasked(cases, sizeof cases / sizeof cases[0]);
 }
@@ -135,11 +162,43 @@ TEST_F(PasswordMaskTest, DoubleByteCharactersAreSteppedOverWhole) {
   ExpectMasked(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A lead byte without a valid trail byte is a character alone: the ";", ","
+// or blank after it still ends what stands before it.
+TEST_F(PasswordMaskTest, DoubleByteLoneLeadBytesLeaveTheDelimiterAfterThemWhole) {
+  ASSERT_EQ(932u, GetACP());
+  const MaskCase cases[] = {
+      {"UID=\x83;PWD=leak932;Host=h34", "UID=\x83;PWD=********;Host=h34"},
+      {"UID=\x83,PWD=leak932,Host=h34", "UID=\x83,PWD=********,Host=h34"},
+      {"UID=\x83 PWD=leak932", "UID=\x83 PWD=********"},
+      {"UID=\x9F\tPWD=leak932", "UID=\x9F\tPWD=********"},
+      // 0x7F and 0xFD are not trail bytes either.
+      {"UID=\x83\x7F;PWD=leak932", "UID=\x83\x7F;PWD=********"},
+      {"UID=\xE0\xFD;PWD=leak932", "UID=\xE0\xFD;PWD=********"},
+      // Inside a value, too: the password ends where it does.
+      {"PWD=ab\x83;UID=u", "PWD=********;UID=u"},
+      {"PWD=ab\x83,X=1", "PWD=********,X=1"},
+      {"ConnectString='PWD=a\x83',X=1", "ConnectString='PWD=********',X=1"},
+      {"PWD='a\x83';UID=u", "PWD='********';UID=u"},
+  };
+  ExpectMasked(cases, sizeof cases / sizeof cases[0]);
+
+  // The dialog connect's parameters the same way.
+  unsigned char* dialog = request.Record(DialogField::Size);
+  PutPointer(dialog, DialogField::DbParm, request.Keep("UID=\x83;PWD=leak932;Host=h34"));
+  request.Pointer(BlockField::SecondArgument, dialog);
+  Mark();
+  SendAsBuilt(DBI_DIALOG_CONNECT);
+  EXPECT_TRUE(SameBytes(
+      Line("DIALOG CONNECT:") + Line("DBPARM=UID=\x83;PWD=********;Host=h34") + kTimed,
+      SinceMark()));
+}
+
 // The same bytes in a single-byte code page are single characters.
 TEST_F(PasswordMaskTest, SingleByteCodePageTakesEveryByteAsACharacter) {
   const MaskCase cases[] = {
       {"PWD={a\x83\x7D", "PWD={********}"},
-      {"K=\x83PWD=abc", "K=\x83PWD=********"},
+      // A key after a character that is not a separator is no whole key.
+      {"K=\x83PWD=abc", "K=\x83PWD=abc"},
   };
   ExpectMasked(cases, sizeof cases / sizeof cases[0]);
 }
