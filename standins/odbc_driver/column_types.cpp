@@ -39,10 +39,6 @@ bool IsCharacterSqlType(int sqlType) {
          sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR || sqlType == SQL_WLONGVARCHAR;
 }
 
-bool IsIntervalSqlType(int sqlType) {
-  return sqlType >= SQL_INTERVAL_YEAR && sqlType <= SQL_INTERVAL_MINUTE_TO_SECOND;
-}
-
 // The host type of the SQL type alone.
 int32_t TypeOfSqlType(const DescribedColumn& column) {
   switch (column.sqlType) {
@@ -57,7 +53,7 @@ int32_t TypeOfSqlType(const DescribedColumn& column) {
       return HostType::Decimal;
     case SQL_NUMERIC:
     case SQL_DECIMAL:
-      return column.columnSize <= kDecimalDigits ? HostType::Decimal : HostType::VChar;
+      return HostType::Decimal;  // a text where it has more digits than a host decimal
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
@@ -141,23 +137,41 @@ HostColumnType ChooseHostColumnType(const DescribedColumn& column) {
       open == std::string::npos ? 0 : sscanf(name.c_str() + open, "(%u , %u", &precision, &scale);
   if (fields >= 1) type.precision = precision;
   if (fields == 2) type.scale = scale;
-  if (hostType == HostType::Decimal) {
+  // A text's length: the declared one, else the described size.
+  unsigned long textLength = fields >= 1 ? precision : column.columnSize;
+
+  if (type.hostType == HostType::Decimal && type.precision > kDecimalDigits) {
+    // More digits than a host decimal holds: the text, with a sign and a point.
+    type.hostType = HostType::VChar;
+    textLength = type.precision + 2;
+  }
+  if (type.hostType == HostType::Decimal) {
     bool describedExactly = column.sqlType == SQL_DECIMAL || column.sqlType == SQL_NUMERIC ||
                             column.sqlType == SQL_BIGINT || column.sqlType == SQL_INTEGER;
     type.scaleDeclared = (fields == 2 || describedExactly) && type.scale <= 28;
   }
 
-  if (IsText(hostType)) {
-    unsigned long length = fields >= 1 ? precision : column.columnSize;
+  if (IsText(type.hostType)) {
     // Long texts and binary values are held whole, whatever size the driver
     // guesses for them (the SQLite driver 255 for a BLOB, the PostgreSQL
     // driver 8190 for a TEXT).
-    if (hostType == HostType::LongString || hostType == HostType::Blob) length = kLongestValue;
-    if (column.sqlType == SQL_GUID) length = kGuidTextLength;
-    if (IsIntervalSqlType(column.sqlType) && length == 0) length = kLongestValue;
-    type.length = static_cast<int32_t>(std::min(std::max(length, 1ul), kLongestValue));
+    if (type.hostType == HostType::LongString || type.hostType == HostType::Blob) {
+      textLength = kLongestValue;
+    }
+    if (column.sqlType == SQL_GUID) textLength = kGuidTextLength;
+    type.length = static_cast<int32_t>(std::min(std::max(textLength, 1ul), kLongestValue));
   } else {
-    type.length = ValueSize(hostType);
+    type.length = ValueSize(type.hostType);
   }
   return type;
+}
+
+std::string GuidText(const SQLGUID& guid) {
+  char text[40];
+  _snprintf(text, sizeof text - 1, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+            static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+            guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+            guid.Data4[6], guid.Data4[7]);
+  text[sizeof text - 1] = 0;
+  return text;
 }

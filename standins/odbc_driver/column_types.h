@@ -9,6 +9,10 @@
 // PostgreSQL driver gives MONEY as a float with a currency sign in its text
 // and may give a BOOLEAN as the varchar "1" or "0".
 
+#include <windows.h>
+
+#include <sql.h>
+#include <sqlext.h>
 #include <stdint.h>
 
 #include <string>
@@ -37,3 +41,8 @@ struct DescribedColumn {
 const unsigned long kLongestValue = 1048576;
 
 HostColumnType ChooseHostColumnType(const DescribedColumn& column);
+
+// The text of a GUID as a DBMS writes it, in lower-case hexadecimal digits:
+// "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11". Read as text, the PostgreSQL
+// driver writes it in capitals.
+std::string GuidText(const SQLGUID& guid);

@@ -1,7 +1,6 @@
 #include "result_columns.h"
 
 #include <sqlext.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -73,17 +72,6 @@ SQLRETURN ReadValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, 
       return SQL_SUCCESS;
     }
   }
-}
-
-// The text of a GUID as the DBMS writes it: lower-case hexadecimal digits.
-std::string GuidText(const SQLGUID& guid) {
-  char text[40];
-  _snprintf(text, sizeof text - 1, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-            static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-            guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-            guid.Data4[6], guid.Data4[7]);
-  text[sizeof text - 1] = 0;
-  return text;
 }
 
 }  // namespace
@@ -171,7 +159,6 @@ SQLRETURN ResultColumns::LoadColumn(SQLHSTMT statement, size_t index, bool* cut)
   SQLUSMALLINT number = static_cast<SQLUSMALLINT>(index + 1);
 
   if (column.dbmsType == static_cast<uint32_t>(SQL_GUID)) {
-    // Read as text, the PostgreSQL driver writes a GUID in capitals.
     SQLGUID guid;
     SQLLEN length = 0;
     SQLRETURN result = SQLGetData(statement, number, SQL_C_GUID, &guid, sizeof guid, &length);
