@@ -45,11 +45,19 @@ void LineChunk::Read(std::uint64_t from, std::uint64_t to, std::uint64_t number,
   if (cutLine) {
     if (from > begin || to <= begin) return;
     Line line;
-    line.crlf = size > 0 && bytes[size - 1] == '\r';
-    line.text = std::string_view(bytes.data(), line.crlf ? size - 1 : size);
+    std::size_t kept = size;
+    line.crlf = kept > 0 && bytes[kept - 1] == '\r';
+    if (line.crlf) {
+      --kept;
+      if (kept > 0 && bytes[kept - 1] == '\r') --kept;  // as the line reader ends it
+    }
+    line.text = std::string_view(bytes.data(), kept);
     line.number = number;
     line.offset = begin;
     line.cut = true;
+    // The whole line, without its line end: the LF, and the CRs the kept
+    // tail ends in.
+    line.length = end - begin - (cutLineEnded ? 1 : 0) - (size - kept);
     line.unended = !cutLineEnded;
     line.highBytes = HasHighByte(line.text);
     visitor.OnLine(line);

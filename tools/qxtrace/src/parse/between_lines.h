@@ -45,7 +45,6 @@ struct BetweenLines {
   // The banner's lines are held until all three are seen.
   int bannerLines = 0;
   HeldLine held[2];
-  bool bannerSeen = false;  // the next prefixed line starts a connection
 
   // Adds `delta` to every line number it holds (see ShiftLines).
   void ShiftLines(std::uint64_t delta) {

@@ -129,8 +129,8 @@ const PieceHeads& TraceParser::Heads() const {
 // for any other line.
 inline bool TraceParser::FeedCommonLine(const Line& line, std::string_view body) {
   ConnectionParse* const c = lastConnection_;
-  if (c == nullptr || lastAddress_ != prefixAddress_ || between_.bannerSeen ||
-      between_.textConnection != nullptr || body.empty()) {
+  if (c == nullptr || lastAddress_ != prefixAddress_ || between_.textConnection != nullptr ||
+      body.empty()) {
     return false;
   }
   const OpenRequest& r = c->request;
@@ -193,11 +193,12 @@ void TraceParser::Feed(const Line& line) {
       return;
     }
     if (between_.bannerLines == 2 && IsBannerRule(text)) {
-      // A banner: the next prefixed line is the first of a connection.
+      // A banner. It starts no connection by itself: the connection it
+      // announces starts at its connect line (or fails in the "not
+      // supported" line), and other connections may write before that.
       between_.bannerLines = 0;
       FinishText();
       between_.continues = Continues::kNothing;
-      between_.bannerSeen = true;
       // A group ends: the banner's lines and those after it have no connection.
       if (piece_ != nullptr) {
         piece_->EndRange(between_.held[0].offset, between_.held[0].number, true);
@@ -251,6 +252,8 @@ void TraceParser::FlushPendingEmpty() {
 
 void TraceParser::FeedOrdinary(const Line& line) {
   lineOffset_ = line.offset;
+  // A text on a line too long to keep whole is as long as the whole line.
+  lineDropped_ = line.cut && line.length > line.text.size() ? line.length - line.text.size() : 0;
   const std::string_view text = line.text;
   std::uint64_t address = 0;
   std::string_view body;
@@ -267,6 +270,7 @@ void TraceParser::FeedOrdinary(const Line& line) {
   } else {
     FeedUnprefixed(line);
   }
+  lineDropped_ = 0;
   between_.lastCrlf = line.crlf;
 }
 
@@ -287,7 +291,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     const std::string_view lineEnd = between_.lastCrlf ? "\r\n" : "\n";
     AppendBounded(c.text, lineEnd, kTextLimit);
     AppendBounded(c.text, text, kTextLimit);
-    c.textBytes += lineEnd.size() + text.size();
+    c.textBytes += lineEnd.size() + text.size() + lineDropped_;
     ApplyPieces(&c, pieces_, count, false, line.number);
     if (count > 0) between_.continues = Continues::kNothing;
     return;
@@ -297,7 +301,6 @@ void TraceParser::FeedUnprefixed(const Line& line) {
   if (IsUnsupportedDbmsLine(text)) {
     // The connection the banner announced failed before its first request:
     // the host's request got return code 999 and this text.
-    between_.bannerSeen = false;
     between_.continues = Continues::kNothing;
     KeptText kept;
     KeepCollapsed(text, errorScratch_, kept);
@@ -604,7 +607,7 @@ bool TraceParser::IsRequestLine(std::string_view body) const {
 // ---- Connections and requests
 
 ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t number) {
-  if (!between_.bannerSeen && lastConnection_ != nullptr && lastAddress_ == address) {
+  if (lastConnection_ != nullptr && lastAddress_ == address) {
     if (piece_ != nullptr) StartGroup(*lastConnection_);
     return *lastConnection_;
   }
@@ -616,14 +619,9 @@ ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t 
     c.inPiece.guessing = piece_ != nullptr;
     StartConnection(c, number);
     if (piece_ != nullptr) StartGroup(c);
-  } else {
-    if (piece_ != nullptr) StartGroup(c);
-    if (between_.bannerSeen) {
-      EndConnection(c);
-      StartConnection(c, number);
-    }
+  } else if (piece_ != nullptr) {
+    StartGroup(c);
   }
-  between_.bannerSeen = false;
   lastConnection_ = &c;
   lastAddress_ = address;
   return c;
@@ -754,7 +752,7 @@ void TraceParser::StartText(ConnectionParse& c, std::string_view text) {
   c.textOpen = true;
   c.text.clear();
   AppendBounded(c.text, text, kTextLimit);
-  c.textBytes = text.size();
+  c.textBytes = text.size() + lineDropped_;
   c.statementLine = c.request.line;
   c.binds.Clear();
   c.bindsLine = 0;
