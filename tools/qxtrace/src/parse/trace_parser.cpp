@@ -130,7 +130,7 @@ const PieceHeads& TraceParser::Heads() const {
 inline bool TraceParser::FeedCommonLine(const Line& line, std::string_view body) {
   ConnectionParse* const c = lastConnection_;
   if (c == nullptr || lastAddress_ != prefixAddress_ || between_.textConnection != nullptr ||
-      body.empty()) {
+      between_.heldError.connection != nullptr || body.empty()) {
     return false;
   }
   const OpenRequest& r = c->request;
@@ -198,6 +198,7 @@ void TraceParser::Feed(const Line& line) {
       // supported" line), and other connections may write before that.
       between_.bannerLines = 0;
       FinishText();
+      CountHeldError();
       between_.continues = Continues::kNothing;
       // A group ends: the banner's lines and those after it have no connection.
       if (piece_ != nullptr) {
@@ -280,6 +281,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     // The input ends inside a line's prefix (its writer stopped there): the
     // start of a line nothing can be known of, not more of the text before.
     FinishText();
+    CountHeldError();
     between_.continues = Continues::kNothing;
     if (Model* sink = GroupSink()) sink->CountUnparsedLine();
     return;
@@ -301,9 +303,12 @@ void TraceParser::FeedUnprefixed(const Line& line) {
   if (IsUnsupportedDbmsLine(text)) {
     // The connection the banner announced failed before its first request:
     // the host's request got return code 999 and this text.
+    CountHeldError();
     between_.continues = Continues::kNothing;
+    CollapsedText collapsed;
+    collapsed.Add(text, false);
     KeptText kept;
-    KeepCollapsed(text, errorScratch_, kept);
+    collapsed.KeepInto(kept);
     ErrorFacts error;
     error.code = 999;
     error.hasDbmsCode = true;
@@ -315,9 +320,19 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     return;
   }
   ConnectionParse* c = between_.continuesConnection;
+  if (between_.continues == Continues::kErrorText && c != nullptr) {
+    // The driver's error text goes on: the whole line is more of it.
+    HeldError& held = between_.heldError;
+    if (held.connection == c) {
+      held.text.Add(text, true);
+    } else {
+      c->request.errorText.Add(text, true);
+    }
+    return;
+  }
   if (between_.continues != Continues::kNothing && c != nullptr) {
-    // A procedure's parameter lines, or a value, a message or an error text
-    // that holds a line break.
+    // A procedure's parameter lines, or a value or a message that holds a
+    // line break.
     const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
     ApplyPieces(c, pieces_, count, false, line.number);
     if (count > 0) between_.continues = Continues::kNothing;
@@ -330,6 +345,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
 
 void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body) {
   FinishText();
+  CountHeldError();
   ConnectionParse& c = ConnectionAt(address, line.number);
   const int count = TakeSuffixPieces(body, pieces_, kMaxPieces);
   if (body.empty() && count == 0) {
@@ -485,22 +501,41 @@ void TraceParser::FeedError(ConnectionParse& c, const ErrorLine& error, std::uin
     if (error.code != 100) {
       r.failed = true;
       r.error = error;
-      KeepCollapsed(error.text, errorScratch_, r.errorText);
+      r.errorText.Clear();
+      r.errorText.Add(error.text, false);
       r.errorNumber = number;
+      // The lines up to the next prefixed one are more of its text.
+      between_.continues = Continues::kErrorText;
     }
     return;
   }
   // Return code 100 is the end of the rows, not an error.
   if (error.code == 100) return;
-  KeptText kept;
-  KeepCollapsed(error.text, errorScratch_, kept);
+  // It counts once the lines that continue its text are read.
+  HeldError& held = between_.heldError;
+  held.connection = &c;
+  held.code = error.code;
+  held.hasDbmsCode = error.hasDbmsCode;
+  held.dbmsCode = error.dbmsCode;
+  held.text.Clear();
+  held.text.Add(error.text, false);
+  held.number = number;
+  between_.continues = Continues::kErrorText;
+}
+
+void TraceParser::CountHeldError() {
+  HeldError& held = between_.heldError;
+  if (held.connection == nullptr) return;
+  ConnectionParse& c = *held.connection;
+  held.connection = nullptr;
+  held.text.KeepInto(closingErrorText_);
   ErrorFacts facts;
-  facts.code = error.code;
-  facts.hasDbmsCode = error.hasDbmsCode;
-  facts.dbmsCode = error.dbmsCode;
-  facts.text = &kept;
+  facts.code = held.code;
+  facts.hasDbmsCode = held.hasDbmsCode;
+  facts.dbmsCode = held.dbmsCode;
+  facts.text = &closingErrorText_;
   facts.file = file_;
-  facts.line = number;
+  facts.line = held.number;
   if (Model* sink = SinkOf(c)) sink->OnErrorOutsideRequest(c.connection, facts);
 }
 
@@ -730,7 +765,8 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
     error.code = r.error.code;
     error.hasDbmsCode = r.error.hasDbmsCode;
     error.dbmsCode = r.error.dbmsCode;
-    error.text = &r.errorText;
+    r.errorText.KeepInto(closingErrorText_);
+    error.text = &closingErrorText_;
     error.file = file_;
     error.line = r.errorNumber;
     facts.error = &error;
@@ -851,6 +887,7 @@ void TraceParser::FinishGroup(std::uint64_t nextLine) {
   if (between_.bannerLines > 0) ReplayHeldBanner();
   if (between_.pendingEmpty != nullptr) FlushPendingEmpty();
   FinishText();
+  CountHeldError();
 }
 
 void TraceParser::ShiftLines(std::uint64_t delta) {

@@ -85,6 +85,7 @@ class TraceParser {
   bool FeedDetail(ConnectionParse& c, std::string_view body, std::uint64_t number);
   void ReplayHeldBanner();
   void FlushPendingEmpty();
+  void CountHeldError();
 
   ConnectionParse& ConnectionAt(std::uint64_t address, std::uint64_t number);
   void StartConnection(ConnectionParse& c, std::uint64_t number);
@@ -136,11 +137,11 @@ class TraceParser {
   std::uint64_t lineDropped_ = 0;  // the bytes of the line being read that the reader dropped
   SuffixPiece pieces_[kMaxPieces];
   std::string bindScratch_;
-  std::string errorScratch_;  // an error text with its blanks collapsed
 
-  // The request being closed, and its error.
+  // The request being closed, and its error, or an error outside a request.
   RequestFacts closing_;
   ErrorFacts closingError_;
+  KeptText closingErrorText_;
 
   // Where the trace completes what it completes now (RequestFacts).
   std::uint64_t closedLine_ = 0;
