@@ -16,7 +16,7 @@ class PlainFileSource : public ByteSource {
 
  private:
   int descriptor_ = -1;
-  bool regular_ = false;  // a regular file, read up to its size at the opening
+  bool regular_ = false;  // a regular file, read up to its size at the opening, or shorter: truncated
   std::uint64_t size_ = 0;
   std::uint64_t left_ = 0;
   std::string error_;

@@ -8,17 +8,19 @@
 namespace qxtrace {
 
 bool FileLines::Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                     LineVisitor& visitor, std::string& error) {
-  return ReadLines(begin, end, firstLine, visitor, error, false);
+                     LineVisitor& visitor, std::uint64_t& readTo, std::string& error) {
+  return ReadLines(begin, end, firstLine, visitor, readTo, error, false);
 }
 
 bool FileLines::ReadFirst(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                          LineVisitor& visitor, std::string& error) {
-  return ReadLines(begin, end, firstLine, visitor, error, true);
+                          LineVisitor& visitor, std::uint64_t& readTo, std::string& error) {
+  return ReadLines(begin, end, firstLine, visitor, readTo, error, true);
 }
 
 bool FileLines::ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                          LineVisitor& visitor, std::string& error, bool first) {
+                          LineVisitor& visitor, std::uint64_t& readTo, std::string& error,
+                          bool first) {
+  readTo = begin;
   FileRangeSource file;
   if (!file.Open(path_, begin - base_, end - base_, error)) return false;
   CountedSource counted(file, first ? progress_ : nullptr);
@@ -33,6 +35,7 @@ bool FileLines::ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t 
   reader.NumberFrom(firstLine);
   Line line;
   while (reader.Next(line)) visitor.OnLine(line);
+  readTo = reader.EndOffset();
   if (reader.Failed()) {
     error = reader.Error();
     return false;
