@@ -118,7 +118,6 @@ TEST(Limits, DiffOfAHugeChange) {
       << text.out;
 }
 
-
 // A statement text on a line longer than the reader keeps whole (4 MiB):
 // the example says how long the whole text is, not how much was kept; on
 // one thread and on several, from a file and from a stream.
@@ -127,10 +126,9 @@ TEST(Limits, ALineTooLongToKeepGivesItsWholeLength) {
   const std::string oneLine = "SELECT '" + literal + "' FROM T";
   const std::string first = "UPDATE T SET A = 1";
   const std::string second = "  WHERE B = '" + literal + "y'";
-  const std::string bytes = Trace({kA + "PREPARE:", kA + oneLine + " (1.000 MilliSeconds)",
-                                   kA + "PREPARE:", kA + first,
-                                   second + " (2.000 MilliSeconds)",
-                                   kA + "COMMIT: (1.000 MilliSeconds)"});
+  const std::string bytes =
+      Trace({kA + "PREPARE:", kA + oneLine + " (1.000 MilliSeconds)", kA + "PREPARE:", kA + first,
+             second + " (2.000 MilliSeconds)", kA + "COMMIT: (1.000 MilliSeconds)"});
   const std::string plain = TestTempPath("long.trace");
   WriteFileBytes(plain, bytes);
   const std::string gzip = TestTempPath("long.trace.gz");
@@ -152,8 +150,7 @@ TEST(Limits, ALineTooLongToKeepGivesItsWholeLength) {
           if (example.rfind(start, 0) != 0) continue;
           found = true;
           const std::string end = " (" + std::to_string(length) + " bytes in all)";
-          EXPECT_EQ(example.substr(example.size() - end.size()), end)
-              << input << " -j " << threads;
+          EXPECT_EQ(example.substr(example.size() - end.size()), end) << input << " -j " << threads;
         }
         EXPECT_TRUE(found) << start;
       }

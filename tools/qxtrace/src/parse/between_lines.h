@@ -1,9 +1,9 @@
 // What the parser keeps from one line to the next besides its connections:
 // what an unprefixed line may continue, whose statement text still grows,
 // an empty line that may start an error, an error whose text may still
-// grow, the banner's lines held. One
-// record, so that the reader of a file in pieces takes it and hands it on
-// whole (parse/piece_handoff.h): a field added here goes with it.
+// grow, the banner's lines held. One record, so that the reader of a file
+// in pieces takes it and hands it on whole (parse/piece_handoff.h): a
+// field added here goes with it.
 #pragma once
 
 #include <cstdint>

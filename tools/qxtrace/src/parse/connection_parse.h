@@ -38,8 +38,8 @@ struct OpenRequest {
   bool errorLine = false;    // an error line followed, return code 100 included
   bool failed = false;       // an error line other than return code 100
   std::int64_t affected = 0;
-  ErrorLine error;  // its codes (its text is the line's, gone by now)
-  CollapsedText errorText;  // with the lines that continue it
+  ErrorLine error;                // its codes (its text is the line's, gone by now)
+  CollapsedText errorText;        // with the lines that continue it
   std::uint64_t errorNumber = 0;  // the error line's line number
   std::string arguments;          // the title line's text after the title, to know it again
 

@@ -114,9 +114,7 @@ class TraceParser {
                                                               : &model_;
   }
   // A group of `c` starts at the line being read (a piece's parser only).
-  void StartGroup(ConnectionParse& c) {
-    piece_->StartGroup(c, lineOffset_, closedLine_, model_);
-  }
+  void StartGroup(ConnectionParse& c) { piece_->StartGroup(c, lineOffset_, closedLine_, model_); }
 
   Model& model_;
   std::uint32_t file_;

@@ -474,9 +474,8 @@ TEST(TruncatedWhileRead, TheReportIsOfWhatWasRead) {
                                   std::to_string(keep) + " bytes"),
                   std::string::npos)
             << where << ": " << result.err;
-        EXPECT_EQ(FirstDifference(expected, result.out + "--- JSON lines\n" +
-                                                ReadFileBytes(lines) + "--- page\n" +
-                                                ReadFileBytes(page)),
+        EXPECT_EQ(FirstDifference(expected, result.out + "--- JSON lines\n" + ReadFileBytes(lines) +
+                                                "--- page\n" + ReadFileBytes(page)),
                   "")
             << where;
       }
