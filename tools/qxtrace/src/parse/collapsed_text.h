@@ -1,9 +1,10 @@
 // An error text read line by line: a driver's text may run over several
 // lines, each after the error line as the module writes it. Each run of
-// blanks is one blank and none stands at its ends, as KeepCollapsed makes
-// of a whole text, and the line breaks are blanks too; it keeps what
-// KeptText keeps (its first bytes, its length, a hash of the whole once
-// longer), in bounded memory however long the text grows.
+// blanks (spaces, tabs, line ends, the line breaks between its lines) is
+// one space and none stands at its ends, so that error texts that differ
+// only in their blanks are one text; it keeps what KeptText keeps (its
+// first bytes, its length, a hash of the whole once longer), in bounded
+// memory however long the text grows.
 #pragma once
 
 #include <cstdint>

@@ -37,12 +37,9 @@ TEST(CollapsedText, LinesJoinAsOneCollapsedText) {
     EXPECT_EQ(kept.length, std::string(c.joined).size());
     EXPECT_FALSE(kept.Cut());
     // As one line holding it all gives it.
-    std::string scratch;
-    KeptText whole;
     std::string oneLine;
     for (const std::string& line : c.lines) oneLine += line + "\r\n";
-    KeepCollapsed(oneLine, scratch, whole);
-    EXPECT_EQ(kept, whole) << c.joined;
+    EXPECT_EQ(FromLines({oneLine}), kept) << c.joined;
   }
 }
 
