@@ -31,6 +31,29 @@ TEST_P(GoldenReport, TextAndJsonAreTheExpectedBytes) {
   }
 }
 
+// Every line of a fixture ended by CR CR LF, as a write cut between the CR
+// and the LF that open a line leaves it: the same report, on one thread
+// and in pieces.
+TEST_P(GoldenReport, ALoneCrBeforeEachLineEndChangesNothing) {
+  std::string bytes = ReadFileBytes(GetParam().args.front());
+  std::string doubled;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') doubled += '\r';
+    doubled += bytes[at];
+  }
+  std::vector<std::string> args = GetParam().args;
+  args.front() = TestTempPath("cr.trace");
+  WriteFileBytes(args.front(), doubled);
+  args.push_back("--json");
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {"-j", threads});
+    const RunResult result = RunInProcess(run);
+    EXPECT_EQ(FirstDifference(ReadFileBytes(GetParam().Expected(true)), result.out), "")
+        << "-j " << threads;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, testing::ValuesIn(LoadGoldenCases()),
                          [](const testing::TestParamInfo<GoldenCase>& info) {
                            return info.param.name;

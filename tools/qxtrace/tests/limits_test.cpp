@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "support/run_in_process.h"
 
@@ -115,6 +116,48 @@ TEST(Limits, DiffOfAHugeChange) {
   EXPECT_NE(Squeezed(text.out).find(" +29999999999998.970 +2999999999999897.0% SELECT ?\n"),
             std::string::npos)
       << text.out;
+}
+
+// A statement text on a line longer than the reader keeps whole (4 MiB):
+// the example says how long the whole text is, not how much was kept; on
+// one thread and on several, from a file and from a stream.
+TEST(Limits, ALineTooLongToKeepGivesItsWholeLength) {
+  const std::string literal(std::size_t(5) << 20, 'x');
+  const std::string oneLine = "SELECT '" + literal + "' FROM T";
+  const std::string first = "UPDATE T SET A = 1";
+  const std::string second = "  WHERE B = '" + literal + "y'";
+  const std::string bytes =
+      Trace({kA + "PREPARE:", kA + oneLine + " (1.000 MilliSeconds)", kA + "PREPARE:", kA + first,
+             second + " (2.000 MilliSeconds)", kA + "COMMIT: (1.000 MilliSeconds)"});
+  const std::string plain = TestTempPath("long.trace");
+  WriteFileBytes(plain, bytes);
+  const std::string gzip = TestTempPath("long.trace.gz");
+  gzFile file = gzopen(gzip.c_str(), "wb");
+  gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+  gzclose(file);
+  const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+      {"SELECT '", oneLine.size()}, {"UPDATE T", first.size() + 2 + second.size()}};
+  for (const std::string& input : {plain, gzip}) {
+    for (const char* threads : {"1", "3"}) {
+      const RunResult result = RunInProcess({"--json", "-j", threads, input});
+      ASSERT_EQ(result.code, 0) << result.err;
+      const nlohmann::json report = nlohmann::json::parse(result.out);
+      ASSERT_EQ(report["statements"].size(), 2u);
+      for (const auto& [start, length] : expected) {
+        bool found = false;
+        for (const nlohmann::json& s : report["statements"]) {
+          const std::string example = s["example"];
+          if (example.rfind(start, 0) != 0) continue;
+          found = true;
+          const std::string end = " (" + std::to_string(length) + " bytes in all)";
+          EXPECT_EQ(example.substr(example.size() - end.size()), end) << input << " -j " << threads;
+        }
+        EXPECT_TRUE(found) << start;
+      }
+      EXPECT_EQ(report["summary"]["unparsed_lines"], 0);
+      EXPECT_EQ(report["summary"]["total_ms"], 4.0);
+    }
+  }
 }
 
 }  // namespace

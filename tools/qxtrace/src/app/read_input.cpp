@@ -67,10 +67,12 @@ bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offs
   if (sized && settings.hooks != nullptr && settings.hooks->afterSize)
     settings.hooks->afterSize(path);
   if (settings.threads > 1 && sized) {
-    // The pieces are read up to the same size.
-    const bool read =
-        ReadFileInPieces(path, size, index, offset, model, settings.codePage, how, counts, error);
-    offset += size;
+    // The pieces are read up to the same size, or to where the file ends
+    // now when it was truncated since.
+    std::uint64_t end = offset;
+    const bool read = ReadFileInPieces(path, size, index, offset, model, settings.codePage, how,
+                                       counts, end, error);
+    offset = end;
     return read;
   }
   CountedSource source(*file, settings.progress);

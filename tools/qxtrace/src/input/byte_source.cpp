@@ -16,6 +16,11 @@ bool EndsWith(const std::string& text, const char* tail) {
 
 }  // namespace
 
+std::string TruncatedWhileRead(std::uint64_t offset) {
+  return "it was truncated while it was read: it ended after " + std::to_string(offset) +
+         " bytes, fewer than it had when it was opened";
+}
+
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string& error) {
   // Some systems open a folder and fail at the first read, others refuse
   // it as a file they may not read: neither says what it is.

@@ -27,6 +27,11 @@ class ByteSource {
   }
 };
 
+// Returns the complaint about a file that ended after `offset` bytes,
+// before the size it had when it was opened: it was truncated while it was
+// read (a log rotation by copy and truncate).
+std::string TruncatedWhileRead(std::uint64_t offset);
+
 // Opens the input named `path`: "-" is standard input (read through zlib,
 // which passes plain bytes through unchanged, so `zcat`-free piping works);
 // a name ending in ".gz" is read through zlib; anything else as a plain file.

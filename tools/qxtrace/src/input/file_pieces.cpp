@@ -60,6 +60,9 @@ bool ScanStretch(const std::string& path, Stretch& stretch, std::string& error) 
   std::unique_ptr<char[]> buffer(new char[kScan]);
   for (std::size_t room = kFirstScan;; room = room < kScan ? room * 2 : kScan) {
     const long got = source.Read(buffer.get(), room);
+    // A stretch the file no longer reaches holds no line end: the piece
+    // before it reads on to where the file ends, and says so.
+    if (got < 0 && source.Truncated()) return true;
     if (got < 0) {
       error = source.Error();
       return false;

@@ -18,6 +18,7 @@ bool FileRangeSource::Open(const std::string& path, std::uint64_t begin, std::ui
     error = std::strerror(errno);
     return false;
   }
+  at_ = begin;
   left_ = end > begin ? end - begin : 0;
   return true;
 }
@@ -29,9 +30,16 @@ long FileRangeSource::Read(char* into, std::size_t room) {
   for (;;) {
     const long got =
         static_cast<long>(QX_READ(descriptor_, into, static_cast<unsigned int>(chunk)));
-    if (got >= 0) {
+    if (got == 0) {
+      // The file is shorter than it was when its size was taken.
+      truncated_ = true;
+      error_ = TruncatedWhileRead(at_);
+      left_ = 0;
+      return -1;
+    }
+    if (got > 0) {
       left_ -= static_cast<std::uint64_t>(got);
-      if (got == 0) left_ = 0;  // the file is shorter than it was
+      at_ += static_cast<std::uint64_t>(got);
       return got;
     }
     if (errno == EINTR) continue;

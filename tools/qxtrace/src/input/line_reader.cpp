@@ -76,6 +76,7 @@ bool LineReader::NextOverlong(Line& line) {
       begin_ = end_;
       IndexFromBegin();
       Emit(line, base, end_, true, false, lineOffset, false);
+      line.length = read_ - lineOffset - (end_ - line.text.size());
       return true;
     }
     const void* found = std::memchr(base + before, '\n', end_ - before);
@@ -86,9 +87,12 @@ bool LineReader::NextOverlong(Line& line) {
       std::memmove(base + head, base + lineEnd - kKeptTail, kKeptTail);
       tail = kKeptTail;
     }
+    // The line's whole length, from where its line end stands in the input.
+    const std::uint64_t length = OffsetOf(base + lineEnd) - lineOffset;
     begin_ = lineEnd + 1;
     IndexFromBegin();
     Emit(line, base, head + tail, true, true, lineOffset, false);
+    line.length = length - (head + tail - line.text.size());
     return true;
   }
 }

@@ -24,6 +24,7 @@ struct Line {
   std::uint64_t offset = 0;  // of its first byte, counted from StartAt's offset
   bool crlf = false;         // ended with CR LF; false for LF alone or the input's end
   bool cut = false;          // longer than the reader keeps: its middle was dropped
+  std::uint64_t length = 0;  // of a cut line: its bytes in the input, its line end not counted
   bool highBytes = false;    // holds a byte of 0x80 or above (only those need the code page)
   bool unended = false;      // the input ended inside it: no LF followed
 };
@@ -79,7 +80,12 @@ class LineReader {
     line.offset = offset;
     line.unended = !ended;
     line.crlf = length > 0 && start[length - 1] == '\r';
-    if (line.crlf) --length;
+    if (line.crlf) {
+      --length;
+      // A write cut between the CR and the LF that open the next line
+      // leaves a lone CR before the next CR LF: it ends the line too.
+      if (length > 0 && start[length - 1] == '\r') --length;
+    }
     line.text = std::string_view(start, length);
     line.number = ++number_;
     line.cut = cut;

@@ -42,8 +42,14 @@ long PlainFileSource::Read(char* into, std::size_t room) {
   }
   for (;;) {
     const long got = static_cast<long>(QX_READ(descriptor_, into, chunk));
+    if (got == 0 && regular_) {
+      // Its end came before the size it had: what was read is a part of it.
+      error_ = TruncatedWhileRead(size_ - left_);
+      left_ = 0;
+      return -1;
+    }
     if (got >= 0) {
-      if (regular_) left_ = got == 0 ? 0 : left_ - static_cast<std::uint64_t>(got);
+      if (regular_) left_ -= static_cast<std::uint64_t>(got);
       return got;
     }
     if (errno == EINTR) continue;

@@ -16,7 +16,9 @@ class PlainFileSource : public ByteSource {
 
  private:
   int descriptor_ = -1;
-  bool regular_ = false;  // a regular file, read up to its size at the opening
+  // A regular file, read up to its size at the opening: one that ends
+  // before that was truncated since.
+  bool regular_ = false;
   std::uint64_t size_ = 0;
   std::uint64_t left_ = 0;
   std::string error_;

@@ -20,7 +20,7 @@ struct ErrorFacts {
   std::int64_t code = 0;
   bool hasDbmsCode = false;
   std::int64_t dbmsCode = 0;
-  const KeptText* text = nullptr;  // its blanks collapsed (KeepCollapsed); never null
+  const KeptText* text = nullptr;  // its blanks collapsed (parse/collapsed_text.h); never null
   std::uint32_t file = 0;          // where its line stands
   std::uint64_t line = 0;
 };

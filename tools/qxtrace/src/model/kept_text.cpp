@@ -11,10 +11,6 @@ namespace {
 // JSON lines show for a fingerprint.
 constexpr std::uint64_t kWholeSeed = 0x6b657074u;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 void AppendKept(std::string& to, std::string_view text) {
   if (to.size() >= kKeptTextBytes) return;
   to.append(text.substr(0, kKeptTextBytes - to.size()));
@@ -28,21 +24,6 @@ void Keep(std::string_view whole, KeptText& into) {
   into.wholeHash = whole.size() > kKeptTextBytes
                        ? XXH3_64bits_withSeed(whole.data(), whole.size(), kWholeSeed)
                        : 0;
-}
-
-void KeepCollapsed(std::string_view whole, std::string& scratch, KeptText& into) {
-  scratch.clear();
-  bool blank = false;
-  for (const char c : whole) {
-    if (IsBlank(c)) {
-      blank = !scratch.empty();
-      continue;
-    }
-    if (blank) scratch += ' ';
-    blank = false;
-    scratch += c;
-  }
-  Keep(scratch, into);
 }
 
 void AddToList(KeptText& list, std::string_view item) {

@@ -42,11 +42,6 @@ struct KeptText {
 // Keeps the start of `whole`, its length and, when cut, its hash.
 void Keep(std::string_view whole, KeptText& into);
 
-// Keeps `whole` with each run of blanks (spaces, tabs, line ends) made one
-// space and none at its ends: error texts that differ only in their blanks
-// are one text. `scratch` holds the collapsed whole on the way.
-void KeepCollapsed(std::string_view whole, std::string& scratch, KeptText& into);
-
 // Adds `item` to a list whose items are joined by ", " ("P1 LONG 7, P2
 // VCHAR 'x'"), as far as the list is kept; its length counts every item.
 void AddToList(KeptText& list, std::string_view item);

@@ -8,17 +8,19 @@
 namespace qxtrace {
 
 bool FileLines::Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                     LineVisitor& visitor, std::string& error) {
-  return ReadLines(begin, end, firstLine, visitor, error, false);
+                     LineVisitor& visitor, std::uint64_t& readTo, std::string& error) {
+  return ReadLines(begin, end, firstLine, visitor, readTo, error, false);
 }
 
 bool FileLines::ReadFirst(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                          LineVisitor& visitor, std::string& error) {
-  return ReadLines(begin, end, firstLine, visitor, error, true);
+                          LineVisitor& visitor, std::uint64_t& readTo, std::string& error) {
+  return ReadLines(begin, end, firstLine, visitor, readTo, error, true);
 }
 
 bool FileLines::ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                          LineVisitor& visitor, std::string& error, bool first) {
+                          LineVisitor& visitor, std::uint64_t& readTo, std::string& error,
+                          bool first) {
+  readTo = begin;
   FileRangeSource file;
   if (!file.Open(path_, begin - base_, end - base_, error)) return false;
   CountedSource counted(file, first ? progress_ : nullptr);
@@ -33,6 +35,7 @@ bool FileLines::ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t 
   reader.NumberFrom(firstLine);
   Line line;
   while (reader.Next(line)) visitor.OnLine(line);
+  readTo = reader.EndOffset();
   if (reader.Failed()) {
     error = reader.Error();
     return false;
@@ -45,11 +48,19 @@ void LineChunk::Read(std::uint64_t from, std::uint64_t to, std::uint64_t number,
   if (cutLine) {
     if (from > begin || to <= begin) return;
     Line line;
-    line.crlf = size > 0 && bytes[size - 1] == '\r';
-    line.text = std::string_view(bytes.data(), line.crlf ? size - 1 : size);
+    std::size_t kept = size;
+    line.crlf = kept > 0 && bytes[kept - 1] == '\r';
+    if (line.crlf) {
+      --kept;
+      if (kept > 0 && bytes[kept - 1] == '\r') --kept;  // as the line reader ends it
+    }
+    line.text = std::string_view(bytes.data(), kept);
     line.number = number;
     line.offset = begin;
     line.cut = true;
+    // The whole line, without its line end: the LF, and the CRs the kept
+    // tail ends in.
+    line.length = end - begin - (cutLineEnded ? 1 : 0) - (size - kept);
     line.unended = !cutLineEnded;
     line.highBytes = HasHighByte(line.text);
     visitor.OnLine(line);

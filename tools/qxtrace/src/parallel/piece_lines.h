@@ -24,9 +24,10 @@ class PieceLines {
   virtual ~PieceLines() = default;
   // Reads the lines that start in [begin, end) of the input (offsets of
   // line starts), numbered from `firstLine`, into `visitor`. Returns false
-  // and fills `error` after a read error; the lines before it were read.
+  // and fills `error` after a read error (a file truncated since its size
+  // was taken among them); the lines before it were read, up to `readTo`.
   virtual bool Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                    LineVisitor& visitor, std::string& error) = 0;
+                    LineVisitor& visitor, std::uint64_t& readTo, std::string& error) = 0;
 };
 
 // A plain file whose first byte is at `base` among the run's inputs. Reads
@@ -36,14 +37,14 @@ class FileLines : public PieceLines {
   FileLines(std::string path, std::uint64_t base, std::atomic<std::uint64_t>* progress)
       : path_(std::move(path)), base_(base), progress_(progress) {}
   bool Read(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine, LineVisitor& visitor,
-            std::string& error) override;
+            std::uint64_t& readTo, std::string& error) override;
   // Reads as Read, adding the bytes to the progress.
   bool ReadFirst(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                 LineVisitor& visitor, std::string& error);
+                 LineVisitor& visitor, std::uint64_t& readTo, std::string& error);
 
  private:
   bool ReadLines(std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-                 LineVisitor& visitor, std::string& error, bool first);
+                 LineVisitor& visitor, std::uint64_t& readTo, std::string& error, bool first);
 
   std::string path_;
   std::uint64_t base_;

@@ -31,6 +31,7 @@ struct Piece {
   std::uint64_t invalidBytes = 0;
   bool failed = false;
   std::string error;
+  std::uint64_t readTo = 0;  // the offset its reading reached: its end, unless it failed
   bool done = false;
 };
 
@@ -94,7 +95,10 @@ class RestVisitor : public LineVisitor {
  public:
   RestVisitor(PieceHandoff& handoff, const std::vector<HeadRange>& ranges)
       : handoff_(handoff), ranges_(ranges) {}
+  // Returns the lines it was given, those of the head ranges included.
+  std::uint64_t Lines() const { return lines_; }
   void OnLine(const Line& line) override {
+    ++lines_;
     while (next_ < ranges_.size() && line.offset >= ranges_[next_].endOffset) ++next_;
     if (next_ < ranges_.size() && line.offset >= ranges_[next_].offset) {
       if (line.offset == ranges_[next_].offset) handoff_.SkipRange(ranges_[next_]);
@@ -107,6 +111,7 @@ class RestVisitor : public LineVisitor {
   PieceHandoff& handoff_;
   const std::vector<HeadRange>& ranges_;
   std::size_t next_ = 0;
+  std::uint64_t lines_ = 0;
 };
 
 // Reads the lines of a piece, or of a part of it, from the file or from
@@ -115,13 +120,14 @@ class PieceSource {
  public:
   explicit PieceSource(FileLines* file) : file_(file) {}
   bool Read(const Piece& piece, std::uint64_t begin, std::uint64_t end, std::uint64_t firstLine,
-            LineVisitor& visitor, bool first, std::string& error) {
+            LineVisitor& visitor, bool first, std::uint64_t& readTo, std::string& error) {
     if (piece.chunk != nullptr) {
       piece.chunk->Read(begin, end, firstLine, visitor);
+      readTo = end;
       return true;
     }
-    return first ? file_->ReadFirst(begin, end, firstLine, visitor, error)
-                 : file_->Read(begin, end, firstLine, visitor, error);
+    return first ? file_->ReadFirst(begin, end, firstLine, visitor, readTo, error)
+                 : file_->Read(begin, end, firstLine, visitor, readTo, error);
   }
 
  private:
@@ -144,7 +150,8 @@ void ParsePiece(Piece& piece, std::size_t index, Model& merged, std::uint32_t fi
   }
   TextDecoder decoder(page);
   ParseVisitor visitor(*piece.parser, decoder);
-  piece.failed = !source.Read(piece, piece.begin, piece.end, 1, visitor, true, piece.error);
+  piece.failed =
+      !source.Read(piece, piece.begin, piece.end, 1, visitor, true, piece.readTo, piece.error);
   piece.invalidBytes = visitor.InvalidBytes();
   piece.lines = visitor.Lines();
   if (index > 0) {
@@ -169,9 +176,10 @@ void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
   const PieceHeads& heads = piece.parser->Heads();
   HeadsVisitor replay(handoff, heads.ranges);
   bool read = true;
+  std::uint64_t readTo = 0;
   if (!heads.ranges.empty()) {
     read = source.Read(piece, heads.ranges.front().offset, heads.ranges.back().endOffset,
-                       heads.ranges.front().line, replay, false, error);
+                       heads.ranges.front().line, replay, false, readTo, error);
   }
   replay.Finish();
   std::vector<std::uint32_t> ids;
@@ -184,9 +192,14 @@ void Handoff(TraceParser& merged, Model& model, Piece& piece, std::size_t index,
     ++counts.readAgain;
     RestVisitor rest(handoff, heads.ranges);
     handoff.BeginRest();
-    read = read && source.Read(piece, piece.begin, piece.end, firstLine, rest, false, error);
+    const bool whole =
+        read && source.Read(piece, piece.begin, piece.end, firstLine, rest, false, readTo, error);
     handoff.EndRest(*piece.parser);
-    model.CountLines(piece.model->Input().lines);
+    // Where the file ended early (truncated since it was read first), the
+    // lines read again are those the model holds.
+    if (!whole) piece.readTo = readTo;
+    model.CountLines(whole ? piece.model->Input().lines : rest.Lines());
+    read = whole;
   }
   if (!read) piece.failed = true;
   if (output != nullptr) output->AfterHandoff(index, model, statements, readAgain, linesBefore);
@@ -286,10 +299,12 @@ class PieceLine {
 
 // Parses the pieces of `line` on `threads` threads (those that start) and
 // merges them here, in order; ends the input. Returns false after a read
-// error.
+// error, with `failedAt` where the failing piece's reading stopped: the
+// pieces after it are left out, so that the report is of the input up to
+// there.
 bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, Model& model,
                    std::uint32_t file, CodePage page, FileLines* fileLines, PieceCounts& counts,
-                   std::string& error) {
+                   std::uint64_t& failedAt, std::string& error) {
   PieceOutput* output = how.output;
   std::vector<std::thread> workers;
   std::atomic<bool> workerOutOfMemory{false};
@@ -345,6 +360,7 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
     ++counts.pieces;
     if (piece->failed) {
       error = piece->error.empty() ? failure : piece->error;
+      failedAt = piece->readTo;
       ok = false;
       line.Merged();
       line.Stop();
@@ -365,7 +381,8 @@ bool ParseAndMerge(PieceLine& line, unsigned threads, const PieceReading& how, M
 
 bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file,
                       std::uint64_t base, Model& model, CodePage page, const PieceReading& how,
-                      PieceCounts& counts, std::string& error) {
+                      PieceCounts& counts, std::uint64_t& end, std::string& error) {
+  end = base;
   const unsigned threads = how.threads < 1 ? 1 : how.threads;
   std::size_t pieces = static_cast<std::size_t>(threads) * how.piecesPerThread;
   if (size / how.pieceBytes >= pieces) pieces = static_cast<std::size_t>(size / how.pieceBytes + 1);
@@ -419,7 +436,8 @@ bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t
   }
   line.Close();
   const unsigned workers = cut.size() < threads ? static_cast<unsigned>(cut.size()) : threads;
-  return ParseAndMerge(line, workers, how, model, file, page, &lines, counts, error);
+  end = base + size;
+  return ParseAndMerge(line, workers, how, model, file, page, &lines, counts, end, error);
 }
 
 bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t base, Model& model,
@@ -457,7 +475,8 @@ bool ReadStreamInPieces(ByteSource& source, std::uint32_t file, std::uint64_t ba
   if (!started) return ReadStreamOnOneThread(source, file, base, model, page, end, error);
   bool ok = false;
   try {
-    ok = ParseAndMerge(line, threads, how, model, file, page, nullptr, counts, error);
+    std::uint64_t failedAt = 0;
+    ok = ParseAndMerge(line, threads, how, model, file, page, nullptr, counts, failedAt, error);
   } catch (const std::bad_alloc&) {
     readOutOfMemory = true;
   }

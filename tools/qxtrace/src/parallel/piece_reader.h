@@ -57,11 +57,13 @@ struct PieceCounts {
 
 // Reads the plain file `path` of `size` bytes, input number `file` whose
 // first byte has offset `base`, into `model` and ends it (as
-// TraceParser::Finish). Returns false and fills `error` after a read
-// error; the model then holds what was read before it.
+// TraceParser::Finish); `end` receives the offset after the last byte read.
+// Returns false and fills `error` after a read error, a file that ends
+// before `size` (truncated since) among them; the model then holds the
+// input up to `end`, as one thread reading it would have.
 bool ReadFileInPieces(const std::string& path, std::uint64_t size, std::uint32_t file,
                       std::uint64_t base, Model& model, CodePage page, const PieceReading& how,
-                      PieceCounts& counts, std::string& error);
+                      PieceCounts& counts, std::uint64_t& end, std::string& error);
 
 // Reads `source`, input number `file` whose first byte has offset `base`,
 // into `model` and ends it; `end` receives the offset after its last byte.

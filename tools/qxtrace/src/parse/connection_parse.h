@@ -12,6 +12,7 @@
 
 #include "format/titles.h"
 #include "model/kept_text.h"
+#include "parse/collapsed_text.h"
 #include "parse/line_pieces.h"
 
 namespace qxtrace {
@@ -38,7 +39,7 @@ struct OpenRequest {
   bool failed = false;       // an error line other than return code 100
   std::int64_t affected = 0;
   ErrorLine error;                // its codes (its text is the line's, gone by now)
-  KeptText errorText;             // its blanks collapsed
+  CollapsedText errorText;        // with the lines that continue it
   std::uint64_t errorNumber = 0;  // the error line's line number
   std::string arguments;          // the title line's text after the title, to know it again
 
@@ -50,7 +51,8 @@ struct OpenRequest {
                     arguments);
   }
   auto Failure() const {
-    return std::tie(error.code, error.hasDbmsCode, error.dbmsCode, errorText, errorNumber);
+    return std::tie(error.code, error.hasDbmsCode, error.dbmsCode, errorText.kept, errorText.block,
+                    errorText.length, errorText.hash, errorNumber);
   }
 };
 

@@ -21,7 +21,7 @@ PieceBook::PieceBook(const PieceStart& start) {
 }
 
 void PieceBook::StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line,
-                           bool bannerSeen, Model& model) {
+                           Model& model) {
   groupOwner = &c;
   if (c.inPiece.guessing && c.inPiece.headReady) EndHead(c, model);
   if (!c.inPiece.guessing) {
@@ -37,7 +37,6 @@ void PieceBook::StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64
   HeadRange range;
   range.offset = offset;
   range.line = line;
-  range.bannerSeen = bannerSeen;
   heads.ranges.push_back(range);
   inHeadRange = true;
 }

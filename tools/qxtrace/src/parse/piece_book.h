@@ -23,10 +23,9 @@ struct PieceBook {
   explicit PieceBook(const PieceStart& start);
 
   // A group of connection `c` starts at the line at `offset`, numbered
-  // `line`, after a banner or not: `c` owns it. A guessed connection whose
+  // `line`: `c` owns it. A guessed connection whose
   // head is ready ends its head there, and continues as one of `model`.
-  void StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line, bool bannerSeen,
-                  Model& model);
+  void StartGroup(ConnectionParse& c, std::uint64_t offset, std::uint64_t line, Model& model);
   // The head range being read, if any, ends before the line at `offset`,
   // numbered `line`; `endsGroup` when a group of the piece starts there.
   void EndRange(std::uint64_t offset, std::uint64_t line, bool endsGroup);

@@ -28,11 +28,7 @@ void PieceHandoff::JoinBinds(KeptText& binds, std::uint64_t& bindsLine, std::uin
   JoinLists(binds, carried);
 }
 
-void PieceHandoff::BeginRange(const HeadRange& range) {
-  merged_.StopCountingLines();
-  // A range that starts the piece follows the lines before it as they are.
-  if (!range.atPieceStart) merged_.SetBannerSeen(range.bannerSeen);
-}
+void PieceHandoff::BeginRange(const HeadRange&) { merged_.StopCountingLines(); }
 
 void PieceHandoff::EndRange(const HeadRange& range) {
   if (range.endsGroup) merged_.FinishGroup(range.endLine);
@@ -53,9 +49,8 @@ void PieceHandoff::EndRest(const TraceParser& piece) {
 void PieceHandoff::SkipRange(const HeadRange& range) {
   if (range.atPieceStart) return;  // read in its place already
   merged_.FinishGroup(range.line);
-  // Its first line, a prefixed one, took the banner's turn.
+  // Its first line is a prefixed one: the lines before it continue nothing.
   BetweenLines between = merged_.Between();
-  between.bannerSeen = false;
   between.continues = Continues::kNothing;
   merged_.SetBetween(between);
 }

@@ -26,7 +26,6 @@ struct HeadRange {
   std::uint64_t endOffset = 0;
   std::uint64_t endLine = 0;  // the number of the first line after it
   bool atPieceStart = false;  // starts the piece: the lines before it decide it all
-  bool bannerSeen = false;    // a banner stood right before its first line
   bool endsGroup = false;     // a group of the piece starts at its end
 };
 

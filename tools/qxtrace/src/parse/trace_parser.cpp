@@ -129,8 +129,8 @@ const PieceHeads& TraceParser::Heads() const {
 // for any other line.
 inline bool TraceParser::FeedCommonLine(const Line& line, std::string_view body) {
   ConnectionParse* const c = lastConnection_;
-  if (c == nullptr || lastAddress_ != prefixAddress_ || between_.bannerSeen ||
-      between_.textConnection != nullptr || body.empty()) {
+  if (c == nullptr || lastAddress_ != prefixAddress_ || between_.textConnection != nullptr ||
+      between_.heldError.connection != nullptr || body.empty()) {
     return false;
   }
   const OpenRequest& r = c->request;
@@ -193,11 +193,13 @@ void TraceParser::Feed(const Line& line) {
       return;
     }
     if (between_.bannerLines == 2 && IsBannerRule(text)) {
-      // A banner: the next prefixed line is the first of a connection.
+      // A banner. It starts no connection by itself: the connection it
+      // announces starts at its connect line (or fails in the "not
+      // supported" line), and other connections may write before that.
       between_.bannerLines = 0;
       FinishText();
+      CountHeldError();
       between_.continues = Continues::kNothing;
-      between_.bannerSeen = true;
       // A group ends: the banner's lines and those after it have no connection.
       if (piece_ != nullptr) {
         piece_->EndRange(between_.held[0].offset, between_.held[0].number, true);
@@ -251,6 +253,8 @@ void TraceParser::FlushPendingEmpty() {
 
 void TraceParser::FeedOrdinary(const Line& line) {
   lineOffset_ = line.offset;
+  // A text on a line too long to keep whole is as long as the whole line.
+  lineDropped_ = line.cut && line.length > line.text.size() ? line.length - line.text.size() : 0;
   const std::string_view text = line.text;
   std::uint64_t address = 0;
   std::string_view body;
@@ -267,6 +271,7 @@ void TraceParser::FeedOrdinary(const Line& line) {
   } else {
     FeedUnprefixed(line);
   }
+  lineDropped_ = 0;
   between_.lastCrlf = line.crlf;
 }
 
@@ -276,6 +281,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     // The input ends inside a line's prefix (its writer stopped there): the
     // start of a line nothing can be known of, not more of the text before.
     FinishText();
+    CountHeldError();
     between_.continues = Continues::kNothing;
     if (Model* sink = GroupSink()) sink->CountUnparsedLine();
     return;
@@ -287,7 +293,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     const std::string_view lineEnd = between_.lastCrlf ? "\r\n" : "\n";
     AppendBounded(c.text, lineEnd, kTextLimit);
     AppendBounded(c.text, text, kTextLimit);
-    c.textBytes += lineEnd.size() + text.size();
+    c.textBytes += lineEnd.size() + text.size() + lineDropped_;
     ApplyPieces(&c, pieces_, count, false, line.number);
     if (count > 0) between_.continues = Continues::kNothing;
     return;
@@ -297,10 +303,12 @@ void TraceParser::FeedUnprefixed(const Line& line) {
   if (IsUnsupportedDbmsLine(text)) {
     // The connection the banner announced failed before its first request:
     // the host's request got return code 999 and this text.
-    between_.bannerSeen = false;
+    CountHeldError();
     between_.continues = Continues::kNothing;
+    CollapsedText collapsed;
+    collapsed.Add(text, false);
     KeptText kept;
-    KeepCollapsed(text, errorScratch_, kept);
+    collapsed.KeepInto(kept);
     ErrorFacts error;
     error.code = 999;
     error.hasDbmsCode = true;
@@ -312,9 +320,19 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     return;
   }
   ConnectionParse* c = between_.continuesConnection;
+  if (between_.continues == Continues::kErrorText && c != nullptr) {
+    // The driver's error text goes on: the whole line is more of it.
+    HeldError& held = between_.heldError;
+    if (held.connection == c) {
+      held.text.Add(text, true);
+    } else {
+      c->request.errorText.Add(text, true);
+    }
+    return;
+  }
   if (between_.continues != Continues::kNothing && c != nullptr) {
-    // A procedure's parameter lines, or a value, a message or an error text
-    // that holds a line break.
+    // A procedure's parameter lines, or a value or a message that holds a
+    // line break.
     const int count = TakeSuffixPieces(text, pieces_, kMaxPieces);
     ApplyPieces(c, pieces_, count, false, line.number);
     if (count > 0) between_.continues = Continues::kNothing;
@@ -327,6 +345,7 @@ void TraceParser::FeedUnprefixed(const Line& line) {
 
 void TraceParser::FeedPrefixed(const Line& line, std::uint64_t address, std::string_view body) {
   FinishText();
+  CountHeldError();
   ConnectionParse& c = ConnectionAt(address, line.number);
   const int count = TakeSuffixPieces(body, pieces_, kMaxPieces);
   if (body.empty() && count == 0) {
@@ -482,22 +501,41 @@ void TraceParser::FeedError(ConnectionParse& c, const ErrorLine& error, std::uin
     if (error.code != 100) {
       r.failed = true;
       r.error = error;
-      KeepCollapsed(error.text, errorScratch_, r.errorText);
+      r.errorText.Clear();
+      r.errorText.Add(error.text, false);
       r.errorNumber = number;
+      // The lines up to the next prefixed one are more of its text.
+      between_.continues = Continues::kErrorText;
     }
     return;
   }
   // Return code 100 is the end of the rows, not an error.
   if (error.code == 100) return;
-  KeptText kept;
-  KeepCollapsed(error.text, errorScratch_, kept);
+  // It counts once the lines that continue its text are read.
+  HeldError& held = between_.heldError;
+  held.connection = &c;
+  held.code = error.code;
+  held.hasDbmsCode = error.hasDbmsCode;
+  held.dbmsCode = error.dbmsCode;
+  held.text.Clear();
+  held.text.Add(error.text, false);
+  held.number = number;
+  between_.continues = Continues::kErrorText;
+}
+
+void TraceParser::CountHeldError() {
+  HeldError& held = between_.heldError;
+  if (held.connection == nullptr) return;
+  ConnectionParse& c = *held.connection;
+  held.connection = nullptr;
+  held.text.KeepInto(closingErrorText_);
   ErrorFacts facts;
-  facts.code = error.code;
-  facts.hasDbmsCode = error.hasDbmsCode;
-  facts.dbmsCode = error.dbmsCode;
-  facts.text = &kept;
+  facts.code = held.code;
+  facts.hasDbmsCode = held.hasDbmsCode;
+  facts.dbmsCode = held.dbmsCode;
+  facts.text = &closingErrorText_;
   facts.file = file_;
-  facts.line = number;
+  facts.line = held.number;
   if (Model* sink = SinkOf(c)) sink->OnErrorOutsideRequest(c.connection, facts);
 }
 
@@ -604,7 +642,7 @@ bool TraceParser::IsRequestLine(std::string_view body) const {
 // ---- Connections and requests
 
 ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t number) {
-  if (!between_.bannerSeen && lastConnection_ != nullptr && lastAddress_ == address) {
+  if (lastConnection_ != nullptr && lastAddress_ == address) {
     if (piece_ != nullptr) StartGroup(*lastConnection_);
     return *lastConnection_;
   }
@@ -616,14 +654,9 @@ ConnectionParse& TraceParser::ConnectionAt(std::uint64_t address, std::uint64_t 
     c.inPiece.guessing = piece_ != nullptr;
     StartConnection(c, number);
     if (piece_ != nullptr) StartGroup(c);
-  } else {
-    if (piece_ != nullptr) StartGroup(c);
-    if (between_.bannerSeen) {
-      EndConnection(c);
-      StartConnection(c, number);
-    }
+  } else if (piece_ != nullptr) {
+    StartGroup(c);
   }
-  between_.bannerSeen = false;
   lastConnection_ = &c;
   lastAddress_ = address;
   return c;
@@ -732,7 +765,8 @@ void TraceParser::CloseRequest(ConnectionParse& c) {
     error.code = r.error.code;
     error.hasDbmsCode = r.error.hasDbmsCode;
     error.dbmsCode = r.error.dbmsCode;
-    error.text = &r.errorText;
+    r.errorText.KeepInto(closingErrorText_);
+    error.text = &closingErrorText_;
     error.file = file_;
     error.line = r.errorNumber;
     facts.error = &error;
@@ -754,7 +788,7 @@ void TraceParser::StartText(ConnectionParse& c, std::string_view text) {
   c.textOpen = true;
   c.text.clear();
   AppendBounded(c.text, text, kTextLimit);
-  c.textBytes = text.size();
+  c.textBytes = text.size() + lineDropped_;
   c.statementLine = c.request.line;
   c.binds.Clear();
   c.bindsLine = 0;
@@ -853,6 +887,7 @@ void TraceParser::FinishGroup(std::uint64_t nextLine) {
   if (between_.bannerLines > 0) ReplayHeldBanner();
   if (between_.pendingEmpty != nullptr) FlushPendingEmpty();
   FinishText();
+  CountHeldError();
 }
 
 void TraceParser::ShiftLines(std::uint64_t delta) {

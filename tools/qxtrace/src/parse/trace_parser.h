@@ -12,7 +12,10 @@
 // - A statement run opens at each request that carries text and lasts until
 //   the next one of its connection, or the connection's end; the requests
 //   that act on a statement add to it.
-// - A connection starts at each banner and at each connect request.
+// - A connection starts at the first line of an address, at a connect
+//   request on a request block that served a request, and at the line
+//   after its shutdown request. A banner starts none: other connections
+//   may write between a banner and the connect line it announces.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +56,6 @@ class TraceParser {
   // Takes `between` as what it keeps between lines; the connection of the
   // latest line is looked up again.
   void SetBetween(const BetweenLines& between);
-  // Whether a banner stood right before the next line.
-  void SetBannerSeen(bool seen) { between_.bannerSeen = seen; }
   // Returns the connections by address.
   ConnectionParses& Connections() { return connections_; }
   const ConnectionParses& Connections() const { return connections_; }
@@ -84,6 +85,7 @@ class TraceParser {
   bool FeedDetail(ConnectionParse& c, std::string_view body, std::uint64_t number);
   void ReplayHeldBanner();
   void FlushPendingEmpty();
+  void CountHeldError();
 
   ConnectionParse& ConnectionAt(std::uint64_t address, std::uint64_t number);
   void StartConnection(ConnectionParse& c, std::uint64_t number);
@@ -112,9 +114,7 @@ class TraceParser {
                                                               : &model_;
   }
   // A group of `c` starts at the line being read (a piece's parser only).
-  void StartGroup(ConnectionParse& c) {
-    piece_->StartGroup(c, lineOffset_, closedLine_, between_.bannerSeen, model_);
-  }
+  void StartGroup(ConnectionParse& c) { piece_->StartGroup(c, lineOffset_, closedLine_, model_); }
 
   Model& model_;
   std::uint32_t file_;
@@ -131,14 +131,15 @@ class TraceParser {
   std::size_t titleLength_ = 0;
   TitleId titleId_ = kNoTitle;
 
-  std::uint64_t lineOffset_ = 0;  // of the line being read
+  std::uint64_t lineOffset_ = 0;   // of the line being read
+  std::uint64_t lineDropped_ = 0;  // the bytes of the line being read that the reader dropped
   SuffixPiece pieces_[kMaxPieces];
   std::string bindScratch_;
-  std::string errorScratch_;  // an error text with its blanks collapsed
 
-  // The request being closed, and its error.
+  // The request being closed, and its error, or an error outside a request.
   RequestFacts closing_;
   ErrorFacts closingError_;
+  KeptText closingErrorText_;
 
   // Where the trace completes what it completes now (RequestFacts).
   std::uint64_t closedLine_ = 0;

@@ -52,6 +52,22 @@ TEST(LineReader, LineEndsOfEveryKind) {
   }
 }
 
+// A write cut between the CR and the LF that open the next line leaves a
+// lone CR before the next CR LF: it ends the line too, so a timing before
+// it is still the line's last piece. One CR more stays in the line.
+TEST(LineReader, ALoneCrBeforeCrLfEndsTheLine) {
+  const std::string bytes = "a (1.000 MilliSeconds)\r\r\nb\r\r\r\n\r\r\nc\r\r";
+  for (std::size_t piece = 1; piece < 5; ++piece) {
+    const auto lines = ReadAll(bytes, piece, 1 << 16);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "a (1.000 MilliSeconds)");
+    EXPECT_TRUE(lines[0].crlf);
+    EXPECT_EQ(lines[1].text, "b\r");
+    EXPECT_EQ(lines[2].text, "");
+    EXPECT_EQ(lines[3].text, "c");
+  }
+}
+
 TEST(LineReader, OverlongLinesKeepTheirHeadAndTail) {
   // A buffer of 64 KiB keeps 32 KiB of a line's head and its last 4 KiB.
   const std::size_t buffer = 1 << 16;

@@ -4,6 +4,7 @@
 // through a stream's chunks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <system_error>
@@ -161,7 +162,9 @@ std::string LinesOfTheModel(const std::string& path, const std::vector<std::uint
     std::uint64_t end = 0;
     EXPECT_TRUE(ReadStreamOnOneThread(source, 0, 0, model, CodePage::kCp1252, end, error));
   } else {
-    EXPECT_TRUE(ReadFileInPieces(path, size, 0, 0, model, CodePage::kCp1252, how, counts, error));
+    std::uint64_t end = 0;
+    EXPECT_TRUE(
+        ReadFileInPieces(path, size, 0, 0, model, CodePage::kCp1252, how, counts, end, error));
   }
   std::string lines;
   for (const ErrorGroup& group : model.ErrorGroups())
@@ -424,6 +427,60 @@ TEST(ThreadsRefused, AnyThreadCountIsLimitedToTheCores) {
   const RunResult most = RunInProcess({trace, "--json", "-j", "4294967295"});
   EXPECT_EQ(most.code, 0) << most.err;
   EXPECT_EQ(FirstDifference(one.out, most.out), "");
+}
+
+}  // namespace
+}  // namespace qxtrace
+
+namespace qxtrace {
+namespace {
+
+// A file truncated after its size was taken, while it is read (a log
+// rotation by copy and truncate): the early end is named, the run ends
+// with 1, and the report is of what was read, the one the file's bytes up
+// to its new end give, at every -j, however it is cut, its pieces read by
+// their own parsers or again.
+TEST(TruncatedWhileRead, TheReportIsOfWhatWasRead) {
+  const std::string bytes = BusyTrace(7, std::size_t(1) << 20);
+  const std::string path = TestTempPath("truncated.trace");
+  const std::uint64_t lineStart = bytes.find("\r\n", bytes.size() / 2) + 2;
+  for (const std::uint64_t keep : {std::uint64_t(0), std::uint64_t(bytes.size() / 3), lineStart,
+                                   std::uint64_t(bytes.size() - 1)}) {
+    WriteFileBytes(path, bytes.substr(0, keep));
+    const std::string expected = ReportAndLines({path, "--json", "-j", "1"});
+    std::mt19937 random(static_cast<unsigned>(keep));
+    for (int threads = 1; threads <= 8; ++threads) {
+      for (const bool again : {false, true}) {
+        if (again && threads != 3) continue;
+        WriteFileBytes(path, bytes);
+        ReadingHooks hooks;
+        hooks.afterSize = [keep](const std::string& file) {
+          std::filesystem::resize_file(file, keep);
+        };
+        hooks.readAgain = again;
+        if (threads == 3) {
+          for (int cut = 0; cut < 20; ++cut) hooks.cuts.push_back(random() % bytes.size());
+        }
+        const std::string lines = TestTempPath("requests.jsonl");
+        const std::string page = TestTempPath("report.html");
+        const RunResult result = RunInProcess(
+            {path, "--json", "-j", std::to_string(threads), "--jsonl", lines, "--html", page},
+            &hooks);
+        const std::string where = "kept " + std::to_string(keep) + " bytes, -j " +
+                                  std::to_string(threads) + (again ? ", read again" : "");
+        EXPECT_EQ(result.code, 1) << where;
+        EXPECT_NE(result.err.find("truncated.trace: it was truncated while it was read: it ended "
+                                  "after " +
+                                  std::to_string(keep) + " bytes"),
+                  std::string::npos)
+            << where << ": " << result.err;
+        EXPECT_EQ(FirstDifference(expected, result.out + "--- JSON lines\n" + ReadFileBytes(lines) +
+                                                "--- page\n" + ReadFileBytes(page)),
+                  "")
+            << where;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -237,16 +237,51 @@ TEST(TraceParser, EquallySlowRequestsOfOneLineRankInTheirOrder) {
   }
 }
 
-TEST(TraceParser, ConnectionsStartAtBannersAndConnects) {
+// A connection starts at its first line, at a connect on a used request
+// block and after its shutdown; a banner starts none, because the
+// connection it announces writes its connect line only once its driver is
+// bound, and other connections write in between.
+TEST(TraceParser, ConnectionsStartAtConnectsNotAtBanners) {
   const std::string rule = "/*" + std::string(51, '-') + "*/";
   const std::string text = "/*" + std::string(51, ' ') + "*/";
+  const std::string ms = " (1.000 MilliSeconds)";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::size_t connections;
+  };
+  const std::vector<Case> cases = {
+      {"a banner, its connect, a connect again on the used block",
+       {rule, text, rule, kA + "CONNECT TO TRACE ODBC:" + ms, kA + "COMMIT:" + ms,
+        kA + "CONNECT TO TRACE ODBC:" + ms},
+       2},
+      {"an open connection's line after a banner",
+       {kA + "CONNECT TO TRACE ODBC:" + ms, rule, text, rule, kA + "COMMIT:" + ms,
+        kB + "CONNECT TO TRACE ODBC:" + ms, kA + "COMMIT:" + ms},
+       2},
+      {"the rest of a running request after a banner",
+       {kA + "CONNECT TO TRACE ODBC:" + ms, kA + "EXECUTE:", rule, text, rule, kA + "EXECUTE:" + ms,
+        kB + "CONNECT TO TRACE ODBC:" + ms},
+       2},
+      {"a banner whose driver could not be bound",
+       {kA + "CONNECT TO TRACE ODBC:" + ms, rule, text, rule, kA + "COMMIT:" + ms,
+        "DBMS NOPE is not supported in your current installation.", kA + "COMMIT:" + ms},
+       1},
+      {"the line after a shutdown",
+       {kA + "CONNECT TO TRACE ODBC:" + ms, kA + "SHUTDOWN DATABASE INTERFACE:" + ms, rule, text,
+        rule, kA + "CONNECT TO TRACE ODBC:" + ms},
+       2},
+  };
+  for (const Case& c : cases) {
+    Parsed p;
+    Parse(p, c.lines);
+    EXPECT_EQ(p.model.Connections().size(), c.connections) << c.what;
+    EXPECT_EQ(p.model.Input().unparsedLines, 0u) << c.what;
+    EXPECT_EQ(p.model.Input().unattributedTimings, 0u) << c.what;
+  }
+  // A rule line inside a statement text is text.
   Parsed p;
-  Parse(p, {rule, text, rule, kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)",
-            kA + "COMMIT: (1.000 MilliSeconds)", kA + "CONNECT TO TRACE ODBC: (1.000 MilliSeconds)",
-            rule, text, rule, kA + "COMMIT: (1.000 MilliSeconds)",
-            // A rule line inside a statement text is text.
-            kA + "PREPARE:", kA + "SELECT 1", rule, "FROM T (1.000 MilliSeconds)"});
-  EXPECT_EQ(p.model.Connections().size(), 3u);
+  Parse(p, {kA + "PREPARE:", kA + "SELECT 1", rule, "FROM T (1.000 MilliSeconds)"});
   EXPECT_EQ(p.model.Input().unparsedLines, 0u);
   ASSERT_NE(p.Statement("SELECT ? FROM T"), nullptr);
 }

@@ -42,6 +42,8 @@ const std::vector<std::string> kPieces = {
     "()",
     "(DBI_BIND_FOR_INPUT_PARMS)",
     " Error -1 (rc 5) : x : y",
+    "DETAIL: Key (id)=(1) already exists.;",
+    "\r\nError while executing the query",
     " Error 100 ",
     "^ 3 Rows Affected ",
     "^ 2 Columns ",
@@ -179,7 +181,9 @@ void QueueWork(std::mt19937& random, BusyConnection& c, std::uint64_t& serial) {
     g.push_back(p + "SELECT * FROM NOPE WHERE A = 'x''" + std::to_string(serial) + "'" +
                 Millis(random));
     g.push_back(p + "EXECUTE:" + Millis(random));
-    g.push_back(p + "\r\n Error -1 (rc 942) : table or view does not exist : NOPE");
+    // Its text of several lines, as some drivers give it.
+    g.push_back(p + "\r\n Error -1 (rc 942) : table or view does not exist : NOPE\r\nDETAIL: in " +
+                std::to_string(serial % 3) + "\r\nError while executing the query");
   } else if (kind < 9) {
     // A request whose line another connection cut in two.
     g.push_back(p + "COMMIT:");
