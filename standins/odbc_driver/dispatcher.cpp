@@ -106,6 +106,7 @@ void Serve(unsigned char* block, int32_t command) {
     return;
   }
   OdbcConnection& connection = ConnectionOf(block);
+  UseNativeCodes(connection.NativeCodesOfDriver());
   switch (command) {
     case DBI_CONNECT:
       connection.Connect(block);

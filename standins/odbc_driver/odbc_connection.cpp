@@ -1,6 +1,7 @@
 #include "odbc_connection.h"
 
 #include <sqlext.h>
+#include <string.h>
 
 #include <string>
 
@@ -8,8 +9,27 @@
 #include "request_outcome.h"
 #include "wide_text.h"
 
+namespace {
+
+// The drivers whose native error codes are numbers of their own, known by
+// the start of their file names.
+const char* const kDriversWithOwnCodes[] = {"psqlodbc"};
+
+NativeCodes NativeCodesOf(SQLHDBC connection) {
+  char name[256] = {0};
+  SQLSMALLINT length = 0;
+  SQLGetInfo(connection, SQL_DRIVER_NAME, name, sizeof name - 1, &length);
+  for (const char* driver : kDriversWithOwnCodes) {
+    if (_strnicmp(name, driver, strlen(driver)) == 0) return NativeCodes::kDriver;
+  }
+  return NativeCodes::kDbms;
+}
+
+}  // namespace
+
 void OdbcConnection::Connect(unsigned char* block) {
   Close(block);
+  UseNativeCodes(nativeCodes_);  // no driver yet: its codes are taken as they come
   std::string connectString = Utf8FromAnsi(GetPointer<char>(block, BlockField::DbParm));
   SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
   if (!OdbcSucceeded(block, result, SQL_HANDLE_ENV, SQL_NULL_HANDLE)) {
@@ -42,11 +62,16 @@ void OdbcConnection::Connect(unsigned char* block) {
     Close(block);
     return;
   }
+  nativeCodes_ = NativeCodesOf(connection_);
+  UseNativeCodes(nativeCodes_);
   catalogue_.Use(catalogueHandle_);
   statement_.reset(new OdbcStatement(statementHandle_, &catalogue_));
 }
 
-void OdbcConnection::Close(unsigned char* block) { Release(block, false); }
+void OdbcConnection::Close(unsigned char* block) {
+  Release(block, false);
+  nativeCodes_ = NativeCodes::kDbms;
+}
 
 void OdbcConnection::Release(unsigned char* block, bool reportDisconnect) {
   if (statement_ && block != 0) statement_->Drop(block);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "catalogue.h"
+#include "request_outcome.h"
 #include "odbc_statement.h"
 
 class OdbcConnection {
@@ -29,6 +30,9 @@ class OdbcConnection {
   void TableInfo(unsigned char* block);
   void ColumnsInfo(unsigned char* block);
 
+  // The rule for the DBMS codes of this connection's diagnostics.
+  NativeCodes NativeCodesOfDriver() const { return nativeCodes_; }
+
   // The connection's statement; 0 (with the failure stored) when there is
   // no connection.
   OdbcStatement* Statement(unsigned char* block);
@@ -46,5 +50,6 @@ class OdbcConnection {
   SQLHSTMT statementHandle_ = SQL_NULL_HSTMT;
   SQLHSTMT catalogueHandle_ = SQL_NULL_HSTMT;
   Catalogue catalogue_;
+  NativeCodes nativeCodes_ = NativeCodes::kDbms;
   std::unique_ptr<OdbcStatement> statement_;
 };

@@ -1,6 +1,7 @@
 #include "odbc_statement.h"
 
 #include <sqlext.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <vector>
@@ -39,12 +40,23 @@ const CatalogueColumn* FindColumn(const std::vector<CatalogueColumn>* columns,
   return 0;
 }
 
+// The row stands in the host's records, but a value in it is not whole:
+// the fetch says so with the return code of a success with information.
+void ReportCut(unsigned char* block, const std::vector<std::string>& columns) {
+  std::string names;
+  for (const std::string& name : columns) names += (names.empty() ? "" : ", ") + name;
+  char limit[32];
+  _snprintf(limit, sizeof limit - 1, "%lu", kLongestValue);
+  limit[sizeof limit - 1] = 0;
+  StoreFailure(block, kSucceededWithInfo, 0,
+               "ODBC driver: [01004] values cut to " + std::string(limit) + " bytes: " + names);
+}
+
 }  // namespace
 
 void OdbcStatement::Drop(unsigned char* block) {
   if (results_) results_->Unpublish(block);
   results_.reset();
-  resultsBound_ = false;
   inputs_.Clear();
   if (prepared_) {
     SQLFreeStmt(statement_, SQL_CLOSE);
@@ -88,9 +100,14 @@ bool OdbcStatement::Run(unsigned char* block) {
   if (SQL_SUCCEEDED(result)) result = SQLExecute(statement_);
   executed_ = true;
   rowsFetched_ = rowsAffected_ = 0;
-  if (!OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return false;
+  // An UPDATE or DELETE that matches no row runs with SQL_NO_DATA: a
+  // success that touched nothing.
+  bool touchedNothing = result == SQL_NO_DATA;
+  if (!touchedNothing && !OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return false;
   SQLLEN rows = 0;
-  if (SQL_SUCCEEDED(SQLRowCount(statement_, &rows)) && rows > 0) rowsAffected_ = rows;
+  if (!touchedNothing && SQL_SUCCEEDED(SQLRowCount(statement_, &rows)) && rows > 0) {
+    rowsAffected_ = rows;
+  }
   if (changesCatalogue_) catalogue_->Forget();
   return true;
 }
@@ -125,8 +142,11 @@ ResultColumns* OdbcStatement::Results(unsigned char* block) {
     column.dbmsType = static_cast<uint32_t>(static_cast<int32_t>(sqlType));
     column.columnNumber = declared != 0 ? declared->ordinal : 0;
     column.notNull = declared != 0 && declared->notNull;
-    column.type = ChooseHostColumnType(declared != 0 ? declared->declaredType : typeName, sqlType,
-                                       static_cast<unsigned long>(size), digits);
+    SQLLEN isUnsigned = SQL_FALSE;
+    SQLColAttribute(statement_, c, SQL_DESC_UNSIGNED, 0, 0, 0, &isUnsigned);
+    column.type = ChooseHostColumnType(
+        DescribedColumn{declared != 0 ? declared->declaredType : typeName, sqlType,
+                        static_cast<unsigned long>(size), digits, isUnsigned == SQL_TRUE});
     columns.push_back(column);
   }
   results_.reset(new ResultColumns(std::move(columns)));
@@ -160,24 +180,22 @@ void OdbcStatement::Fetch(unsigned char* block, bool intoSelectBuffer) {
     StoreFailure(block, kRequestFailed, 0, "ODBC driver: the statement returns no rows");
     return;
   }
-  if (!resultsBound_) {
-    SQLRETURN bound = results->BindFetchBuffers(statement_);
-    if (!OdbcSucceeded(block, bound, SQL_HANDLE_STMT, statement_)) return;
-    resultsBound_ = true;
-  }
   SQLRETURN result = SQLFetch(statement_);
   if (result == SQL_NO_DATA) {
     StoreFailure(block, kEndOfRows, 0, "");
     return;
   }
   if (!OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return;
-  results->LoadRow();
+  std::vector<std::string> cutColumns;
+  result = results->LoadRow(statement_, &cutColumns);
+  if (!OdbcSucceeded(block, result, SQL_HANDLE_STMT, statement_)) return;
   ++rowsFetched_;
   if (intoSelectBuffer) {
     results->PublishSelectBuffer(block);
   } else {
     results->PublishColumnList(block);
   }
+  if (!cutColumns.empty()) ReportCut(block, cutColumns);
 }
 
 void OdbcStatement::AffectedRows(unsigned char* block) {

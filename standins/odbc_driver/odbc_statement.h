@@ -48,7 +48,6 @@ class OdbcStatement {
   bool changesCatalogue_ = false;
   InputParameters inputs_;
   std::unique_ptr<ResultColumns> results_;
-  bool resultsBound_ = false;
   long rowsFetched_ = 0;
   long rowsAffected_ = 0;
 };

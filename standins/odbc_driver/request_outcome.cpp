@@ -6,6 +6,24 @@
 #include "host_layout.h"
 #include "wide_text.h"
 
+namespace {
+
+thread_local NativeCodes nativeCodes = NativeCodes::kDbms;
+
+}  // namespace
+
+void UseNativeCodes(NativeCodes whose) { nativeCodes = whose; }
+
+int32_t DbmsCodeOf(const char* state, int32_t native, NativeCodes whose) {
+  if (whose == NativeCodes::kDbms) return native;
+  int32_t number = 0;
+  for (int i = 0; i < 5; ++i) {
+    if (state[i] < '0' || state[i] > '9') return native;
+    number = number * 10 + (state[i] - '0');
+  }
+  return state[5] == 0 ? number : native;
+}
+
 void ClearOutcome(unsigned char* block) {
   PutInt(block, BlockField::ReturnCode, 0);
   PutInt(block, BlockField::DbmsReturnCode, 0);
@@ -33,7 +51,11 @@ bool OdbcSucceeded(unsigned char* block, SQLRETURN result, SQLSMALLINT handleTyp
           : SQL_NO_DATA;
   if (SQL_SUCCEEDED(diagnosed)) {
     message[sizeof message - 1] = 0;
-    text = AnsiFromUtf8(reinterpret_cast<char*>(message), -1);
+    state[sizeof state - 1] = 0;
+    const char* stateText = reinterpret_cast<const char*>(state);
+    text = "[" + std::string(stateText) + "]" +
+           AnsiFromUtf8(reinterpret_cast<char*>(message), -1);
+    native = DbmsCodeOf(stateText, native, nativeCodes);
   } else {
     // ODBC kept no record: say at least what it returned.
     char plain[64];

@@ -13,8 +13,11 @@
 
 namespace {
 
-// Numbers, decimals and date-times arrive as short texts.
-const size_t kShortTextUnits = 64;
+// What one SQLGetData call reads of a value, in bytes: an even number, so
+// that a part of a UTF-16 text ends on a whole unit.
+const size_t kPartBytes = 8192;
+// The first value buffer of a text column; it grows for longer values.
+const size_t kFirstTextRoom = 4096;
 
 bool IsText(int32_t hostType) {
   return hostType == HostType::Char || hostType == HostType::VChar ||
@@ -40,11 +43,40 @@ bool InSignedRange(int32_t hostType, const std::string& text) {
   return strtoll(text.c_str(), 0, 10) <= limit;
 }
 
+// The bytes of one value, read with SQLGetData in parts of `cType` until
+// the value ends or `limit` bytes are read. `isNull` tells a NULL, `cut`
+// a value that went on past `limit`.
+SQLRETURN ReadValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, size_t limit,
+                    std::vector<unsigned char>* bytes, bool* isNull, bool* cut) {
+  // A text part ends with a terminator that is not part of the value.
+  size_t terminator = cType == SQL_C_WCHAR ? sizeof(wchar_t) : 0;
+  unsigned char part[kPartBytes];
+  bytes->clear();
+  *isNull = *cut = false;
+  for (;;) {
+    SQLLEN length = 0;
+    SQLRETURN result = SQLGetData(statement, column, cType, part, sizeof part, &length);
+    if (result == SQL_NO_DATA) return SQL_SUCCESS;  // the last part was read before
+    if (!SQL_SUCCEEDED(result)) return result;
+    if (length == SQL_NULL_DATA) {
+      *isNull = true;
+      return SQL_SUCCESS;
+    }
+    // A part that filled the buffer says how much is left, or SQL_NO_TOTAL.
+    bool more = length == SQL_NO_TOTAL || static_cast<size_t>(length) > sizeof part - terminator;
+    size_t got = more ? sizeof part - terminator : static_cast<size_t>(length);
+    bytes->insert(bytes->end(), part, part + got);
+    if (!more || result == SQL_SUCCESS) return SQL_SUCCESS;
+    if (bytes->size() > limit) {
+      *cut = true;
+      return SQL_SUCCESS;
+    }
+  }
+}
+
 }  // namespace
 
 struct ResultColumns::Storage {
-  std::vector<unsigned char> fetched;  // what ODBC fetches into
-  SQLLEN fetchedLength = 0;
   std::vector<unsigned char> value;  // the host's form
   int32_t indicator = 0;
 };
@@ -60,14 +92,10 @@ ResultColumns::ResultColumns(std::vector<ResultColumn> columns)
   for (size_t i = 0; i < count; ++i) {
     const ResultColumn& column = columns_[i];
     Storage& storage = storage_[i];
-    size_t textUnits = IsText(column.type.hostType) ? column.type.length : kShortTextUnits;
-    if (column.type.hostType == HostType::Blob) {
-      storage.fetched.assign(column.type.length, 0);
-    } else {
-      storage.fetched.assign((textUnits + 1) * sizeof(wchar_t), 0);
-    }
     // A text of N characters takes at most 2N bytes in a double-byte code page.
-    size_t valueRoom = IsText(column.type.hostType) ? 2 * textUnits + 1 : column.type.length;
+    size_t valueRoom = IsText(column.type.hostType) || column.type.hostType == HostType::Blob
+                           ? std::min<size_t>(2 * column.type.length + 1, kFirstTextRoom)
+                           : column.type.length;
     storage.value.assign(std::max<size_t>(valueRoom, kHostValueRoom), 0);
 
     unsigned char* descriptor = &descriptors_[ColumnField::Size * i];
@@ -102,47 +130,79 @@ ResultColumns::ResultColumns(std::vector<ResultColumn> columns)
 
 ResultColumns::~ResultColumns() = default;
 
-SQLRETURN ResultColumns::BindFetchBuffers(SQLHSTMT statement) {
+void ResultColumns::MakeRoom(size_t index, size_t bytes) {
+  Storage& storage = storage_[index];
+  if (storage.value.size() >= bytes) return;
+  // The host may still hold the pointer of an earlier row: the old buffer stays.
+  replacedValues_.push_back(std::move(storage.value));
+  storage.value.assign(bytes, 0);
+  PutPointer(&descriptors_[ColumnField::Size * index], ColumnField::Value, storage.value.data());
+  PutPointer(&entries_[SelectEntryField::Size * index], SelectEntryField::Value,
+             storage.value.data());
+}
+
+SQLRETURN ResultColumns::LoadRow(SQLHSTMT statement, std::vector<std::string>* cutColumns) {
   for (size_t i = 0; i < columns_.size(); ++i) {
-    Storage& storage = storage_[i];
-    SQLSMALLINT cType = columns_[i].type.hostType == HostType::Blob ? SQL_C_BINARY : SQL_C_WCHAR;
-    SQLRETURN result =
-        SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1), cType, storage.fetched.data(),
-                   static_cast<SQLLEN>(storage.fetched.size()), &storage.fetchedLength);
+    bool cut = false;
+    SQLRETURN result = LoadColumn(statement, i, &cut);
     if (!SQL_SUCCEEDED(result)) return result;
+    if (cut) cutColumns->push_back(columns_[i].name);
   }
   return SQL_SUCCESS;
 }
 
-void ResultColumns::LoadRow() {
-  for (size_t i = 0; i < columns_.size(); ++i) LoadColumn(i);
-}
-
-void ResultColumns::LoadColumn(size_t index) {
+SQLRETURN ResultColumns::LoadColumn(SQLHSTMT statement, size_t index, bool* cut) {
   const ResultColumn& column = columns_[index];
   Storage& storage = storage_[index];
   std::fill(storage.value.begin(), storage.value.end(), 0);
   storage.indicator = 0;
-  if (storage.fetchedLength == SQL_NULL_DATA) {
+  SQLUSMALLINT number = static_cast<SQLUSMALLINT>(index + 1);
+
+  if (column.dbmsType == static_cast<uint32_t>(SQL_GUID)) {
+    SQLGUID guid;
+    SQLLEN length = 0;
+    SQLRETURN result = SQLGetData(statement, number, SQL_C_GUID, &guid, sizeof guid, &length);
+    if (!SQL_SUCCEEDED(result)) return result;
+    if (length == SQL_NULL_DATA) {
+      storage.indicator = -1;
+    } else {
+      CopyFitting(reinterpret_cast<char*>(storage.value.data()), storage.value.size(),
+                  GuidText(guid));
+    }
+    return SQL_SUCCESS;
+  }
+
+  bool isBlob = column.type.hostType == HostType::Blob;
+  std::vector<unsigned char> bytes;
+  bool isNull = false;
+  // Enough UTF-16 units for kLongestValue bytes of the host's form, and one more.
+  size_t limit = isBlob ? kLongestValue : (kLongestValue + 1) * sizeof(wchar_t);
+  SQLRETURN result = ReadValue(statement, number, isBlob ? SQL_C_BINARY : SQL_C_WCHAR, limit,
+                               &bytes, &isNull, cut);
+  if (!SQL_SUCCEEDED(result)) return result;
+  if (isNull) {
     storage.indicator = -1;
-    return;
+    return SQL_SUCCESS;
   }
-  // A value longer than the fetch buffer arrives cut to it.
-  size_t room = storage.fetched.size();
-  if (column.type.hostType == HostType::Blob) {
-    size_t bytes = storage.fetchedLength < 0 ? room : std::min<size_t>(storage.fetchedLength, room);
-    memcpy(storage.value.data(), storage.fetched.data(), std::min(bytes, storage.value.size()));
-    return;
+  if (isBlob) {
+    if (bytes.size() > kLongestValue) {
+      bytes.resize(kLongestValue);
+      *cut = true;
+    }
+    MakeRoom(index, bytes.size());
+    if (!bytes.empty()) memcpy(storage.value.data(), bytes.data(), bytes.size());
+    return SQL_SUCCESS;
   }
-  size_t units = room / sizeof(wchar_t) - 1;
-  if (storage.fetchedLength >= 0) {
-    units = std::min<size_t>(units, storage.fetchedLength / sizeof(wchar_t));
-  }
-  std::string text = AnsiFromWide(reinterpret_cast<const wchar_t*>(storage.fetched.data()),
-                                  static_cast<int>(units));
+  std::string text = AnsiFromWide(reinterpret_cast<const wchar_t*>(bytes.data()),
+                                  static_cast<int>(bytes.size() / sizeof(wchar_t)));
   if (IsText(column.type.hostType)) {
+    if (text.size() > kLongestValue) {
+      text.resize(FittingLength(text, kLongestValue));
+      *cut = true;
+    }
+    MakeRoom(index, text.size() + 1);
     CopyFitting(reinterpret_cast<char*>(storage.value.data()), storage.value.size(), text);
-    return;
+    return SQL_SUCCESS;
   }
   if (column.type.hostType == HostType::Decimal && column.type.scaleDeclared) {
     text = WithScale(text, column.type.scale);
@@ -153,6 +213,7 @@ void ResultColumns::LoadColumn(size_t index) {
     std::fill(storage.value.begin(), storage.value.end(), 0);
     storage.indicator = -2;
   }
+  return SQL_SUCCESS;
 }
 
 void ResultColumns::PublishColumnList(unsigned char* block) {

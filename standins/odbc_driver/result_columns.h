@@ -1,10 +1,12 @@
 #pragma once
 // The result of one query as the host reads it: the column description list
 // (a host list of column descriptors), the select buffer (68-byte entries),
-// and each column's value and indicator for the current row. Each column
-// also has the buffer ODBC fetches its value into, as UTF-16 text (bytes
-// for a blob), which LoadRow turns into the host's form. All of it belongs
-// to the driver and stays in place until the statement is replaced.
+// and each column's value and indicator for the current row. LoadRow reads
+// each value with SQLGetData in parts, as UTF-16 text (bytes for a blob, the
+// record of a GUID), so that a long value arrives whole, and turns it into
+// the host's form. All of it belongs to the driver and stays in place until
+// the statement is replaced: a value buffer that has to grow for a longer
+// value is replaced, and the one it replaces is kept.
 
 #include <windows.h>
 
@@ -36,14 +38,12 @@ class ResultColumns {
 
   int Count() const { return static_cast<int>(columns_.size()); }
 
-  // Binds every column's fetch buffer to `statement`. Returns what ODBC
-  // returned for the first column it refused, or SQL_SUCCESS.
-  SQLRETURN BindFetchBuffers(SQLHSTMT statement);
-
-  // Turns what the last fetch left in the fetch buffers into the host's
-  // values and indicators: -1 for NULL, -2 for a value that is not of the
-  // column's host type.
-  void LoadRow();
+  // Reads the row that the last SQLFetch of `statement` reached into the
+  // host's values and indicators: -1 for NULL, -2 for a value that is not
+  // of the column's host type. A value longer than kLongestValue bytes is
+  // cut to them, and its column's name is added to `cutColumns`. Returns
+  // what ODBC returned for the first value it refused, or SQL_SUCCESS.
+  SQLRETURN LoadRow(SQLHSTMT statement, std::vector<std::string>* cutColumns);
 
   void PublishColumnList(unsigned char* block);
   void PublishSelectBuffer(unsigned char* block);
@@ -52,9 +52,13 @@ class ResultColumns {
 
  private:
   struct Storage;
-  void LoadColumn(size_t index);
+  SQLRETURN LoadColumn(SQLHSTMT statement, size_t index, bool* cut);
+  // Makes the column's value buffer hold at least `bytes`, and points its
+  // descriptor and select buffer entry at it.
+  void MakeRoom(size_t index, size_t bytes);
 
   std::vector<ResultColumn> columns_;
   std::vector<Storage> storage_;
   std::vector<unsigned char> listHeader_, nodes_, descriptors_, entries_;
+  std::vector<std::vector<unsigned char>> replacedValues_;
 };

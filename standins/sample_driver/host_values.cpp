@@ -115,6 +115,28 @@ int32_t HostTypeCode(const char* nameOrNumber) {
   return -1;
 }
 
+bool HostTypeKeepsText(int32_t type) {
+  switch (type) {
+    case HostType::Long:
+    case HostType::ULong:
+    case HostType::Long22:
+    case HostType::Int:
+    case HostType::UInt:
+    case HostType::TinyInt:
+    case HostType::Bit:
+    case HostType::Float:
+    case HostType::Float4:
+    case HostType::Decimal:
+    case HostType::Money:
+    case HostType::Date:
+    case HostType::Time:
+    case HostType::DateTime:
+      return false;
+    default:
+      return true;
+  }
+}
+
 int StoreHostValue(int32_t type, const char* text, unsigned char* buffer,
                    MakeDecimalFunction makeDecimal) {
   memset(buffer, 0, kHostValueRoom);

@@ -42,6 +42,11 @@ typedef int (*MakeDecimalFunction)(void* decimal, const char* text);
 // gives 5) or of a decimal number, or -1 for neither. Names in any case.
 int32_t HostTypeCode(const char* nameOrNumber);
 
+// Whether values of host type `type` are texts (CHAR, VCHAR, LONGSTRING,
+// BLOB and the types without a form of their own): their bytes are the
+// value, of any length.
+bool HostTypeKeepsText(int32_t type);
+
 // Stores `text` as a value of host type `type` in `buffer` (room
 // kHostValueRoom, zeroed first). Texts stay texts, numbers become 8, 16 or
 // 32-bit integers, FLOAT and FLOAT4 doubles and floats, DECIMAL and MONEY

@@ -66,9 +66,20 @@ unsigned char* MakeHostList(RecordArena& arena, const std::vector<unsigned char*
 unsigned char* BindDescriptor(RecordArena& arena, const BindVariable& bind,
                               MakeDecimalFunction makeDecimal) {
   unsigned char* descriptor = arena.Record(BindField::Identifier + bind.identifier.size() + 1);
-  unsigned char* value = arena.Record(kHostValueRoom);
+  unsigned char* value;
   int length = 0;
-  if (!bind.isNull) length = StoreHostValue(bind.type, bind.value.c_str(), value, makeDecimal);
+  if (HostTypeKeepsText(bind.type)) {
+    // Every byte of the value, zeros too, and its terminator.
+    value = arena.Record(bind.value.size() + 1 > kHostValueRoom ? bind.value.size() + 1
+                                                                : kHostValueRoom);
+    if (!bind.isNull) {
+      memcpy(value, bind.value.data(), bind.value.size());
+      length = static_cast<int>(bind.value.size());
+    }
+  } else {
+    value = arena.Record(kHostValueRoom);
+    if (!bind.isNull) length = StoreHostValue(bind.type, bind.value.c_str(), value, makeDecimal);
+  }
   PutPointer(descriptor, BindField::Value, value);
   PutInt(descriptor, BindField::Indicator,
          bind.hasIndicator ? bind.indicator

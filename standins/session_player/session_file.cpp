@@ -55,6 +55,26 @@ bool IsTextKey(const std::string& key) {
   return false;
 }
 
+// "00ff10" gives the bytes 0x00 0xFF 0x10.
+bool BytesOfHex(const std::string& digits, std::string* bytes) {
+  if (digits.size() % 2 != 0) return false;
+  bytes->clear();
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    int value = 0;
+    for (size_t j = i; j < i + 2; ++j) {
+      char c = digits[j];
+      int digit = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+      if (digit < 0) return false;
+      value = value * 16 + digit;
+    }
+    bytes->push_back(static_cast<char>(value));
+  }
+  return true;
+}
+
 bool ReadBind(const SessionWord& word, MakeDecimalFunction makeDecimal, BindVariable* bind,
               std::string* error) {
   const std::vector<std::string>& f = word.fields;
@@ -86,6 +106,12 @@ bool ReadBind(const SessionWord& word, MakeDecimalFunction makeDecimal, BindVari
     } else if (i == 2 && !quoted && f[i] == "null") {
       bind->isNull = true;
       hasValue = true;
+    } else if (i == 2 && !quoted && bind->type == HostType::Blob && f[i].compare(0, 2, "0x") == 0) {
+      if (!BytesOfHex(f[i].substr(2), &bind->value)) {
+        *error = "a BLOB value 0x... needs pairs of hexadecimal digits";
+        return false;
+      }
+      hasValue = true;
     } else if (i == 2) {
       bind->value = f[i];
       hasValue = true;
@@ -98,8 +124,9 @@ bool ReadBind(const SessionWord& word, MakeDecimalFunction makeDecimal, BindVari
     *error = "bind= needs a value, or null";
     return false;
   }
+  if (bind->isNull || HostTypeKeepsText(bind->type)) return true;  // any bytes, any length
   unsigned char probe[kHostValueRoom];
-  if (!bind->isNull && StoreHostValue(bind->type, bind->value.c_str(), probe, makeDecimal) < 0) {
+  if (StoreHostValue(bind->type, bind->value.c_str(), probe, makeDecimal) < 0) {
     *error = "\"" + bind->value + "\" is no value of type " + f[0];
     return false;
   }
