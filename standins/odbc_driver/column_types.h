@@ -1,8 +1,9 @@
 #pragma once
 // Which host type a result column gets. The SQL type that the describe
-// gives decides, with its size: a type the host cannot hold as a number
-// (a BIGINT, an interval, a GUID, a decimal of more than 29 digits, any type
-// ODBC does not name) is held as text, never as a wrong number. The
+// gives decides, with its size, so that no value becomes a wrong number: a
+// BIGINT is a host decimal, exact where a LONG is not; an interval, a GUID,
+// a decimal of more than 29 digits and any type ODBC does not name are
+// texts. The
 // column's declared type name is asked only where a driver is known to
 // describe loosely, and only as a whole name: the SQLite driver calls
 // DECIMAL and CHAR columns varchar and NUMERIC ones double, and the

@@ -55,7 +55,7 @@ bool IsTextKey(const std::string& key) {
   return false;
 }
 
-// "00ff10" gives the bytes 0x00 0xFF 0x10.
+// "00ff10" gives three bytes: 0, 255 and 16.
 bool BytesOfHex(const std::string& digits, std::string* bytes) {
   if (digits.size() % 2 != 0) return false;
   bytes->clear();
