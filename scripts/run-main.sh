@@ -42,7 +42,8 @@ if [ "$postgres" = 1 ]; then
   trap 'bash "$root/scripts/postgres-stop.sh" || true; wineserver -k >/dev/null 2>&1 || true' EXIT
   "$root/scripts/postgres-start.sh"
   source "$root/scripts/postgres-env.sh"
-  "$qx_pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -c 'DROP DATABASE IF EXISTS orders WITH (FORCE)' \
+  "$qx_pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -c 'SET client_min_messages = warning' \
+    -c 'DROP DATABASE IF EXISTS orders WITH (FORCE)' \
     -c 'CREATE DATABASE orders'
 fi
 trace="$build/$name.log"

@@ -75,7 +75,8 @@ source "$root/scripts/wine-session.sh"
 trap 'bash "$root/scripts/postgres-stop.sh" || true; wineserver -k >/dev/null 2>&1 || true; rm -rf "$traces"' EXIT
 "$root/scripts/postgres-start.sh"
 source "$root/scripts/postgres-env.sh"
-"$qx_pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -c 'DROP DATABASE IF EXISTS bench WITH (FORCE)' \
+"$qx_pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -c 'SET client_min_messages = warning' \
+  -c 'DROP DATABASE IF EXISTS bench WITH (FORCE)' \
   -c 'CREATE DATABASE bench'
 
 # measure KIND WINE_CONNECT NATIVE_DATABASE: the module under Wine and the peer
