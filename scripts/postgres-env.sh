@@ -36,10 +36,10 @@ export PGPORT="$((20000 + qx_pg_hash % 20000))"
 export PGUSER=qxtrace
 export PGDATABASE=postgres
 
-# Runs a command as the server's user.
+# Runs a command as the server's user (from /, a folder it may enter).
 qx_pg_as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+    (cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups "$@")
   else
     "$@"
   fi
