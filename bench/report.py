@@ -465,8 +465,9 @@ def main():
     if (docs / "performance-real-database.md").exists():
         add("## A session against a real database")
         add("")
-        add("What the trace adds to a session through the ODBC driver to a SQLite file, against the "
-            "unixODBC trace on the same ODBC calls: `docs/performance-real-database.md`.")
+        add("What the trace adds to a session through the ODBC driver to a SQLite file and to a "
+            "PostgreSQL server, against the unixODBC trace on the same ODBC calls: "
+            "`docs/performance-real-database.md`.")
         add("")
     lines.extend(report_tool_section(docs))
     (docs / "performance.md").write_text("\n".join(lines) + "\n")

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test through
 # Wine. Both test trees run and report before the script fails, so a
-# failure in one never hides the other's results. Leaves no wineserver
-# running.
+# failure in one never hides the other's results. The tests against a
+# database server start the build tree's own PostgreSQL cluster (a fixture of
+# the cross tree's tests) and each make a database of their own on it.
+# Leaves no wineserver and no server running, however the run ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 source "$root/scripts/wine-session.sh"
+stop_servers() {
+  bash "$root/scripts/postgres-stop.sh" || true
+  wineserver -k >/dev/null 2>&1 || true
+}
+trap stop_servers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 cd "${QX_BUILD_DIR:-$root/build}"
 status=0
 ctest --output-on-failure -j "$(nproc)" "$@" || status=$?

@@ -8,6 +8,8 @@
  * ODBCSYSINI at a folder whose odbcinst.ini turns the trace on or off.
  *
  *   odbc_calls DATABASE SESSIONS TRACEFILE|-    times the sessions, one a line
+ *
+ * DATABASE is a SQLite file, or a whole connect string (one with an "=").
  */
 
 #define _GNU_SOURCE
@@ -28,9 +30,8 @@ static const char kQuery[] =
     "SELECT ORDER_ID, CUSTOMER, STATUS, QUANTITY, UNIT_PRICE, ORDERED_AT, NOTE, TOTAL, "
     "LINE_NO, SHIPPED_AT FROM ORDER_LINES WHERE ORDER_ID BETWEEN 1000 AND 1019";
 static const char kUpdate[] = "UPDATE ORDER_LINES SET STATUS = ? WHERE ORDER_ID = ?";
-/* The characters the driver's fetch buffer of each column holds: a text's
- * declared length, 64 for numbers and date-times. */
-static const int kFetchUnits[kColumns] = {64, 40, 8, 64, 64, 64, 60, 64, 64, 64};
+/* The bytes of the part in which the driver reads a value with SQLGetData. */
+enum { kPartBytes = 8192 };
 
 /* ASCII to UTF-16, as the driver hands values to ODBC. */
 static SQLWCHAR* Wide(const char* text, SQLWCHAR* wide, size_t room) {
@@ -76,12 +77,22 @@ static void Describe(SQLHSTMT stmt, SQLHSTMT catalogue, int readCatalogue) {
     SQLColAttribute(stmt, c, SQL_DESC_BASE_TABLE_NAME, text, sizeof text - 1, &length, 0);
     SQLColAttribute(stmt, c, SQL_DESC_BASE_COLUMN_NAME, text, sizeof text - 1, &length, 0);
     if (c == 1 && readCatalogue) ReadColumns(catalogue);
+    SQLLEN isUnsigned = SQL_FALSE;
+    SQLColAttribute(stmt, c, SQL_DESC_UNSIGNED, 0, 0, 0, &isUnsigned);
+  }
+}
+
+/* The values of the row SQLFetch reached, each read as UTF-16 text in one
+ * part (they are all shorter than a part), as the driver reads them. */
+static void ReadRow(SQLHSTMT stmt) {
+  static unsigned char part[kPartBytes];
+  for (SQLUSMALLINT c = 1; c <= kColumns; ++c) {
+    SQLLEN length = 0;
+    SQLGetData(stmt, c, SQL_C_WCHAR, part, sizeof part, &length);
   }
 }
 
 static long Session(const char* database) {
-  static SQLWCHAR fetched[kColumns][65];
-  static SQLLEN fetchedLength[kColumns];
   static const char* const status[] = {"PACKED", "OPEN"};
   SQLHENV env;
   SQLHDBC dbc;
@@ -91,7 +102,11 @@ static long Session(const char* database) {
   SQLLEN statusLength, orderIdLength = 4, rows;
   long fetchedRows = 0;
   char connectText[400];
-  snprintf(connectText, sizeof connectText, "DRIVER=QxTrace SQLite3;Database=%s", database);
+  if (strchr(database, '=') != NULL) {
+    snprintf(connectText, sizeof connectText, "%s", database);
+  } else {
+    snprintf(connectText, sizeof connectText, "DRIVER=QxTrace SQLite3;Database=%s", database);
+  }
 
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
@@ -103,6 +118,10 @@ static long Session(const char* database) {
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &catalogue);
+  /* The driver asks the driver's name: whose native error codes they are. */
+  SQLCHAR driverName[256];
+  SQLSMALLINT driverNameLength = 0;
+  SQLGetInfo(dbc, SQL_DRIVER_NAME, driverName, sizeof driverName - 1, &driverNameLength);
   for (int s = 0; s < kStatements; ++s) {
     if (s > 0) CloseStatement(stmt);
     if (Failed(SQLPrepare(stmt, (SQLCHAR*)kQuery, (SQLINTEGER)strlen(kQuery)))) {
@@ -113,12 +132,9 @@ static long Session(const char* database) {
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);
     if (Failed(SQLExecute(stmt))) Die("execute", SQL_HANDLE_STMT, stmt);
     SQLRowCount(stmt, &rows);
-    for (SQLUSMALLINT c = 1; c <= kColumns; ++c) {
-      SQLBindCol(stmt, c, SQL_C_WCHAR, fetched[c - 1], (kFetchUnits[c - 1] + 1) * sizeof(SQLWCHAR),
-                 &fetchedLength[c - 1]);
-    }
     for (int r = 0; r < kRows; ++r) {
       if (Failed(SQLFetch(stmt))) Die("fetch", SQL_HANDLE_STMT, stmt);
+      ReadRow(stmt);
       ++fetchedRows;
     }
     CloseStatement(stmt);

@@ -6,7 +6,10 @@
 // module, LEVEL 3 and every setting on), the two taking turns in one run.
 //
 //   qxrealbench --database FILE --trace FILE [--rounds N] [--calls-only]
+//   qxrealbench --connect TEXT --trace FILE [--rounds N] [--calls-only]
 //
+// --connect names another database by the whole connect string, such as a
+// data source of a database server that holds the same table.
 // FILE holds the table ORDER_LINES of the reference session's 20 order
 // lines, made by the native peer of the main benchmark (`odbc_session
 // setup`). --calls-only plays one untraced session and nothing else, so
@@ -103,13 +106,15 @@ long long FileSize(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string database, tracePath;
+  std::string database, connectString, tracePath;
   int rounds = 15;
   bool callsOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--database" && i + 1 < argc)
       database = argv[++i];
+    else if (arg == "--connect" && i + 1 < argc)
+      connectString = argv[++i];
     else if (arg == "--trace" && i + 1 < argc)
       tracePath = argv[++i];
     else if (arg == "--rounds" && i + 1 < argc)
@@ -117,13 +122,16 @@ int main(int argc, char** argv) {
     else if (arg == "--calls-only")
       callsOnly = true;
     else
-      database.clear(), i = argc;
+      database.clear(), connectString.clear(), i = argc;
   }
-  if (database.empty() || (tracePath.empty() && !callsOnly) || rounds < 1) {
+  if (database.empty() == connectString.empty() || (tracePath.empty() && !callsOnly) ||
+      rounds < 1) {
     fprintf(stderr,
-            "usage: qxrealbench --database FILE --trace FILE [--rounds N] [--calls-only]\n");
+            "usage: qxrealbench --database FILE | --connect TEXT --trace FILE [--rounds N] "
+            "[--calls-only]\n");
     return 2;
   }
+  if (connectString.empty()) connectString = "DRIVER=QxTrace SQLite3;Database=" + database;
   std::string folder = ProgramFolder();
   HMODULE host = LoadLibraryA((folder + "QXVM90.dll").c_str());
   HMODULE module = LoadLibraryA((folder + "QXTRC90.dll").c_str());
@@ -149,7 +157,6 @@ int main(int argc, char** argv) {
   QxvmStubSetLogging(0);
   QxvmStubSetSetting("database", "DBTraceFile", tracePath.c_str());
 
-  std::string connectString = "DRIVER=QxTrace SQLite3;Database=" + database;
   if (callsOnly) return Session(driver, "ODBC", connectString) < 0 ? 1 : 0;
 
   // A first session of each kind warms the caches and is left out.

@@ -4,7 +4,9 @@
 # the session's database files are named relative to it), ODBCSYSINI,
 # ADDRESS, LOCALE (may be empty), and GOLDEN (the trace's exact bytes) or
 # ONE_FAILURE (exactly one request fails, and its results line matches this
-# regular expression).
+# regular expression). With POSTGRES_DATABASE the session's database is that
+# one of the build tree's PostgreSQL cluster instead, made afresh before
+# each play; POSTGRES_ENV is the script that says how to reach the cluster.
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
@@ -27,7 +29,16 @@ function(play name)
   endif()
 endfunction()
 
+if(POSTGRES_DATABASE)
+  include(${CMAKE_CURRENT_LIST_DIR}/../postgres/postgres_database.cmake)
+  postgres_environment(${POSTGRES_ENV})
+endif()
+
 function(remove_databases)
+  if(POSTGRES_DATABASE)
+    postgres_new_database(${POSTGRES_DATABASE})
+    return()
+  endif()
   file(GLOB databases ${FOLDER}/*.db)
   if(databases)
     file(REMOVE ${databases})
@@ -35,6 +46,7 @@ function(remove_databases)
 endfunction()
 
 set(common --fixed-clock --ignore-win-ini --block-address ${ADDRESS})
+remove_databases()
 set(expect)
 if(GOLDEN)
   set(expect --expect ${GOLDEN})
