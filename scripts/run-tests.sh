@@ -19,12 +19,12 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 cd "${QX_BUILD_DIR:-$root/build}"
 status=0
-failed=()
+failed=""
 echo "run-tests: the Windows tree (the module, the stand-ins and qxtrace.exe, under Wine): $PWD"
-ctest --output-on-failure -j "$(nproc)" "$@" || { status=$?; failed+=("the Windows tree"); }
+ctest --output-on-failure -j "$(nproc)" "$@" || { status=$?; failed="the Windows tree"; }
 echo "run-tests: the native tree (qxtrace for this machine): $PWD/native"
-ctest --test-dir native --output-on-failure -j "$(nproc)" "$@" || { status=$?; failed+=("the native tree"); }
+ctest --test-dir native --output-on-failure -j "$(nproc)" "$@" || { status=$?; failed="${failed:+$failed and }the native tree"; }
 if [ "$status" -ne 0 ]; then
-  echo "run-tests: failed in ${failed[*]} (see above)" >&2
+  echo "run-tests: failed in $failed (see above)" >&2
 fi
 exit "$status"
