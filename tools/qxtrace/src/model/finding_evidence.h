@@ -94,7 +94,8 @@ struct CarriedEvidence {
 struct StatementEvidence {
   DistinctTexts texts;
   EvidenceTally runs;     // its runs: where the first stands
-  EvidenceTally fetches;  // the fetches of its runs that returned a row, and their time
+  // The fetches that returned a row, and their time, of its runs that fetched more than one.
+  EvidenceTally fetches;
 };
 
 // How the failing requests of one error group came about.
