@@ -19,7 +19,7 @@ struct Options {
   std::vector<std::string> connections;
   std::vector<std::string> commands;
   bool hasMinMs = false;
-  std::string minMs;  // as written: read exactly by the selection
+  std::string minMs;      // as written: read exactly by the selection
   FindingRules findings;  // --findings-...
 
   // The page: --html FILE ("-": standard output, instead of the report).

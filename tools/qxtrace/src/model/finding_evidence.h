@@ -93,7 +93,7 @@ struct CarriedEvidence {
 
 struct StatementEvidence {
   DistinctTexts texts;
-  EvidenceTally runs;     // its runs: where the first stands
+  EvidenceTally runs;  // its runs: where the first stands
   // The fetches that returned a row, and their time, of its runs that fetched more than one.
   EvidenceTally fetches;
 };

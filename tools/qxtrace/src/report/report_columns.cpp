@@ -97,7 +97,9 @@ const std::vector<Column<StatementView, View>>& StatementColumns() {
       {"Rows", kRight, kInTables, "rows", 8,
        [](const View&, const R& s, std::size_t) { return Cell::Count(s.figures.rows); }},
       {"Affected", kRight, kInTables, "affected", 9,
-       [](const View&, const R& s, std::size_t) { return Cell::SignedCount(s.figures.affected); }},
+       [](const View&, const R& s, std::size_t) {
+         return Cell::SignedCount(s.figures.affected.Narrowed());
+       }},
       {"Errors", kRight, kInTables, "errors", 10,
        [](const View&, const R& s, std::size_t) { return Cell::Count(s.figures.errors); }},
   };

@@ -57,8 +57,8 @@ TEST(Filters, MinMsIsReadExactly) {
     EXPECT_TRUE(ParseMinimumMillis(text, read)) << text;
     EXPECT_EQ(read, micros) << text;
   }
-  for (const char* bad : {"", "-1", "-1e-9", "nan", "inf", "0x10", ".", "e5", "1e", "1e+",
-                          "1.2.3", " 5", "5 ", "1,5"}) {
+  for (const char* bad : {"", "-1", "-1e-9", "nan", "inf", "0x10", ".", "e5", "1e", "1e+", "1.2.3",
+                          " 5", "5 ", "1,5"}) {
     std::uint64_t read = 0;
     EXPECT_FALSE(ParseMinimumMillis(bad, read)) << bad;
   }

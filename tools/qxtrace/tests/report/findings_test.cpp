@@ -259,7 +259,8 @@ TEST(Findings, EachRuleAtItsThreshold) {
        [](Trace& t, std::uint64_t& line) {
          t.Prepare(kA, "SELECT * FROM NOPE");
          for (int i = 0; i < 10; ++i) {
-           t.Add(kA + (i < 5 ? "FETCH NEXT: (0.030 MilliSeconds)" : "COMMIT: (0.030 MilliSeconds)"));
+           t.Add(kA +
+                 (i < 5 ? "FETCH NEXT: (0.030 MilliSeconds)" : "COMMIT: (0.030 MilliSeconds)"));
            t.Add(kA);
            const std::uint64_t at = t.Add(" Error -1 (rc 1002) : table NOPE does not exist");
            if (i == 0) line = at;
@@ -270,7 +271,8 @@ TEST(Findings, EachRuleAtItsThreshold) {
        [](Trace& t, std::uint64_t& line) {
          t.Prepare(kA, "SELECT * FROM NOPE");
          for (int i = 0; i < 10; ++i) {
-           t.Add(kA + (i < 6 ? "FETCH NEXT: (0.030 MilliSeconds)" : "COMMIT: (0.030 MilliSeconds)"));
+           t.Add(kA +
+                 (i < 6 ? "FETCH NEXT: (0.030 MilliSeconds)" : "COMMIT: (0.030 MilliSeconds)"));
            t.Add(kA);
            const std::uint64_t at = t.Add(" Error -1 (rc 1002) : table NOPE does not exist");
            if (i == 0) line = at;
