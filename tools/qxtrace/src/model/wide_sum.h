@@ -20,11 +20,6 @@ class WideSum {
   void Add(const WideSum& other) { AddHalves(other.low_, other.high_); }
 
   bool operator==(const WideSum& other) const { return low_ == other.low_ && high_ == other.high_; }
-  bool operator!=(const WideSum& other) const { return !(*this == other); }
-  bool operator<(const WideSum& other) const {
-    if (high_ != other.high_) return SignedHigh() < other.SignedHigh();
-    return low_ < other.low_;
-  }
 
   // The sum, or the largest or smallest 64-bit value past it.
   std::int64_t Narrowed() const {
@@ -36,7 +31,7 @@ class WideSum {
       return lowIsNegative ? -static_cast<std::int64_t>(~low_) - 1
                            : static_cast<std::int64_t>(low_);
     }
-    return SignedHigh() < 0 ? kMin : kMax;
+    return (high_ >> 63) != 0 ? kMin : kMax;
   }
 
  private:
@@ -45,10 +40,6 @@ class WideSum {
     const std::uint64_t before = low_;
     low_ += low;
     high_ += high + (low_ < before ? 1 : 0);
-  }
-  bool Negative() const { return (high_ >> 63) != 0; }
-  std::int64_t SignedHigh() const {
-    return Negative() ? -static_cast<std::int64_t>(~high_) - 1 : static_cast<std::int64_t>(high_);
   }
 
   std::uint64_t low_ = 0;

@@ -63,7 +63,7 @@ std::string ChangeChart(const DiffRanking& ranking) {
     const bool slower = c.change.Sign() > 0;
     svg.Rect(slower ? middle : middle - size, y + 4, size, row - 8,
              slower ? "bar error" : "bar time",
-             fmt::format("data-v=\"{}{}\"", c.change.negative ? "-" : "", c.change.size),
+             fmt::format("data-v=\"{}\"", ChangeNumber(c.change)),
              fmt::format("{}\n{} ms to {} ms", c.after->fingerprint, FormatMillis(c.beforeValue),
                          FormatMillis(c.afterValue)));
     const std::string value = FormatChangeMillis(c.change) + " ms";

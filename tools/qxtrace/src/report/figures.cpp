@@ -91,6 +91,10 @@ std::string FormatChange(const Difference& change) {
   return fmt::format("{}{}", SignOf(change), change.size);
 }
 
+std::string ChangeNumber(const Difference& change) {
+  return fmt::format("{}{}", change.Sign() < 0 ? "-" : "", change.size);
+}
+
 std::string FormatChangeMillis(const Difference& micros) {
   return fmt::format("{}{}.{:03}", SignOf(micros), micros.size / 1000, micros.size % 1000);
 }

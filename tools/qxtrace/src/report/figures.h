@@ -40,6 +40,8 @@ bool ChangeTenths(std::uint64_t before, const Difference& change, Difference& te
 std::string ChangeShare(std::uint64_t before, const Difference& change);
 // Returns a change signed: "+3", "-2", "0".
 std::string FormatChange(const Difference& change);
+// Returns it as a page's script reads a number: "-2", "3".
+std::string ChangeNumber(const Difference& change);
 // Returns a change of microseconds as milliseconds: "+1.250", "-0.042", "0.000".
 std::string FormatChangeMillis(const Difference& micros);
 // Returns where a line stands: "120", or "day1.log:120" when the report

@@ -9,15 +9,6 @@
 
 namespace qxtrace {
 
-namespace {
-
-// A change as the page's script sorts it: "-42", "42".
-std::string SortValue(const Difference& change) {
-  return fmt::format("{}{}", change.Sign() < 0 ? "-" : "", change.size);
-}
-
-}  // namespace
-
 HtmlCell HtmlCellOf(const Cell& cell) {
   if (!cell.present) return HtmlContentCell("-");
   switch (cell.kind) {
@@ -51,14 +42,14 @@ HtmlCell HtmlCellOf(const Cell& cell) {
       const char* verdict = !cell.judged ? "" : sign > 0 ? "worse" : sign < 0 ? "better" : "";
       HtmlCell shown = HtmlContentCell(GroupedDigits(PlainText(cell)), verdict);
       shown.numeric = true;
-      shown.value = SortValue(cell.Change());
+      shown.value = ChangeNumber(cell.Change());
       return shown;
     }
     case Cell::kChangeShare: {
       HtmlCell share = HtmlContentCell(PlainText(cell));
       share.numeric = true;
       Difference tenths;
-      if (ChangeTenths(cell.whole, cell.Change(), tenths)) share.value = SortValue(tenths);
+      if (ChangeTenths(cell.whole, cell.Change(), tenths)) share.value = ChangeNumber(tenths);
       return share;
     }
     case Cell::kBar:

@@ -145,13 +145,6 @@ TEST(Figures, WideSumsAreExactInAnyOrder) {
       ASSERT_TRUE(first == sum);
     } while (std::next_permutation(values.begin(), values.end()));
   }
-  WideSum less;
-  less.Add(kMinSigned);
-  less.Add(-1);
-  WideSum more;
-  more.Add(kMaxSigned);
-  EXPECT_TRUE(less < more);
-  EXPECT_FALSE(more < less);
 }
 
 }  // namespace
