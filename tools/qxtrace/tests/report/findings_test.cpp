@@ -104,6 +104,20 @@ TEST(Findings, EachRuleAtItsThreshold) {
       if (i == 0) line = at;
     }
   };
+  // Ten failures of one error group, the first `onStatement` of them of a
+  // statement's fetches and the others of commits (of no statement).
+  const auto failures = [](int onStatement) {
+    return [onStatement](Trace& t, std::uint64_t& line) {
+      t.Prepare(kA, "SELECT * FROM NOPE");
+      for (int i = 0; i < 10; ++i) {
+        t.Add(kA + (i < onStatement ? "FETCH NEXT: (0.030 MilliSeconds)"
+                                    : "COMMIT: (0.030 MilliSeconds)"));
+        t.Add(kA);
+        const std::uint64_t at = t.Add(" Error -1 (rc 1002) : table NOPE does not exist");
+        if (i == 0) line = at;
+      }
+    };
+  };
   const std::vector<RuleCase> cases = {
       {"20 lookups in a row, their describes and fetches between them",
        [](Trace& t, std::uint64_t& line) {
@@ -256,28 +270,8 @@ TEST(Findings, EachRuleAtItsThreshold) {
        },
        "repeated_error 10 0.3 {line} - -"},
       {"5 failures of a statement's fetches and 5 of commits: a tie names no statement",
-       [](Trace& t, std::uint64_t& line) {
-         t.Prepare(kA, "SELECT * FROM NOPE");
-         for (int i = 0; i < 10; ++i) {
-           t.Add(kA +
-                 (i < 5 ? "FETCH NEXT: (0.030 MilliSeconds)" : "COMMIT: (0.030 MilliSeconds)"));
-           t.Add(kA);
-           const std::uint64_t at = t.Add(" Error -1 (rc 1002) : table NOPE does not exist");
-           if (i == 0) line = at;
-         }
-       },
-       "repeated_error 10 0.3 {line} - -"},
-      {"6 of the fetches and 4 of commits: the statement",
-       [](Trace& t, std::uint64_t& line) {
-         t.Prepare(kA, "SELECT * FROM NOPE");
-         for (int i = 0; i < 10; ++i) {
-           t.Add(kA +
-                 (i < 6 ? "FETCH NEXT: (0.030 MilliSeconds)" : "COMMIT: (0.030 MilliSeconds)"));
-           t.Add(kA);
-           const std::uint64_t at = t.Add(" Error -1 (rc 1002) : table NOPE does not exist");
-           if (i == 0) line = at;
-         }
-       },
+       failures(5), "repeated_error 10 0.3 {line} - -"},
+      {"6 of the fetches and 4 of commits: the statement", failures(6),
        "repeated_error 10 0.3 {line} SELECT * FROM NOPE -"},
       {"9 failures",
        [](Trace& t, std::uint64_t&) {
