@@ -160,5 +160,36 @@ TEST(Limits, ALineTooLongToKeepGivesItsWholeLength) {
   }
 }
 
+// Past what a signed 64-bit count of microseconds holds, a diff writes each
+// side's figures as the report of that side does, and their change exactly.
+TEST(Limits, DiffWritesTheFiguresOfTheReport) {
+  std::vector<std::string> lines = {kA + "PREPARE:", kA + "SELECT 1" + kLongest};
+  for (int i = 0; i < 9999; ++i) lines.push_back(kA + "FETCH NEXT:" + kLongest);
+  const std::string before = WriteTrace("long_before.trace", lines);
+  const std::string after =
+      WriteTrace("long_after.trace", {kA + "PREPARE:", kA + "SELECT 1 (1.000 MilliSeconds)"});
+  const RunResult report = RunInProcess({"-j", "2", before});
+  ASSERT_EQ(report.code, 0) << report.err;
+  EXPECT_NE(Squeezed(report.out).find("Driver time (ms) 9999999999999990.000\n"), std::string::npos)
+      << report.out;
+  const RunResult text = RunInProcess({"diff", before, after});
+  ASSERT_EQ(text.code, 0) << text.err;
+  const std::string diff = Squeezed(text.out);
+  EXPECT_NE(diff.find("\n Driver time (ms) 9999999999999990.000 1.000 -9999999999999989.000 "
+                      "-100.0%\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(diff.find(" 9999999999999990.000 1.000 -9999999999999989.000 -100.0% SELECT ?\n"),
+            std::string::npos)
+      << text.out;
+  // The JSON's sides are the reports' summaries.
+  const RunResult json = RunInProcess({"diff", "--json", before, after});
+  const RunResult reportJson = RunInProcess({"--json", before});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["before"]["total_ms"],
+            nlohmann::json::parse(reportJson.out)["summary"]["total_ms"]);
+  EXPECT_EQ(nlohmann::json::parse(json.out)["changes"]["total_ms"][0]["before"]["total_ms"],
+            nlohmann::json::parse(reportJson.out)["statements"][0]["total_ms"]);
+}
+
 }  // namespace
 }  // namespace qxtrace

@@ -1,7 +1,6 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <sstream>
 
 #include "report/safe_text.h"
@@ -40,17 +39,10 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
                  "repeated.")
       ->type_name("TITLE")
       ->allow_extra_args(false);
+  // Its value is read where the other filters are, and said wrong as theirs are.
   app.add_option("--min-ms", options.minMs,
-                 "Only requests, and statement runs, that took at least this many milliseconds.")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            // A number the comparison can use: nan and inf compare with nothing.
-            double value = 0;
-            return CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value >= 0
-                       ? std::string()
-                       : text + " is not a number of milliseconds, 0 or more";
-          },
-          "MS"));
+                 "Only requests that took at least this many milliseconds.")
+      ->type_name("MS");
 
   // ---- Following a trace as the host writes it
   CLI::Option* follow = app.add_flag(

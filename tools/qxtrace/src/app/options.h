@@ -19,7 +19,7 @@ struct Options {
   std::vector<std::string> connections;
   std::vector<std::string> commands;
   bool hasMinMs = false;
-  double minMs = 0;
+  std::string minMs;      // as written: read exactly by the selection
   FindingRules findings;  // --findings-...
 
   // The page: --html FILE ("-": standard output, instead of the report).

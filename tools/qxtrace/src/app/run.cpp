@@ -1,9 +1,9 @@
 #include "app/run.h"
 
-#include <cmath>
 #include <fmt/format.h>
 #include <new>
 
+#include "app/minimum_duration.h"
 #include "app/progress_line.h"
 #include "format/prefix.h"
 #include "input/file_pieces.h"
@@ -45,10 +45,11 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
   }
   if (options.hasMinMs) {
     selection.hasMinimum = true;
-    // Beyond what a microsecond count holds, no request is that long.
-    const double micros = std::round(options.minMs * 1000.0);
-    selection.minimumMicros =
-        micros < 1.8e19 ? static_cast<std::uint64_t>(micros) : ~std::uint64_t(0);
+    if (!ParseMinimumMillis(options.minMs, selection.minimumMicros)) {
+      err += fmt::format("qxtrace: --min-ms {}: not a number of milliseconds, 0 or more\n",
+                         SafeText(options.minMs));
+      return false;
+    }
   }
   return true;
 }
@@ -68,7 +69,7 @@ std::string FilterText(const Options& options) {
   };
   for (const std::string& address : options.connections) add("--connection", address);
   for (const std::string& title : options.commands) add("--command", title);
-  if (options.hasMinMs) add("--min-ms", fmt::format("{}", options.minMs));
+  if (options.hasMinMs) add("--min-ms", options.minMs);
   return text;
 }
 

@@ -102,7 +102,9 @@ void FindingEvidence::OnRun(std::uint32_t connection, std::uint32_t statement,
   StatementEvidence& s = StatementAt(statement);
   s.texts.Add(c.openTextHash);
   s.runs.Add(1, figures.micros, file, line);
-  s.fetches.Add(figures.rows, figures.fetchMicros, file, line);
+  // A run that fetched a single row is a key lookup (n_plus_one's, when
+  // they come in a row), not a result set read row by row.
+  if (figures.rows > 1) s.fetches.Add(figures.rows, figures.fetchMicros, file, line);
   RunRow& row = c.row;
   if (row.runs > 0 && row.statement == statement) {
     ++row.runs;

@@ -93,8 +93,9 @@ struct CarriedEvidence {
 
 struct StatementEvidence {
   DistinctTexts texts;
-  EvidenceTally runs;     // its runs: where the first stands
-  EvidenceTally fetches;  // the fetches of its runs that returned a row, and their time
+  EvidenceTally runs;  // its runs: where the first stands
+  // The fetches that returned a row, and their time, of its runs that fetched more than one.
+  EvidenceTally fetches;
 };
 
 // How the failing requests of one error group came about.

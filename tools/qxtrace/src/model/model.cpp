@@ -91,7 +91,7 @@ void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,
   OpenStatement& open = openStatements_[connection];
   if (!open.open || open.statement == kCarriedStatement) return;
   open.open = false;
-  if (!open.covered || !selection_.HoldsDuration(true, open.figures.micros)) return;
+  if (!open.covered) return;
   evidence_.OnRun(connection, open.statement, open.figures, open.file, open.line);
   StatementStats& stats = statements_[open.statement];
   if (stats.TakesExample(open.figures.micros, open.file, open.line)) {
@@ -121,6 +121,9 @@ void Model::OnRequestClosed(const RequestFacts& request) {
         request.connection == kNoConnection ? 0 : connections_[request.connection].address;
     if (!selection_.Covers(address, request.title)) return;
   }
+  if (!selection_.HoldsDuration(request.timed, request.micros)) return;
+  // A run's figures are those of its selected requests, as every other
+  // sum is: a filter never counts a request it left out.
   OpenStatement* open = nullptr;
   if (request.inStatement && request.connection != kNoConnection &&
       openStatements_[request.connection].open) {
@@ -128,7 +131,6 @@ void Model::OnRequestClosed(const RequestFacts& request) {
     open->covered = true;
     open->figures.Add(request);
   }
-  if (!selection_.HoldsDuration(request.timed, request.micros)) return;
 
   ++requests_;
   AddSaturating(totalMicros_, request.micros);
@@ -189,8 +191,9 @@ std::vector<ErrorGroup> Model::ErrorGroups() const {
     group.failingMicros = failures.micros;
     group.lastFile = failures.lastFile;
     group.lastLine = failures.lastLine;
-    // The statement most of them acted on, unless more acted on none; of
-    // equal ones the first by its fingerprint.
+    // The statement most of them acted on, when more acted on it than on
+    // none (a tie says nothing of the statement); of equal ones the first
+    // by its fingerprint.
     std::uint64_t most = 0;
     std::uint64_t onNone = 0;
     for (const auto& on : failures.statements) {
@@ -206,7 +209,7 @@ std::vector<ErrorGroup> Model::ErrorGroups() const {
         group.statement = id;
       }
     }
-    if (onNone > most) group.statement = kNoStatement;
+    if (onNone >= most) group.statement = kNoStatement;
     groups.push_back(std::move(group));
   }
   return groups;

@@ -20,8 +20,8 @@ struct Selection {
     return (addresses.empty() || Contains(addresses, address)) &&
            (titles.empty() || Contains(titles, title));
   }
-  // Returns true when a request or a statement run of this duration is
-  // covered; an untimed one is not when a minimum is set.
+  // Returns true when a request of this duration is covered; an untimed
+  // one is not when a minimum is set.
   bool HoldsDuration(bool timed, std::uint64_t micros) const {
     return !hasMinimum || (timed && micros >= minimumMicros);
   }

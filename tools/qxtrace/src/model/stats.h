@@ -12,6 +12,7 @@
 #include "model/kept_text.h"
 #include "model/log_histogram.h"
 #include "model/saturating.h"
+#include "model/wide_sum.h"
 
 namespace qxtrace {
 
@@ -38,7 +39,7 @@ struct RunFigures {
   std::uint64_t micros = 0;
   std::uint64_t executes = 0;  // its execute requests
   std::uint64_t rows = 0;
-  std::int64_t affected = 0;
+  WideSum affected;  // exact: counts of both signs meet
   std::uint64_t errors = 0;
   std::uint64_t fetchMicros = 0;  // of its fetches that returned a row
 
@@ -47,14 +48,14 @@ struct RunFigures {
     rows += request.rows;
     if (request.rows > 0) AddSaturating(fetchMicros, request.micros);
     if (TitleAt(request.title).flags & kExecute) ++executes;
-    AddSaturating(affected, request.affected);
+    affected.Add(request.affected);
     if (request.error != nullptr) ++errors;
   }
   void Merge(const RunFigures& later) {
     AddSaturating(micros, later.micros);
     executes += later.executes;
     rows += later.rows;
-    AddSaturating(affected, later.affected);
+    affected.Add(later.affected);
     errors += later.errors;
     AddSaturating(fetchMicros, later.fetchMicros);
   }
@@ -68,7 +69,7 @@ struct StatementFigures {
   std::uint64_t totalMicros = 0;
   std::uint64_t maxMicros = 0;
   std::uint64_t rows = 0;
-  std::int64_t affected = 0;
+  WideSum affected;  // exact; a report narrows it where it writes it
   std::uint64_t errors = 0;
 
   void AddRun(const RunFigures& run) {
@@ -78,7 +79,7 @@ struct StatementFigures {
     AddSaturating(totalMicros, run.micros);
     if (run.micros > maxMicros) maxMicros = run.micros;
     rows += run.rows;
-    AddSaturating(affected, run.affected);
+    affected.Add(run.affected);
     errors += run.errors;
   }
   void Merge(const StatementFigures& later) {
@@ -87,7 +88,7 @@ struct StatementFigures {
     AddSaturating(totalMicros, later.totalMicros);
     if (later.maxMicros > maxMicros) maxMicros = later.maxMicros;
     rows += later.rows;
-    AddSaturating(affected, later.affected);
+    affected.Add(later.affected);
     errors += later.errors;
   }
 };

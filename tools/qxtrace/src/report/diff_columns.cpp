@@ -9,16 +9,20 @@ namespace {
 constexpr bool kLeft = false;
 constexpr bool kRight = true;
 
-// A figure of one side, or a ranked figure: a duration or a count.
-Cell Figure(std::int64_t value, bool duration) {
-  return duration ? Cell::Millis(static_cast<std::uint64_t>(value)) : Cell::SignedCount(value);
+// A figure of one side, or a ranked figure: a duration or a count, as the
+// report writes it.
+Cell Figure(std::uint64_t value, bool duration) {
+  return duration ? Cell::Millis(value) : Cell::Count(value);
 }
 
-std::int64_t Before(const DiffView& view, const DiffFigure& figure) {
-  return SignedFigure(figure.value(view.beforeSide));
+std::uint64_t Before(const DiffView& view, const DiffFigure& figure) {
+  return figure.value(view.beforeSide);
 }
-std::int64_t After(const DiffView& view, const DiffFigure& figure) {
-  return SignedFigure(figure.value(view.afterSide));
+std::uint64_t After(const DiffView& view, const DiffFigure& figure) {
+  return figure.value(view.afterSide);
+}
+Difference ChangeOf(const DiffView& view, const DiffFigure& figure) {
+  return DifferenceOf(Before(view, figure), After(view, figure));
 }
 
 }  // namespace
@@ -48,11 +52,11 @@ const std::vector<Column<DiffFigure, DiffView>>& DiffSummaryColumns() {
        [](const V& v, const R& f, std::size_t) { return Figure(After(v, f), f.duration); }},
       {"Change", kRight, kInTables, nullptr, 0,
        [](const V& v, const R& f, std::size_t) {
-         return Cell::Change(After(v, f) - Before(v, f), f.duration, f.judged);
+         return Cell::Change(ChangeOf(v, f), f.duration, f.judged);
        }},
       {"%", kRight, kInTables, nullptr, 0,
        [](const V& v, const R& f, std::size_t) {
-         return Cell::ChangeShare(Before(v, f), After(v, f) - Before(v, f));
+         return Cell::ChangeShare(Before(v, f), ChangeOf(v, f));
        }},
   };
   return columns;

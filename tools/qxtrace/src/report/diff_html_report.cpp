@@ -47,27 +47,27 @@ std::string ChangeChart(const DiffRanking& ranking) {
           "The change in each statement's total time: right took longer, left took less");
   std::uint64_t largest = 0;
   for (std::size_t i = 0; i < count; ++i)
-    largest = std::max(largest, Magnitude(ranking.changes[i].change));
+    largest = std::max(largest, ranking.changes[i].change.size);
   svg.Line(middle, 0, middle, row * static_cast<double>(count) + 4, "baseline");
   for (std::size_t i = 0; i < count; ++i) {
     const StatementChange& c = ranking.changes[i];
     const double y = row * static_cast<double>(i) + 2;
     const double size = largest == 0 ? 0
-                                     : (plot / 2) * static_cast<double>(Magnitude(c.change)) /
+                                     : (plot / 2) * static_cast<double>(c.change.size) /
                                            static_cast<double>(largest);
     // As many characters as the name's column holds, as in the page's other chart.
     const std::string text = ShortenedText(
         c.after->fingerprint.empty() ? "(empty text)" : c.after->fingerprint, 46, "\xE2\x80\xA6");
     svg.Text(0, y + 16, "start", "rank", fmt::format("{}", i + 1));
     svg.Text(28, y + 16, "start", "code", text);
-    svg.Rect(c.change > 0 ? middle : middle - size, y + 4, size, row - 8,
-             c.change > 0 ? "bar error" : "bar time", fmt::format("data-v=\"{}\"", c.change),
-             fmt::format("{}\n{} ms to {} ms", c.after->fingerprint,
-                         FormatMillis(static_cast<std::uint64_t>(c.beforeValue)),
-                         FormatMillis(static_cast<std::uint64_t>(c.afterValue))));
-    const std::string value = FormatSignedMillis(c.change) + " ms";
+    const bool slower = c.change.Sign() > 0;
+    svg.Rect(slower ? middle : middle - size, y + 4, size, row - 8,
+             slower ? "bar error" : "bar time",
+             fmt::format("data-v=\"{}\"", ChangeNumber(c.change)),
+             fmt::format("{}\n{} ms to {} ms", c.after->fingerprint, FormatMillis(c.beforeValue),
+                         FormatMillis(c.afterValue)));
+    const std::string value = FormatChangeMillis(c.change) + " ms";
     const double room = static_cast<double>(value.size()) * kValueCharacter + 2 * kLabelGap;
-    const bool slower = c.change > 0;
     const bool past = slower ? middle + size + room <= width : middle - size - room >= label;
     const double x = past ? (slower ? middle + size + kLabelGap : middle - size - kLabelGap)
                           : (slower ? middle - kLabelGap : middle + kLabelGap);
@@ -79,7 +79,6 @@ std::string ChangeChart(const DiffRanking& ranking) {
 void RenderSummary(const DiffView& view, std::string& out) {
   const DiffSideView& a = view.beforeSide;
   const DiffSideView& b = view.afterSide;
-  const std::int64_t change = SignedFigure(b.totalMicros) - SignedFigure(a.totalMicros);
   out += "<header>\n<p class=\"kicker\">qxtrace diff \xC2\xB7 did it help?</p>\n<h1>";
   AppendEscaped(out, a.input);
   out += " \xE2\x86\x92 ";
@@ -88,7 +87,7 @@ void RenderSummary(const DiffView& view, std::string& out) {
       "</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
       "{} in both, {} new, {} gone.</p>\n</header>\n",
       GroupedDigits(FormatMillis(a.totalMicros)), GroupedDigits(FormatMillis(b.totalMicros)),
-      ChangeShare(SignedFigure(a.totalMicros), change),
+      ChangeShare(a.totalMicros, DifferenceOf(a.totalMicros, b.totalMicros)),
       CountOf(view.matched, "statement", "statements"),
       GroupedDigits(fmt::format("{}", view.addedCount)),
       GroupedDigits(fmt::format("{}", view.vanishedCount)));

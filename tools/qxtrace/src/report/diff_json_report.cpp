@@ -10,8 +10,13 @@ namespace qxtrace {
 
 namespace {
 
-double Millis(std::int64_t micros) { return static_cast<double>(micros) / 1000.0; }
 double Millis(std::uint64_t micros) { return static_cast<double>(micros) / 1000.0; }
+// A change as a JSON number: a count exactly (narrowed only past what a
+// signed 64-bit value holds), a duration in milliseconds.
+Json ChangeJson(const Difference& change, bool millis) {
+  if (millis) return Json((change.negative ? -1.0 : 1.0) * Millis(change.size));
+  return change.negative ? Json(change.Narrowed()) : Json(change.size);
+}
 
 Json Side(const DiffSideView& side) {
   Json object = Json::object();
@@ -41,14 +46,15 @@ std::string RenderDiffJson(const DiffView& view) {
   for (const DiffRanking& ranking : view.rankings) {
     Json list = Json::array();
     for (const StatementChange& c : ranking.changes) {
-      std::int64_t tenths = 0;
+      Difference tenths;
       const bool hasShare = ChangeTenths(c.beforeValue, c.change, tenths);
-      list.push_back(
-          {{"fingerprint", c.after->fingerprint},
-           {"before", Figures(view.before, *c.before)},
-           {"after", Figures(view.after, *c.after)},
-           {"change", IsDuration(ranking.measure) ? Json(Millis(c.change)) : Json(c.change)},
-           {"change_pct", hasShare ? Json(static_cast<double>(tenths) / 10.0) : Json(nullptr)}});
+      list.push_back({{"fingerprint", c.after->fingerprint},
+                      {"before", Figures(view.before, *c.before)},
+                      {"after", Figures(view.after, *c.after)},
+                      {"change", ChangeJson(c.change, IsDuration(ranking.measure))},
+                      {"change_pct", hasShare ? Json((tenths.negative ? -1.0 : 1.0) *
+                                                     static_cast<double>(tenths.size) / 10.0)
+                                              : Json(nullptr)}});
     }
     changes[MeasureKey(ranking.measure)] = std::move(list);
   }

@@ -55,16 +55,16 @@ std::vector<FindingView> FindingsOnlyIn(const ReportView& view, const ReportView
 
 }  // namespace
 
-std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
+std::uint64_t MeasureOf(const StatementView& statement, DiffMeasure measure) {
   switch (measure) {
     case DiffMeasure::kTotal:
-      return SignedFigure(statement.figures.totalMicros);
+      return statement.figures.totalMicros;
     case DiffMeasure::kMean:
-      return SignedFigure(statement.meanMicros);
+      return statement.meanMicros;
     case DiffMeasure::kCount:
-      return SignedFigure(statement.figures.count);
+      return statement.figures.count;
     case DiffMeasure::kRows:
-      return SignedFigure(statement.figures.rows);
+      return statement.figures.rows;
   }
   return 0;
 }
@@ -118,15 +118,14 @@ void BuildDiffView(ReportView before, ReportView after, const std::string& befor
       change.after = pair.second;
       change.beforeValue = MeasureOf(*pair.first, measure);
       change.afterValue = MeasureOf(*pair.second, measure);
-      change.change = change.afterValue - change.beforeValue;
-      if (change.change != 0) ranking.changes.push_back(change);
+      change.change = DifferenceOf(change.beforeValue, change.afterValue);
+      if (change.change.size != 0) ranking.changes.push_back(change);
     }
     // The largest change first, a slowdown before a speed-up of the same size.
     std::sort(ranking.changes.begin(), ranking.changes.end(),
               [](const StatementChange& a, const StatementChange& b) {
-                if (Magnitude(a.change) != Magnitude(b.change))
-                  return Magnitude(a.change) > Magnitude(b.change);
-                if (a.change != b.change) return a.change > b.change;
+                if (a.change.size != b.change.size) return a.change.size > b.change.size;
+                if (a.change.negative != b.change.negative) return !a.change.negative;
                 if (a.after->fingerprint != b.after->fingerprint)
                   return a.after->fingerprint < b.after->fingerprint;
                 return a.after->identity < b.after->identity;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "report/figures.h"
 #include "report/report_view.h"
 
 namespace qxtrace {
@@ -28,9 +29,9 @@ struct DiffSideView {
 struct StatementChange {
   const StatementView* before = nullptr;
   const StatementView* after = nullptr;
-  std::int64_t beforeValue = 0;  // of the ranked figure
-  std::int64_t afterValue = 0;
-  std::int64_t change = 0;  // afterValue - beforeValue
+  std::uint64_t beforeValue = 0;  // of the ranked figure
+  std::uint64_t afterValue = 0;
+  Difference change;  // afterValue - beforeValue
 };
 
 // The figures a ranking compares: durations in microseconds.
@@ -69,7 +70,7 @@ void BuildDiffView(ReportView before, ReportView after, const std::string& befor
                    const std::string& afterInput, std::size_t top, DiffView& view);
 
 // Returns a ranked figure of a statement.
-std::int64_t MeasureOf(const StatementView& statement, DiffMeasure measure);
+std::uint64_t MeasureOf(const StatementView& statement, DiffMeasure measure);
 // Returns true when the measure is a duration in microseconds.
 bool IsDuration(DiffMeasure measure);
 // Returns the name of a measure in the JSON report: "total_ms", "mean_ms", "count", "rows".

@@ -42,10 +42,18 @@ std::uint64_t RoundedMean(std::uint64_t total, std::uint64_t count) {
   return count == 0 ? 0 : MulDivRounded(total, 1, count);
 }
 
-std::int64_t SignedFigure(std::uint64_t value) {
+std::int64_t Difference::Narrowed() const {
   constexpr std::uint64_t kMax =
       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(value > kMax ? kMax : value);
+  if (!negative) return static_cast<std::int64_t>(size > kMax ? kMax : size);
+  return size > kMax ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(size);
+}
+
+Difference DifferenceOf(std::uint64_t before, std::uint64_t after) {
+  Difference change;
+  change.negative = after < before;
+  change.size = change.negative ? before - after : after - before;
+  return change;
 }
 
 std::string FileLine(std::string_view file, std::uint64_t line) {
@@ -58,33 +66,37 @@ std::string ShareOf(std::uint64_t part, std::uint64_t whole) {
   return fmt::format("{}.{}%", tenths / 10, tenths % 10);
 }
 
-std::uint64_t Magnitude(std::int64_t value) {
-  return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1
-                   : static_cast<std::uint64_t>(value);
+namespace {
+
+const char* SignOf(const Difference& change) {
+  return change.Sign() > 0 ? "+" : change.Sign() < 0 ? "-" : "";
 }
 
-bool ChangeTenths(std::int64_t before, std::int64_t change, std::int64_t& tenths) {
-  if (before <= 0) return false;
-  const std::uint64_t whole = static_cast<std::uint64_t>(before);
-  const std::int64_t rounded = SignedFigure(MulDivRounded(Magnitude(change), 1000, whole));
-  tenths = change < 0 ? -rounded : rounded;
+}  // namespace
+
+bool ChangeTenths(std::uint64_t before, const Difference& change, Difference& tenths) {
+  if (before == 0) return false;
+  tenths.negative = change.negative;
+  tenths.size = MulDivRounded(change.size, 1000, before);
   return true;
 }
 
-std::string ChangeShare(std::int64_t before, std::int64_t change) {
-  std::int64_t tenths = 0;
+std::string ChangeShare(std::uint64_t before, const Difference& change) {
+  Difference tenths;
   if (!ChangeTenths(before, change, tenths)) return "-";
-  const std::uint64_t size = Magnitude(tenths);
-  return fmt::format("{}{}.{}%", tenths > 0 ? "+" : tenths < 0 ? "-" : "", size / 10, size % 10);
+  return fmt::format("{}{}.{}%", SignOf(tenths), tenths.size / 10, tenths.size % 10);
 }
 
-std::string FormatSignedMillis(std::int64_t micros) {
-  const std::uint64_t size = Magnitude(micros);
-  return fmt::format("{}{}.{:03}",
-                     micros > 0   ? "+"
-                     : micros < 0 ? "-"
-                                  : "",
-                     size / 1000, size % 1000);
+std::string FormatChange(const Difference& change) {
+  return fmt::format("{}{}", SignOf(change), change.size);
+}
+
+std::string ChangeNumber(const Difference& change) {
+  return fmt::format("{}{}", change.Sign() < 0 ? "-" : "", change.size);
+}
+
+std::string FormatChangeMillis(const Difference& micros) {
+  return fmt::format("{}{}.{:03}", SignOf(micros), micros.size / 1000, micros.size % 1000);
 }
 
 std::string ShortenedText(const std::string& text, std::size_t limit, const char* ellipsis) {

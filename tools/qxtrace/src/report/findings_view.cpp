@@ -113,8 +113,9 @@ class FindingsBuilder {
         FindingView& finding = Add(FindingKind::kRowByRow, evidence->fetches);
         NameStatement(finding, id);
         finding.advice = fmt::format(
-            "Its runs fetched {} rows with a fetch request each: let the statement return only "
-            "the rows the application uses (filter, join or sum them in SQL).",
+            "Its runs of several rows fetched {} rows with a fetch request each: let the "
+            "statement return only the rows the application uses (filter, join or sum them in "
+            "SQL).",
             finding.count);
       }
     }

@@ -38,19 +38,18 @@ HtmlCell HtmlCellOf(const Cell& cell) {
     case Cell::kChange:
     case Cell::kChangeMillis: {
       // A time or a count of errors that grew is red, one that shrank green.
-      const std::int64_t change = cell.Signed();
-      const char* verdict = !cell.judged ? "" : change > 0 ? "worse" : change < 0 ? "better" : "";
+      const int sign = cell.Change().Sign();
+      const char* verdict = !cell.judged ? "" : sign > 0 ? "worse" : sign < 0 ? "better" : "";
       HtmlCell shown = HtmlContentCell(GroupedDigits(PlainText(cell)), verdict);
       shown.numeric = true;
-      shown.value = fmt::format("{}", change);
+      shown.value = ChangeNumber(cell.Change());
       return shown;
     }
     case Cell::kChangeShare: {
       HtmlCell share = HtmlContentCell(PlainText(cell));
       share.numeric = true;
-      std::int64_t tenths = 0;
-      if (ChangeTenths(cell.SignedWhole(), cell.Signed(), tenths))
-        share.value = fmt::format("{}", tenths);
+      Difference tenths;
+      if (ChangeTenths(cell.whole, cell.Change(), tenths)) share.value = ChangeNumber(tenths);
       return share;
     }
     case Cell::kBar:

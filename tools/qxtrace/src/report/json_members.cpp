@@ -20,7 +20,7 @@ Json JsonOf(const Cell& cell) {
     case Cell::kChange:
     case Cell::kChangeMillis:
     case Cell::kChangeShare:
-      return Json(cell.Signed());
+      return Json(cell.Change().Narrowed());
     case Cell::kName:
     case Cell::kAddress:
     case Cell::kText:

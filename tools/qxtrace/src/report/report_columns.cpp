@@ -32,7 +32,7 @@ const std::vector<SummaryFigure>& SummaryFigures() {
        [](const View& v) { return Cell::Count(v.summary.input.unparsedLines); }},
       {"Unattributed timings", "unattributed_timings", true, true, 9, true, true,
        [](const View& v) { return Cell::Count(v.summary.input.unattributedTimings); }},
-      {"Unattributed time (ms)", "unattributed_ms", true, false, 10, true, true,
+      {"Unattributed time (ms)", "unattributed_ms", true, true, 10, true, true,
        [](const View& v) { return Cell::Millis(v.summary.input.unattributedMicros); }},
       {"Invalid bytes", "invalid_bytes", true, true, 11, true, true,
        [](const View& v) { return Cell::Count(v.summary.input.invalidBytes); }},
@@ -97,7 +97,9 @@ const std::vector<Column<StatementView, View>>& StatementColumns() {
       {"Rows", kRight, kInTables, "rows", 8,
        [](const View&, const R& s, std::size_t) { return Cell::Count(s.figures.rows); }},
       {"Affected", kRight, kInTables, "affected", 9,
-       [](const View&, const R& s, std::size_t) { return Cell::SignedCount(s.figures.affected); }},
+       [](const View&, const R& s, std::size_t) {
+         return Cell::SignedCount(s.figures.affected.Narrowed());
+       }},
       {"Errors", kRight, kInTables, "errors", 10,
        [](const View&, const R& s, std::size_t) { return Cell::Count(s.figures.errors); }},
   };

@@ -37,12 +37,14 @@ std::string SafeText(std::string_view text, LineBreaks breaks) {
 }
 
 std::string EscapeUnsafeInJson(std::string json) {
-  if (!HasHighByte(json)) return json;
+  // DEL is ASCII but a control character all the same, and the serialiser
+  // writes it as it is.
+  if (!HasHighByte(json) && json.find('\x7F') == std::string::npos) return json;
   std::string escaped;
   std::size_t copied = 0;  // the bytes of `json` that are in `escaped`
   bool changed = false;
   for (std::size_t at = 0; at < json.size();) {
-    if (static_cast<unsigned char>(json[at]) < 0x80) {
+    if (static_cast<unsigned char>(json[at]) < 0x7F) {
       ++at;
       continue;
     }

@@ -30,9 +30,9 @@ void AppendSafeText(std::string_view text, std::string& out,
 // Returns `text` as AppendSafeText makes it.
 std::string SafeText(std::string_view text, LineBreaks breaks = LineBreaks::kReplace);
 
-// Returns a serialised JSON value with its unsafe code points above ASCII
-// (which stand only inside strings) as \u escapes: the same value, in a
-// file that is safe to show. The serialiser escapes those below U+0080.
+// Returns a serialised JSON value with its unsafe code points from U+007F
+// up (which stand only inside strings) as \u escapes: the same value, in a
+// file that is safe to show. The serialiser escapes those below U+0020.
 std::string EscapeUnsafeInJson(std::string json);
 
 }  // namespace qxtrace

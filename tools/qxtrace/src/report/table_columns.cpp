@@ -33,12 +33,11 @@ std::string PlainText(const Cell& cell) {
     case Cell::kShortText:
       return ShortenedText(std::string(cell.text), 60, "...");
     case Cell::kChange:
-      return cell.Signed() > 0 ? fmt::format("+{}", cell.Signed())
-                               : fmt::format("{}", cell.Signed());
+      return FormatChange(cell.Change());
     case Cell::kChangeMillis:
-      return FormatSignedMillis(cell.Signed());
+      return FormatChangeMillis(cell.Change());
     case Cell::kChangeShare:
-      return ChangeShare(cell.SignedWhole(), cell.Signed());
+      return ChangeShare(cell.whole, cell.Change());
   }
   return std::string();
 }

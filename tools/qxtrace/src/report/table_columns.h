@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/figures.h"
+
 namespace qxtrace {
 
 struct Cell {
@@ -24,20 +26,26 @@ struct Cell {
     kAddress,       // a connection's address, code on the page
     kText,          // a statement's or an error's text, whole; folds on the page
     kShortText,     // such a text, its start only in the text report
-    kChange,        // a count's change `number` (signed): "+3", "-2", "0"
+    kChange,        // a count's change, `Change()`: "+3", "-2", "0"
     kChangeMillis,  // a duration's change in microseconds: "+1.250"
-    kChangeShare,   // change `number` of `whole` (both signed) in percent: "+24.9%"
+    kChangeShare,   // the change `Change()` of `whole` in percent: "+24.9%"
   };
   Kind kind = kCount;
   bool present = true;    // false: "-", and null in the JSON
-  bool isSigned = false;  // `number` holds a signed value
+  bool isSigned = false;  // a count: `number` holds a signed value
+  bool negative = false;  // a change: `number` is its size, and this its sign
   bool judged = false;    // a change that is better or worse: the page colours it
   std::uint64_t number = 0;
   std::uint64_t whole = 0;
   std::string_view text;  // of the row, which outlives the cell
 
   std::int64_t Signed() const { return static_cast<std::int64_t>(number); }
-  std::int64_t SignedWhole() const { return static_cast<std::int64_t>(whole); }
+  Difference Change() const {
+    Difference change;
+    change.negative = negative;
+    change.size = number;
+    return change;
+  }
 
   static Cell Count(std::uint64_t value) { return Of(kCount, value); }
   static Cell SignedCount(std::int64_t value) {
@@ -53,16 +61,15 @@ struct Cell {
   static Cell Address(std::string_view text) { return Of(kAddress, 0, 0, text); }
   static Cell Text(std::string_view text) { return Of(kText, 0, 0, text); }
   static Cell ShortText(std::string_view text) { return Of(kShortText, 0, 0, text); }
-  static Cell Change(std::int64_t change, bool millis, bool judged) {
-    Cell cell = Of(millis ? kChangeMillis : kChange, static_cast<std::uint64_t>(change));
-    cell.isSigned = true;
+  static Cell Change(const Difference& change, bool millis, bool judged) {
+    Cell cell = Of(millis ? kChangeMillis : kChange, change.size);
+    cell.negative = change.negative;
     cell.judged = judged;
     return cell;
   }
-  static Cell ChangeShare(std::int64_t before, std::int64_t change) {
-    Cell cell =
-        Of(kChangeShare, static_cast<std::uint64_t>(change), static_cast<std::uint64_t>(before));
-    cell.isSigned = true;
+  static Cell ChangeShare(std::uint64_t before, const Difference& change) {
+    Cell cell = Of(kChangeShare, change.size, before);
+    cell.negative = change.negative;
     return cell;
   }
   static Cell None() {

@@ -119,17 +119,19 @@ TEST(Messages, APagePathCheckedFirstLeavesNoFileBehind) {
   EXPECT_EQ(ReadFileBytes(page), "before");
 }
 
+// A bad value of a filter ends the run with 2, as a bad --connection does.
 TEST(Messages, MinMsTakesOnlyANumberOfMilliseconds) {
-  for (const char* value : {"nan", "inf", "-inf", "-1", "1e400", "two"}) {
+  for (const char* value :
+       {"nan", "inf", "-inf", "-1", "-0.001", "two", "", "0x10", "1e", "1.2.3", " 5", "5 ms"}) {
     const RunResult result = RunInProcess({"--min-ms", value, kTrace});
-    EXPECT_GT(result.code, 100) << value;
-    EXPECT_NE(
-        result.err.find(std::string("--min-ms: ") + value + " is not a number of milliseconds"),
-        std::string::npos)
-        << value << ": " << result.err;
+    EXPECT_EQ(result.code, 2) << value;
+    EXPECT_EQ(result.err, std::string("qxtrace: --min-ms ") + value +
+                              ": not a number of milliseconds, 0 or more\n")
+        << value;
     EXPECT_EQ(result.out, "") << value;
   }
-  EXPECT_EQ(RunInProcess({"--min-ms", "1e300", kTrace}).code, 0);
+  for (const char* value : {"1e300", "1e400", "0", "-0", "+2.5", ".5", "5.", "2E-3"})
+    EXPECT_EQ(RunInProcess({"--min-ms", value, kTrace}).code, 0) << value;
 }
 
 #ifndef _WIN32

@@ -104,6 +104,20 @@ TEST(Findings, EachRuleAtItsThreshold) {
       if (i == 0) line = at;
     }
   };
+  // Ten failures of one error group, the first `onStatement` of them of a
+  // statement's fetches and the others of commits (of no statement).
+  const auto failures = [](int onStatement) {
+    return [onStatement](Trace& t, std::uint64_t& line) {
+      t.Prepare(kA, "SELECT * FROM NOPE");
+      for (int i = 0; i < 10; ++i) {
+        t.Add(kA + (i < onStatement ? "FETCH NEXT: (0.030 MilliSeconds)"
+                                    : "COMMIT: (0.030 MilliSeconds)"));
+        t.Add(kA);
+        const std::uint64_t at = t.Add(" Error -1 (rc 1002) : table NOPE does not exist");
+        if (i == 0) line = at;
+      }
+    };
+  };
   const std::vector<RuleCase> cases = {
       {"20 lookups in a row, their describes and fetches between them",
        [](Trace& t, std::uint64_t& line) {
@@ -162,12 +176,36 @@ TEST(Findings, EachRuleAtItsThreshold) {
          t.Fetch(kA, 1000);
        },
        "row_by_row 1000 10.0 {line} SELECT NAME FROM EMP -"},
-      {"999 rows",
+      {"999 rows, and a run that fetched one",
        [](Trace& t, std::uint64_t&) {
          t.Prepare(kA, "SELECT NAME FROM EMP");
          t.Fetch(kA, 999);
+         t.Prepare(kA, "SELECT NAME FROM EMP");
+         t.Fetch(kA, 1);
        },
        ""},
+      {"500 runs of two rows each, from the first run that fetched more than one",
+       [](Trace& t, std::uint64_t& line) {
+         t.Prepare(kA, "SELECT NAME FROM EMP WHERE DEPT = 7");
+         t.Fetch(kA, 1);
+         for (int run = 0; run < 500; ++run) {
+           const std::uint64_t at = t.Prepare(kA, "SELECT NAME FROM EMP WHERE DEPT = 7");
+           if (run == 0) line = at;
+           t.Fetch(kA, 2);
+           t.Prepare(kA, "SELECT COUNT(*) FROM EMP");
+         }
+       },
+       "row_by_row 1000 10.0 {line} SELECT NAME FROM EMP WHERE DEPT = ? -"},
+      {"1,000 key lookups of one row each: a row of runs, not rows read one by one",
+       [](Trace& t, std::uint64_t& line) {
+         for (int run = 0; run < 1000; ++run) {
+           const std::uint64_t at = t.Prepare(kA, "SELECT NAME FROM EMP WHERE ID = 7");
+           if (run == 0) line = at;
+           t.Add(kA + "DESCRIBE: (0.020 MilliSeconds)");
+           t.Fetch(kA, 1);
+         }
+       },
+       "n_plus_one 1000 135.0 {line} SELECT NAME FROM EMP WHERE ID = ? 5a10c0"},
       {"20 commits of one change each",
        [&inserts](Trace& t, std::uint64_t& line) {
          t.Connect(kB);
@@ -231,6 +269,10 @@ TEST(Findings, EachRuleAtItsThreshold) {
          }
        },
        "repeated_error 10 0.3 {line} - -"},
+      {"5 failures of a statement's fetches and 5 of commits: a tie names no statement",
+       failures(5), "repeated_error 10 0.3 {line} - -"},
+      {"6 of the fetches and 4 of commits: the statement", failures(6),
+       "repeated_error 10 0.3 {line} SELECT * FROM NOPE -"},
       {"9 failures",
        [](Trace& t, std::uint64_t&) {
          for (int i = 0; i < 9; ++i) {

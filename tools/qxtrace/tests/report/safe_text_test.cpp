@@ -64,6 +64,11 @@ TEST(SafeText, JsonKeepsTheCharactersAsEscapes) {
        "b\xE2\x81\xA6\"]",
        "[\"\\u009b2J\", \"a\\u202eb\\u2066\"]"},
       {"\"\xE2\x80\xA8\xD8\x9C\xC2\xA0\xE2\x82\xAC\"", "\"\\u2028\\u061c\xC2\xA0\xE2\x82\xAC\""},
+      // DEL, in pure ASCII and beside a character above it.
+      {"[\"a\x7F"
+       "b\"]",
+       "[\"a\\u007fb\"]"},
+      {"\"\x7F\xC2\x9B~\"", "\"\\u007f\\u009b~\""},
   };
   for (const auto& [json, escaped] : cases) EXPECT_EQ(EscapeUnsafeInJson(json), escaped) << json;
 }
