@@ -42,17 +42,23 @@ struct RunFigures {
   WideSum affected;  // exact: counts of both signs meet
   std::uint64_t errors = 0;
   std::uint64_t fetchMicros = 0;  // of its fetches that returned a row
+  // A fetch that did not fail came before its first execute: its prepare
+  // ran the query, and each execute after that runs it once more.
+  bool ranByItsPrepare = false;
 
   void Add(const RequestFacts& request) {
     AddSaturating(micros, request.micros);
     rows += request.rows;
     if (request.rows > 0) AddSaturating(fetchMicros, request.micros);
-    if (TitleAt(request.title).flags & kExecute) ++executes;
+    const std::uint16_t flags = TitleAt(request.title).flags;
+    if ((flags & kFetch) && request.error == nullptr && executes == 0) ranByItsPrepare = true;
+    if (flags & kExecute) ++executes;
     affected.Add(request.affected);
     if (request.error != nullptr) ++errors;
   }
   void Merge(const RunFigures& later) {
     AddSaturating(micros, later.micros);
+    if (executes == 0 && later.ranByItsPrepare) ranByItsPrepare = true;
     executes += later.executes;
     rows += later.rows;
     affected.Add(later.affected);
@@ -65,7 +71,7 @@ struct RunFigures {
 // of it as they are.
 struct StatementFigures {
   std::uint64_t count = 0;       // runs
-  std::uint64_t executions = 0;  // the execute requests of its runs, at least one a run
+  std::uint64_t executions = 0;  // the times its runs ran it: see AddRun
   std::uint64_t totalMicros = 0;
   std::uint64_t maxMicros = 0;
   std::uint64_t rows = 0;
@@ -74,8 +80,9 @@ struct StatementFigures {
 
   void AddRun(const RunFigures& run) {
     ++count;
-    // A run is its text executed at least once: a query's prepare runs it.
-    executions += run.executes > 0 ? run.executes : 1;
+    // A run is its text executed at least once: a query's prepare runs it,
+    // which its fetches before any execute show.
+    executions += run.executes + (run.executes == 0 || run.ranByItsPrepare ? 1 : 0);
     AddSaturating(totalMicros, run.micros);
     if (run.micros > maxMicros) maxMicros = run.micros;
     rows += run.rows;

@@ -166,7 +166,8 @@ TEST(TraceParser, LabelsShowRequestsWithoutTitle) {
 }
 
 // A run counts its execute requests; a run without one (a query that its
-// prepare runs) is one execution.
+// prepare runs) is one execution, and so is the prepare of a query fetched
+// before it was executed again (as the server counts its calls).
 TEST(TraceParser, ExecutionsOfARun) {
   struct Case {
     const char* what;
@@ -196,6 +197,21 @@ TEST(TraceParser, ExecutionsOfARun) {
         kA + "PREPARE:", kA + "UPDATE T SET A = 2" + ms},
        2,
        3},
+      {"a query fetched, then executed and fetched again",
+       {kA + "PREPARE:", kA + "SELECT 1" + ms, kA + "FETCH NEXT:" + ms, kA + "EXECUTE:" + ms,
+        kA + "FETCH NEXT:" + ms},
+       1,
+       2},
+      {"a fetch that failed before the execute shows no run",
+       {kA + "PREPARE:", kA + "UPDATE T SET A = 1" + ms, kA + "FETCH NEXT:" + ms, kA + "",
+        " Error -1  : the statement returns no rows", kA + "EXECUTE:" + ms},
+       1,
+       1},
+      {"a query executed before its first fetch",
+       {kA + "PREPARE:", kA + "SELECT 1" + ms, kA + "EXECUTE:" + ms, kA + "FETCH NEXT:" + ms,
+        kA + "EXECUTE:" + ms, kA + "FETCH NEXT:" + ms},
+       1,
+       2},
       {"another connection's execute is not the run's",
        {kA + "PREPARE:", kA + "UPDATE T SET A = 1" + ms, kB + "EXECUTE:" + ms,
         kA + "EXECUTE:" + ms},
