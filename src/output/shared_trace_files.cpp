@@ -1,7 +1,5 @@
 #include "output/shared_trace_files.h"
 
-#include <winternl.h>
-
 #include "output/buffer_flusher.h"
 #include "output/whole_write.h"
 
@@ -10,8 +8,8 @@ namespace {
 // Statically initialised, so that nothing needs setting up at load.
 SRWLOCK tableLock = SRWLOCK_INIT;
 SharedTraceFile* firstFile = nullptr;
-SharedTraceFile filesWithoutARecord = {0, SRWLOCK_INIT, 0, 1, 0,      nullptr, 0, 0, 0, 0,
-                                       0, nullptr,      0, 0, nullptr};
+SharedTraceFile filesWithoutARecord = {0, 0,       0, SRWLOCK_INIT, 0, 1, 0, nullptr,
+                                       0, 0,       0, 0,            0, 0, nullptr, nullptr};
 // Records that have a buffer.
 uint32_t bufferedFiles = 0;
 // The number of the flusher's last look, and how many looks in a row have
@@ -22,46 +20,75 @@ uint32_t looks = 0;
 uint32_t looksWithoutABuffer = 0;
 enum : uint32_t { kLooksBeforeTheFlusherEnds = 10 };
 
-// The file number of the file open as `file`, as the file system keeps it;
-// 0 when the system tells none.
-int FileNumberOf(HANDLE file, LONGLONG* number) {
-  enum { kFileInternalInformation = 6 };
-  struct {
-    LARGE_INTEGER indexNumber;
-  } information;
-  IO_STATUS_BLOCK status;
-  if (NtQueryInformationFile(file, &status, &information, sizeof information,
-                             static_cast<FILE_INFORMATION_CLASS>(kFileInternalInformation)) != 0) {
-    return 0;
-  }
-  *number = information.indexNumber.QuadPart;
-  return 1;
-}
+// What tells the file open as `file` from others: its number, and its
+// volume's serial number where the system gives one that is not 0.
+struct FileIdentity {
+  bool numberKnown;
+  bool volumeKnown;
+  ULONGLONG number;
+  DWORD volume;
+};
 
-// The serial number of the volume `file` is on; 0 when the system tells none.
-int VolumeOf(HANDLE file, DWORD* volume) {
+FileIdentity IdentityOf(HANDLE file) {
+  FileIdentity identity = {false, false, 0, 0};
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file, &information)) return 0;
-  *volume = information.dwVolumeSerialNumber;
-  return 1;
+  if (!GetFileInformationByHandle(file, &information)) return identity;
+  identity.numberKnown = true;
+  identity.number = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) |
+                    information.nFileIndexLow;
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.volumeKnown = identity.volume != 0;
+  return identity;
 }
 
-// The record of `fileNumber`, a new one, or the record of files without one.
+// A new record for `identity`, linked into the table; 0 without memory.
 // Under the table's lock.
-SharedTraceFile* RecordOf(LONGLONG fileNumber) {
-  for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
-    if (record->fileNumber == fileNumber) return record;
-  }
-  // A file without a record may be this one: it must not get a second.
-  if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
+SharedTraceFile* AddRecord(const FileIdentity& identity) {
   SharedTraceFile* added = static_cast<SharedTraceFile*>(
       HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SharedTraceFile)));
-  if (added == nullptr) return &filesWithoutARecord;
-  added->fileNumber = fileNumber;
+  if (added == nullptr) return nullptr;
+  added->fileNumber = identity.number;
+  added->volume = identity.volume;
+  added->volumeKnown = identity.volumeKnown ? 1 : 0;
   InitializeSRWLock(&added->writeLock);
   added->next = firstFile;
   firstFile = added;
   return added;
+}
+
+// The record of a file whose volume is not known: its writer's own. Where
+// another such record has the same number, or the number is not known, the
+// two may be one file, and both take their lines for unknown from now on.
+// Under the table's lock.
+SharedTraceFile* OwnRecordOf(const FileIdentity& identity) {
+  SharedTraceFile* added = AddRecord(identity);
+  if (added == nullptr) return nullptr;
+  for (SharedTraceFile* record = added->next; record != nullptr; record = record->next) {
+    if (record->volumeKnown != 0) continue;
+    if (!identity.numberKnown || record->fileNumber == identity.number) {
+      InterlockedExchange(&record->linesUnknown, 1);
+      InterlockedExchange(&added->linesUnknown, 1);
+    }
+  }
+  if (!identity.numberKnown) InterlockedExchange(&added->linesUnknown, 1);
+  return added;
+}
+
+// The record of the file, a new one, or the record of files without one.
+// Under the table's lock.
+SharedTraceFile* RecordOf(const FileIdentity& identity) {
+  if (identity.volumeKnown) {
+    for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
+      if (record->volumeKnown != 0 && record->volume == identity.volume &&
+          record->fileNumber == identity.number) {
+        return record;
+      }
+    }
+  }
+  // A file without a record may be this one: it must not get a second.
+  if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
+  SharedTraceFile* record = identity.volumeKnown ? AddRecord(identity) : OwnRecordOf(identity);
+  return record != nullptr ? record : &filesWithoutARecord;
 }
 
 // Gives `record` a buffer of `bytes`, written through `file`, the handle of
@@ -81,23 +108,10 @@ bool MakeBuffer(SharedTraceFile* record, HANDLE file, uint32_t bytes) {
   record->bufferRoom = bytes;
   record->buffered = 0;
   record->heldAtLastLook = 0;
-  record->bufferVolumeKnown = 0;
+  record->writeUnderWay = 0;
   record->bufferFile = file;
   ReleaseSRWLockExclusive(&record->writeLock);
   return true;
-}
-
-// Whether `file` is on the volume of the file whose buffer `record` has,
-// so that its writer may put its outputs there. Asked only of a second
-// writer that buffers: the system takes long to tell a file's volume.
-// Under the table's lock.
-bool OnTheBuffersVolume(SharedTraceFile* record, HANDLE file) {
-  if (record->bufferVolumeKnown == 0) {
-    if (!VolumeOf(record->bufferFile, &record->bufferVolume)) return false;
-    record->bufferVolumeKnown = 1;
-  }
-  DWORD volume = 0;
-  return VolumeOf(file, &volume) != 0 && volume == record->bufferVolume;
 }
 
 // Writes and frees the buffer of `record`. Under the table's lock.
@@ -126,15 +140,13 @@ bool TryLockFor(SRWLOCK* lock, int attempts) {
 
 SharedTraceFile* AttachTraceFile(HANDLE file, uint32_t bufferBytes, bool* buffers) {
   *buffers = false;
-  LONGLONG fileNumber = 0;
-  bool identified = FileNumberOf(file, &fileNumber) != 0;
+  // Asked before the table's lock is taken: the system may take a while.
+  const FileIdentity identity = IdentityOf(file);
   AcquireSRWLockExclusive(&tableLock);
-  SharedTraceFile* found = identified ? RecordOf(fileNumber) : &filesWithoutARecord;
+  SharedTraceFile* found = RecordOf(identity);
   ++found->writers;
   if (bufferBytes != 0 && found != &filesWithoutARecord) {
-    // A buffer must never take the text of another volume's file.
-    *buffers = found->buffer == nullptr ? MakeBuffer(found, file, bufferBytes)
-                                        : OnTheBuffersVolume(found, file);
+    *buffers = found->buffer != nullptr || MakeBuffer(found, file, bufferBytes);
     if (*buffers) ++found->bufferWriters;
   }
   ReleaseSRWLockExclusive(&tableLock);
@@ -159,11 +171,12 @@ int DetachTraceFile(SharedTraceFile* shared, bool buffered, HANDLE file) {
 void WriteTraceFileBuffer(SharedTraceFile* shared) {
   shared->heldAtLastLook = 0;
   if (shared->buffered == 0) return;
-  uint32_t length = shared->buffered;
-  shared->buffered = 0;
   // What the system refuses is dropped, as a connection's own write would
-  // be; the file's last line is then unknown to every writer.
-  if (WriteWhole(shared->bufferFile, shared->buffer, length) == 0) ++shared->writes;
+  // be; the file's last line is then unknown to every writer. The buffer
+  // is emptied only once the write has returned: at the end of the process
+  // a write that never returned is made again.
+  if (WriteWhole(shared->bufferFile, shared->buffer, shared->buffered) == 0) ++shared->writes;
+  shared->buffered = 0;
 }
 
 int LookAtTraceFileBuffers() {
@@ -193,32 +206,57 @@ int LookAtTraceFileBuffers() {
     if (count == 0) return 1;
     for (int i = 0; i < count; ++i) {
       SharedTraceFile* record = batch[i];
+      bool due = false;
       if (TryAcquireSRWLockExclusive(&record->writeLock)) {
-        if (record->buffer != nullptr) {
+        if (record->buffer != nullptr && record->writeUnderWay == 0) {
           if (record->buffered == 0) {
             record->heldAtLastLook = 0;
           } else if (record->heldAtLastLook != 0) {
-            WriteTraceFileBuffer(record);
+            due = true;
+            record->writeUnderWay = 1;
           } else {
             record->heldAtLastLook = 1;
           }
         }
         ReleaseSRWLockExclusive(&record->writeLock);
       }
-      DetachTraceFile(record, false, nullptr);
+      // The write, and the record's reference with it, goes to the pool;
+      // where the pool takes nothing, it is made here after all.
+      if (due && HandBufferWriteOver(record) != 0) continue;
+      if (due) WriteHandedOverBuffer(record);
+      else DetachTraceFile(record, false, nullptr);
     }
   }
 }
 
-void WriteEveryTraceFileBuffer(int attempts, bool walkWithoutTableLock) {
-  bool tableLocked = TryLockFor(&tableLock, attempts);
-  if (!tableLocked && !walkWithoutTableLock) return;
-  // Without the table's lock the walk is still sound: a record is linked in
-  // whole, and unlinked before it is freed.
+void WriteHandedOverBuffer(SharedTraceFile* shared) {
+  AcquireSRWLockExclusive(&shared->writeLock);
+  if (shared->buffer != nullptr) WriteTraceFileBuffer(shared);
+  shared->writeUnderWay = 0;
+  ReleaseSRWLockExclusive(&shared->writeLock);
+  DetachTraceFile(shared, false, nullptr);
+}
+
+void WriteEveryTraceFileBuffer(int attempts) {
+  if (!TryLockFor(&tableLock, attempts)) return;
   for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
     if (record->buffer == nullptr || !TryLockFor(&record->writeLock, attempts)) continue;
     WriteTraceFileBuffer(record);
     ReleaseSRWLockExclusive(&record->writeLock);
   }
-  if (tableLocked) ReleaseSRWLockExclusive(&tableLock);
+  ReleaseSRWLockExclusive(&tableLock);
+}
+
+void WriteEveryTraceFileBufferAsTheProcessEnds() {
+  // No lock: the table is sound to walk as it stands, since a record is
+  // linked in whole and unlinked before it is freed, and a buffer's bytes
+  // count only once copied in. A thread stopped in the middle of a buffer's
+  // write left it full, so its bytes go out now, perhaps a second time,
+  // rather than never.
+  for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
+    if (record->buffer == nullptr || record->buffered == 0) continue;
+    uint32_t length = record->buffered;
+    record->buffered = 0;
+    WriteWhole(record->bufferFile, record->buffer, length);
+  }
 }
