@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "faults/fault_figures.h"
@@ -213,6 +214,70 @@ int BufferedEndAtStep(int how, int endAt, const char* tracePath) {
   return 3;  // the driver never ended the session
 }
 
+// --- The process ends while threads trace -----------------------------------
+
+const int kExitingThreads = 4;
+
+// Child: 4 threads trace debug messages, each with a connection of its own,
+// into one buffered file, and count in the parent's shared memory the
+// requests that have come back; after `delayMs` the process ends with
+// ExitProcess under them.
+int ExitWhileThreadsTrace(int bufferKiB, int delayMs, const char* countsName,
+                          const char* tracePath) {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, countsName);
+  volatile LONG* finished = mapping != nullptr ? static_cast<volatile LONG*>(MapViewOfFile(
+                                                     mapping, FILE_MAP_WRITE, 0, 0, 0))
+                                               : nullptr;
+  if (TraceMainDispatcherEntry() == nullptr || finished == nullptr) return 2;
+  ModuleHooks::UseSteppingClock(1000000, 1000, 42, 5000, 0);
+  ModuleHooks::SetProfileInt("BUFFER", bufferKiB);
+  QxvmStubSetSetting("database", "DBTraceFile", tracePath);
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  volatile LONG connected = 0;
+  for (int t = 0; t < kExitingThreads; ++t) {
+    std::thread([=, &connected] {
+      RequestBuilder request;
+      request.HeldText(BlockField::DbmsName, "TRACE SAMPLE").Command(DBI_CONNECT);
+      TraceMainDispatcherEntry()(request.Block());
+      if (InterlockedIncrement(&connected) == kExitingThreads) SetEvent(started);
+      for (LONG n = 0;; ++n) {
+        char message[32];
+        snprintf(message, sizeof message, "t%d r%ld;", t, static_cast<long>(n));
+        request.Pointer(BlockField::SecondArgument, message).Command(DBI_DEBUG_MESSAGE);
+        TraceMainDispatcherEntry()(request.Block());
+        InterlockedExchange(&finished[t], n + 1);
+      }
+    }).detach();
+  }
+  WaitForSingleObject(started, 20000);
+  Sleep(delayMs);
+  ExitProcess(kOrderlyExitCode);
+}
+
+// Starts the program itself as a child with `arguments`; a child that has
+// not ended within `bound` ms is ended, and `*hung` set.
+DWORD RunChildWithin(const std::string& arguments, DWORD bound, bool* hung) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(0, self, sizeof self);
+  std::string command = "\"" + std::string(self) + "\" " + arguments;
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  STARTUPINFOA startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  *hung = false;
+  if (!CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) return 0xFFFFFFFF;
+  if (WaitForSingleObject(process.hProcess, bound) != WAIT_OBJECT_0) {
+    *hung = true;
+    TerminateProcess(process.hProcess, 0xDEAD);
+    WaitForSingleObject(process.hProcess, 10000);
+  }
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return code;
+}
+
 DWORD RunChild(const std::string& arguments) {
   char self[MAX_PATH];
   GetModuleFileNameA(0, self, sizeof self);
@@ -311,12 +376,69 @@ TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
   RecordFigures(FiguresName(), {row});
 }
 
+// ExitProcess while 4 threads trace into one buffered file: the process
+// ends, in every run, and every request that had come back before it is in
+// the file, whatever lock a stopped thread held or waited on.
+TEST_F(DriverFaultTest, ExitWhileThreadsTraceEndsAndKeepsEveryFinishedRequest) {
+  const int kRuns = 30;
+  const DWORD kBound = 30000;  // a hang fails; nothing is timed
+  const std::string countsName = "qxtrace-exit-counts-" + std::to_string(GetCurrentProcessId());
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                      countsName.c_str());
+  ASSERT_NE(nullptr, mapping);
+  volatile LONG* finished = static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(nullptr, finished);
+  FigureRow row;
+  row.area = "Driver faults";
+  row.what =
+      "ExitProcess while 4 threads trace into one buffered file (BUFFER=64 and 1, child "
+      "processes, checked by the parent)";
+  int hangs = 0, lost = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const int bufferKiB = run % 2 == 0 ? 64 : 1;
+    const int delayMs = 5 + (run * 7) % 40;
+    SCOPED_TRACE("run " + std::to_string(run) + ", BUFFER=" + std::to_string(bufferKiB));
+    for (int t = 0; t < kExitingThreads; ++t) finished[t] = 0;
+    std::string childTrace = TestFilePath("-exit-" + std::to_string(run) + ".log");
+    DeleteFileA(childTrace.c_str());
+    bool hung = false;
+    DWORD code = RunChildWithin("--exit-while-tracing " + std::to_string(bufferKiB) + " " +
+                                    std::to_string(delayMs) + " " + countsName + " \"" +
+                                    childTrace + "\"",
+                                kBound, &hung);
+    EXPECT_FALSE(hung) << "the process never ended";
+    EXPECT_EQ(static_cast<DWORD>(kOrderlyExitCode), code);
+    hangs += hung ? 1 : 0;
+    const std::string trace = ReadFileBytes(childTrace);
+    for (int t = 0; t < kExitingThreads; ++t) {
+      int missing = 0;
+      for (LONG n = 0; n < finished[t]; ++n) {
+        const std::string message = "t" + std::to_string(t) + " r" + std::to_string(n) + ";";
+        if (trace.find(message) == std::string::npos) ++missing;
+      }
+      EXPECT_EQ(0, missing) << "of " << finished[t] << " finished requests of thread " << t;
+      lost += missing;
+    }
+    ++row.times;
+    if (hung || code != static_cast<DWORD>(kOrderlyExitCode)) ++row.crashes;
+  }
+  row.linesLost = lost;
+  row.note = std::to_string(kRuns) + " runs, ended 5 to 40 ms into the trace; " +
+             std::to_string(hangs) + " hung; every request that had come back was in the file";
+  RecordFigures(FiguresName(), {row});
+  UnmapViewOfFile(const_cast<LONG*>(finished));
+  CloseHandle(mapping);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "--die-at") == 0) return DieAtStep(atoi(argv[2]), argv[3]);
   if (argc == 5 && strcmp(argv[1], "--buffered-end") == 0) {
     return BufferedEndAtStep(atoi(argv[2]), atoi(argv[3]), argv[4]);
+  }
+  if (argc == 6 && strcmp(argv[1], "--exit-while-tracing") == 0) {
+    return ExitWhileThreadsTrace(atoi(argv[2]), atoi(argv[3]), argv[4], argv[5]);
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
