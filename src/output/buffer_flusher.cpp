@@ -79,16 +79,7 @@ int HandBufferWriteOver(SharedTraceFile* file) {
 }
 
 int EnsureBufferFlusher() {
-  if (running) {
-    // Handlers a host added since go after ours again: the buffer a new
-    // connection makes is written before they see a fault.
-    PVOID first = AddVectoredExceptionHandler(1, &WriteBuffersOnFatalException);
-    if (first != nullptr) {
-      RemoveVectoredExceptionHandler(exceptionHandler);
-      exceptionHandler = first;
-    }
-    return 1;
-  }
+  if (running) return 1;
   HMODULE module = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<LPCSTR>(&FlusherMain), &module)) {

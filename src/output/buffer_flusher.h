@@ -15,10 +15,10 @@
 // long as it runs, so the module is never unloaded under it, and lets the
 // reference go as it ends. Nothing ever waits for it to end.
 
-// Starts the thread and adds the handler, unless they run already; when
-// they do, the handler is added again at the head of the list, before
-// those a host added since, and its earlier entry removed. Returns 1 when
-// both run, 0 when either cannot be had (and neither runs then).
+// Starts the thread and adds the handler, at the head of the process's
+// vectored handlers, unless they run already: a handler that a host adds
+// at the head later sees a fault before ours. Returns 1 when both run, 0
+// when either cannot be had (and neither runs then).
 // Under the table lock of the shared trace files.
 int EnsureBufferFlusher();
 
