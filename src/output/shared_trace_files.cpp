@@ -8,8 +8,8 @@ namespace {
 // Statically initialised, so that nothing needs setting up at load.
 SRWLOCK tableLock = SRWLOCK_INIT;
 SharedTraceFile* firstFile = nullptr;
-SharedTraceFile filesWithoutARecord = {0, 0,       0, SRWLOCK_INIT, 0, 1, 0, nullptr,
-                                       0, 0,       0, 0,            0, 0, nullptr, nullptr};
+SharedTraceFile filesWithoutARecord = {0, 0, 0, nullptr, SRWLOCK_INIT, 0, 1, 0, nullptr, 0,
+                                       0, 0, 0, 0,       0,            nullptr, nullptr};
 // Records that have a buffer.
 uint32_t bufferedFiles = 0;
 // The number of the flusher's last look, and how many looks in a row have
@@ -21,16 +21,29 @@ uint32_t looksWithoutABuffer = 0;
 enum : uint32_t { kLooksBeforeTheFlusherEnds = 10 };
 
 // What tells the file open as `file` from others: its number, and its
-// volume's serial number where the system gives one that is not 0.
+// volume's serial number where the system gives one that is not 0. Where
+// it gives 0, the file's full name as the system resolves it, from the
+// process heap (0 when it gives none): two volumes without a serial may
+// hold files of one number, but not under one name.
 struct FileIdentity {
   bool numberKnown;
   bool volumeKnown;
   ULONGLONG number;
   DWORD volume;
+  char* name;
 };
 
+char* FullNameOf(HANDLE file) {
+  char name[MAX_PATH];
+  DWORD length = GetFinalPathNameByHandleA(file, name, sizeof name, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= sizeof name) return nullptr;
+  char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length + 1));
+  if (copy != nullptr) CopyMemory(copy, name, length + 1);
+  return copy;
+}
+
 FileIdentity IdentityOf(HANDLE file) {
-  FileIdentity identity = {false, false, 0, 0};
+  FileIdentity identity = {false, false, 0, 0, nullptr};
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(file, &information)) return identity;
   identity.numberKnown = true;
@@ -38,11 +51,25 @@ FileIdentity IdentityOf(HANDLE file) {
                     information.nFileIndexLow;
   identity.volume = information.dwVolumeSerialNumber;
   identity.volumeKnown = identity.volume != 0;
+  if (!identity.volumeKnown) identity.name = FullNameOf(file);
   return identity;
 }
 
-// A new record for `identity`, linked into the table; 0 without memory.
-// Under the table's lock.
+bool SameName(const char* one, const char* other) {
+  if (one == nullptr || other == nullptr) return false;
+  while (*one != 0 && *one == *other) ++one, ++other;
+  return *one == *other;
+}
+
+// Whether `record` is the record of the file `identity` tells.
+bool IsRecordOf(const SharedTraceFile* record, const FileIdentity& identity) {
+  if (!identity.numberKnown || record->fileNumber != identity.number) return false;
+  if (identity.volumeKnown) return record->volumeKnown != 0 && record->volume == identity.volume;
+  return record->volumeKnown == 0 && SameName(record->fullName, identity.name);
+}
+
+// A new record for `identity`, linked into the table, which takes its name;
+// 0 without memory. Under the table's lock.
 SharedTraceFile* AddRecord(const FileIdentity& identity) {
   SharedTraceFile* added = static_cast<SharedTraceFile*>(
       HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SharedTraceFile)));
@@ -50,17 +77,18 @@ SharedTraceFile* AddRecord(const FileIdentity& identity) {
   added->fileNumber = identity.number;
   added->volume = identity.volume;
   added->volumeKnown = identity.volumeKnown ? 1 : 0;
+  added->fullName = identity.name;
   InitializeSRWLock(&added->writeLock);
   added->next = firstFile;
   firstFile = added;
   return added;
 }
 
-// The record of a file whose volume is not known: its writer's own. Where
-// another such record has the same number, or the number is not known, the
-// two may be one file, and both take their lines for unknown from now on.
-// Under the table's lock.
-SharedTraceFile* OwnRecordOf(const FileIdentity& identity) {
+// A new record of a file whose volume is not known. Where another such
+// record has the same number, or the number is not known, the two may be
+// one file (under two names, or none), and both take their lines for
+// unknown from now on. Under the table's lock.
+SharedTraceFile* RecordWithoutVolume(const FileIdentity& identity) {
   SharedTraceFile* added = AddRecord(identity);
   if (added == nullptr) return nullptr;
   for (SharedTraceFile* record = added->next; record != nullptr; record = record->next) {
@@ -77,17 +105,12 @@ SharedTraceFile* OwnRecordOf(const FileIdentity& identity) {
 // The record of the file, a new one, or the record of files without one.
 // Under the table's lock.
 SharedTraceFile* RecordOf(const FileIdentity& identity) {
-  if (identity.volumeKnown) {
-    for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
-      if (record->volumeKnown != 0 && record->volume == identity.volume &&
-          record->fileNumber == identity.number) {
-        return record;
-      }
-    }
+  for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
+    if (IsRecordOf(record, identity)) return record;
   }
   // A file without a record may be this one: it must not get a second.
   if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
-  SharedTraceFile* record = identity.volumeKnown ? AddRecord(identity) : OwnRecordOf(identity);
+  SharedTraceFile* record = identity.volumeKnown ? AddRecord(identity) : RecordWithoutVolume(identity);
   return record != nullptr ? record : &filesWithoutARecord;
 }
 
@@ -144,6 +167,9 @@ SharedTraceFile* AttachTraceFile(HANDLE file, uint32_t bufferBytes, bool* buffer
   const FileIdentity identity = IdentityOf(file);
   AcquireSRWLockExclusive(&tableLock);
   SharedTraceFile* found = RecordOf(identity);
+  if (identity.name != nullptr && found->fullName != identity.name) {
+    HeapFree(GetProcessHeap(), 0, identity.name);
+  }
   ++found->writers;
   if (bufferBytes != 0 && found != &filesWithoutARecord) {
     *buffers = found->buffer != nullptr || MakeBuffer(found, file, bufferBytes);
@@ -162,6 +188,7 @@ int DetachTraceFile(SharedTraceFile* shared, bool buffered, HANDLE file) {
     SharedTraceFile** link = &firstFile;
     while (*link != nullptr && *link != shared) link = &(*link)->next;
     if (*link == shared) *link = shared->next;
+    if (shared->fullName != nullptr) HeapFree(GetProcessHeap(), 0, shared->fullName);
     HeapFree(GetProcessHeap(), 0, shared);
   }
   ReleaseSRWLockExclusive(&tableLock);

@@ -22,12 +22,15 @@
 //
 // A file is told by its volume's serial number and its number on that
 // volume together. Where the volume cannot be told (the system gives a
-// serial of 0, as it does for some file systems, or no answer), the file
-// could be another volume's file with the same number, or the same file as
-// another connection's: each such writer gets a record of its own, sharing
-// neither lock nor buffer with any other, and when another such record has
-// the same number (or none is known) its outputs take their line for
-// unknown, never writing on what the other may have written.
+// serial of 0, as it does for some file systems), two volumes' files may
+// have one number: the file's full name, as the system resolves it, tells
+// it with its number. A file of the same number under another name may
+// still be the same file, and one of which the system tells nothing may be
+// any: such files get records of their own, sharing neither lock nor
+// buffer with any other, and where another record may be of the same file
+// (a file of the same number and no serial, or one without a number) the
+// outputs of both take their line for unknown, never writing on what the
+// other may have written.
 //
 // A file for which no record can be had (no memory) shares the one record
 // of such files, which tells every output that its line is unknown. While
@@ -39,12 +42,14 @@
 #include <windows.h>
 
 struct SharedTraceFile {
-  // The file's number on its volume, and the volume's serial number; a
-  // record whose volume is not known (`volumeKnown` 0) is one writer's own
-  // and is never found by another.
+  // The file's number on its volume, and the volume's serial number
+  // (`volumeKnown` 0 where the system gives none).
   ULONGLONG fileNumber;
   DWORD volume;
   uint32_t volumeKnown;
+  // Where the volume is not known, the file's full name (from the process
+  // heap, which the record owns); 0 for a file the system named not.
+  char* fullName;
   // Taken around every write to the file and every use of the buffer;
   // `writes` and `buffered` are read and changed under it.
   SRWLOCK writeLock;

@@ -1,6 +1,7 @@
 // Two trace files are two files, whatever the system says of them: two
 // files of two volumes with the same number never share a lock or a
-// buffer, even where the volumes cannot be told apart, and a file whose
+// buffer, even where the volumes have no serial, while one file of such a
+// volume is still one to its connections; and a file whose
 // disk stalls holds up neither another file's connection nor the flusher's
 // writes of another file's buffer.
 
@@ -206,6 +207,33 @@ TEST_F(SeparateFilesTest, TwoFilesWithOneNumberShareNeitherLockNorBuffer) {
     }
   }
   answerNothing = false;
+}
+
+// Connections on one file of a volume without a serial share its record
+// all the same, told by the file's name: their lines are as on any file,
+// with one buffer.
+TEST_F(SeparateFilesTest, OneFileOfAVolumeWithoutASerialIsOneFileToItsConnections) {
+  ScopedImportHook information("kernel32.dll", "GetFileInformationByHandle",
+                               reinterpret_cast<void*>(&SameNumberFileInformation));
+  serialA = 0;
+  serialB = 0;
+  for (int bufferKiB : {0, 64}) {
+    SCOPED_TRACE("BUFFER=" + std::to_string(bufferKiB));
+    DeleteFileA(fileA.c_str());
+    RequestBuilder a, b;
+    ConnectTo(a, fileA, bufferKiB);
+    ConnectTo(b, fileA, bufferKiB);
+    Send(a, DBI_COMMIT);
+    Send(b, DBI_COMMIT);
+    Send(a, DBI_DISCONNECT);
+    Send(b, DBI_DISCONNECT);
+    EXPECT_TRUE(SameBytes(ConnectBytes(a) + ConnectBytes(b) + Titled(a, "COMMIT", false) +
+                              Titled(b, "COMMIT", false) + Titled(a, "DISCONNECT", false) +
+                              Titled(b, "DISCONNECT", false),
+                          ReadFileBytes(fileA)));
+    Shutdown(a);
+    Shutdown(b);
+  }
 }
 
 // While the flusher's write of A's buffer stalls, B's buffer is still
