@@ -79,7 +79,16 @@ int HandBufferWriteOver(SharedTraceFile* file) {
 }
 
 int EnsureBufferFlusher() {
-  if (running) return 1;
+  if (running) {
+    // A handler that the host added at the head since goes after ours
+    // again: what the new buffer takes is written before it sees a fault.
+    PVOID first = AddVectoredExceptionHandler(1, &WriteBuffersOnFatalException);
+    if (first != nullptr) {
+      RemoveVectoredExceptionHandler(exceptionHandler);
+      exceptionHandler = first;
+    }
+    return 1;
+  }
   HMODULE module = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<LPCSTR>(&FlusherMain), &module)) {

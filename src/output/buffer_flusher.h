@@ -16,9 +16,11 @@
 // reference go as it ends. Nothing ever waits for it to end.
 
 // Starts the thread and adds the handler, at the head of the process's
-// vectored handlers, unless they run already: a handler that a host adds
-// at the head later sees a fault before ours. Returns 1 when both run, 0
-// when either cannot be had (and neither runs then).
+// vectored handlers, unless they run already; when they do, the handler is
+// added at the head again and its earlier entry removed, so that a handler
+// a host added at the head since runs after it. Called for every buffer
+// that is made. Returns 1 when both run, 0 when either cannot be had (and
+// neither runs then).
 // Under the table lock of the shared trace files.
 int EnsureBufferFlusher();
 

@@ -178,11 +178,12 @@ int DieAtStep(int dieAt, const char* tracePath) {
 }
 
 // How a child's driver ends the buffered session.
-enum BufferedEnd { kAccessViolation = 1, kOrderlyExit = 2 };
+enum BufferedEnd { kAccessViolation = 1, kOrderlyExit = 2, kAccessViolationAfterAHeadHandler = 3 };
 BufferedEnd bufferedEnd = kAccessViolation;
 
 void EndInTheDriver(unsigned char*) {
   if (bufferedEnd == kOrderlyExit) ExitProcess(kOrderlyExitCode);
+  // Otherwise an access violation.
   // An address the compiler cannot see: a write it must make.
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
@@ -210,6 +211,11 @@ int BufferedEndAtStep(int how, int endAt, const char* tracePath) {
   for (int step = 0; step < WholeSession::StepCount(); ++step) {
     if (step == endAt) SampleDriverSetCallHook(&EndInTheDriver);
     session.Send(step);
+    // A host that adds a handler of its own at the head once the first
+    // connection has made its buffer, one that ends the process.
+    if (step == 0 && bufferedEnd == kAccessViolationAfterAHeadHandler) {
+      AddVectoredExceptionHandler(1, &HostsLastHandler);
+    }
   }
   return 3;  // the driver never ended the session
 }
@@ -330,29 +336,35 @@ TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWritte
 
 // With the trace buffered, an access violation in the driver has the
 // module's exception handler write the buffer before the host's handler
-// ends the process (and the exception still reaches the host), and an
+// ends the process (and the exception still reaches the host), also where
+// the host added a handler at the head before the buffer was made, and an
 // orderly end of the process writes it as the module is let go.
 TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
   unsigned char* block = FixedRequestBlock();
   ASSERT_NE(nullptr, block);
   const ReferenceSession reference = PlayReferenceSession(block);
 
+  const std::vector<int> steps = {0, 16, WholeSession::ReconnectStep()};
   struct Case {
     const char* what;
     BufferedEnd how;
     DWORD exitCode;
+    std::vector<int> steps;
   } cases[] = {
-      {"an access violation", kAccessViolation, kHostHandlerExitCode},
-      {"ExitProcess", kOrderlyExit, kOrderlyExitCode},
+      {"an access violation", kAccessViolation, kHostHandlerExitCode, steps},
+      {"ExitProcess", kOrderlyExit, kOrderlyExitCode, steps},
+      // The reconnect makes the buffer anew, after the host's handler.
+      {"an access violation, with a handler the host added at the head after the first connect",
+       kAccessViolationAfterAHeadHandler, kHostHandlerExitCode,
+       {WholeSession::ReconnectStep() + 1}},
   };
-  const int steps[] = {0, 16, WholeSession::ReconnectStep()};
   FigureRow row;
   row.area = "Driver faults";
   row.what =
       "buffered trace (BUFFER=64): the driver raises an access violation, or ends the process "
       "with ExitProcess, mid-request (child processes, checked by the parent)";
   for (const Case& c : cases) {
-    for (int step : steps) {
+    for (int step : c.steps) {
       SCOPED_TRACE(std::string(c.what) + " on step " + WholeSession::Name(step));
       std::string childTrace =
           TestFilePath("-ended-" + std::to_string(c.how) + "-" + std::to_string(step) + ".log");
@@ -371,8 +383,9 @@ TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
     }
   }
   row.note =
-      "3 steps each: the first connect, a request amid the session and the reconnect; the host's "
-      "handler still saw the exception, and the file held every byte written before the call";
+      "3 steps each: the first connect, a request amid the session and the reconnect, and a fault "
+      "after a handler the host added at the head; the host's handler still saw the exception, "
+      "and the file held every byte written before the call";
   RecordFigures(FiguresName(), {row});
 }
 
