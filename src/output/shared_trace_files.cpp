@@ -1,5 +1,7 @@
 #include "output/shared_trace_files.h"
 
+#include <winternl.h>
+
 #include "output/buffer_flusher.h"
 #include "output/whole_write.h"
 
@@ -8,8 +10,8 @@ namespace {
 // Statically initialised, so that nothing needs setting up at load.
 SRWLOCK tableLock = SRWLOCK_INIT;
 SharedTraceFile* firstFile = nullptr;
-SharedTraceFile filesWithoutARecord = {0, 0, 0, nullptr, SRWLOCK_INIT, 0, 1, 0, nullptr, 0,
-                                       0, 0, 0, 0,       0,            nullptr, nullptr};
+SharedTraceFile filesWithoutARecord = {0, nullptr, 0, 0, 0, nullptr, SRWLOCK_INIT, 0, 1, 0,
+                                       nullptr, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
 // Records that have a buffer.
 uint32_t bufferedFiles = 0;
 // The number of the flusher's last look, and how many looks in a row have
@@ -20,15 +22,29 @@ uint32_t looks = 0;
 uint32_t looksWithoutABuffer = 0;
 enum : uint32_t { kLooksBeforeTheFlusherEnds = 10 };
 
-// What tells the file open as `file` from others: its number, and its
-// volume's serial number where the system gives one that is not 0. Where
-// it gives 0, the file's full name as the system resolves it, from the
-// process heap (0 when it gives none): two volumes without a serial may
-// hold files of one number, but not under one name.
-struct FileIdentity {
-  bool numberKnown;
-  bool volumeKnown;
-  ULONGLONG number;
+// The file number of the file open as `file`, as the file system keeps it;
+// 0 when the system tells none. Asked of every file: it costs little.
+int FileNumberOf(HANDLE file, ULONGLONG* number) {
+  enum { kFileInternalInformation = 6 };
+  struct {
+    LARGE_INTEGER indexNumber;
+  } information;
+  IO_STATUS_BLOCK status;
+  if (NtQueryInformationFile(file, &status, &information, sizeof information,
+                             static_cast<FILE_INFORMATION_CLASS>(kFileInternalInformation)) != 0) {
+    return 0;
+  }
+  *number = static_cast<ULONGLONG>(information.indexNumber.QuadPart);
+  return 1;
+}
+
+// What tells two files of one number apart: the volume's serial number, and
+// where the system gives 0 for it, the file's full name as the system
+// resolves it (from the process heap; 0 when it gives none). The system
+// takes some hundred microseconds to tell them, so they are asked only of
+// files whose number another open file has.
+struct VolumeIdentity {
+  bool answered;
   DWORD volume;
   char* name;
 };
@@ -42,17 +58,25 @@ char* FullNameOf(HANDLE file) {
   return copy;
 }
 
-FileIdentity IdentityOf(HANDLE file) {
-  FileIdentity identity = {false, false, 0, 0, nullptr};
+VolumeIdentity IdentityOf(HANDLE file) {
+  VolumeIdentity identity = {false, 0, nullptr};
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(file, &information)) return identity;
-  identity.numberKnown = true;
-  identity.number = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) |
-                    information.nFileIndexLow;
+  identity.answered = true;
   identity.volume = information.dwVolumeSerialNumber;
-  identity.volumeKnown = identity.volume != 0;
-  if (!identity.volumeKnown) identity.name = FullNameOf(file);
+  if (identity.volume == 0) identity.name = FullNameOf(file);
   return identity;
+}
+
+// Asks the volume of `record`'s file, through the handle of its first
+// writer, unless it was asked. Under the table's lock.
+void AskIdentityOf(SharedTraceFile* record) {
+  if (record->identityAsked != 0 || record->identityFile == nullptr) return;
+  VolumeIdentity identity = IdentityOf(record->identityFile);
+  record->identityAsked = 1;
+  record->identityAnswered = identity.answered ? 1 : 0;
+  record->volume = identity.volume;
+  record->fullName = identity.name;
 }
 
 bool SameName(const char* one, const char* other) {
@@ -61,57 +85,77 @@ bool SameName(const char* one, const char* other) {
   return *one == *other;
 }
 
-// Whether `record` is the record of the file `identity` tells.
-bool IsRecordOf(const SharedTraceFile* record, const FileIdentity& identity) {
-  if (!identity.numberKnown || record->fileNumber != identity.number) return false;
-  if (identity.volumeKnown) return record->volumeKnown != 0 && record->volume == identity.volume;
-  return record->volumeKnown == 0 && SameName(record->fullName, identity.name);
+// What a file of `record`'s number is to it: the same file, another, or
+// one that may be either (no serial, or no answer, for both).
+enum Kinship { kSameFile, kOtherFile, kMaybeTheSameFile };
+
+Kinship KinshipOf(const SharedTraceFile* record, const VolumeIdentity& identity) {
+  if (record->identityAnswered == 0 || !identity.answered) return kMaybeTheSameFile;
+  if (record->volume != 0 || identity.volume != 0) {
+    return record->volume == identity.volume ? kSameFile : kOtherFile;
+  }
+  return SameName(record->fullName, identity.name) ? kSameFile : kMaybeTheSameFile;
 }
 
-// A new record for `identity`, linked into the table, which takes its name;
-// 0 without memory. Under the table's lock.
-SharedTraceFile* AddRecord(const FileIdentity& identity) {
+// A new record of the file numbered `number`, open as `file`, linked into
+// the table; 0 without memory. Under the table's lock.
+SharedTraceFile* AddRecord(ULONGLONG number, HANDLE file) {
   SharedTraceFile* added = static_cast<SharedTraceFile*>(
       HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SharedTraceFile)));
   if (added == nullptr) return nullptr;
-  added->fileNumber = identity.number;
-  added->volume = identity.volume;
-  added->volumeKnown = identity.volumeKnown ? 1 : 0;
-  added->fullName = identity.name;
+  added->fileNumber = number;
+  added->identityFile = file;
   InitializeSRWLock(&added->writeLock);
   added->next = firstFile;
   firstFile = added;
   return added;
 }
 
-// A new record of a file whose volume is not known. Where another such
-// record has the same number, or the number is not known, the two may be
-// one file (under two names, or none), and both take their lines for
-// unknown from now on. Under the table's lock.
-SharedTraceFile* RecordWithoutVolume(const FileIdentity& identity) {
-  SharedTraceFile* added = AddRecord(identity);
-  if (added == nullptr) return nullptr;
-  for (SharedTraceFile* record = added->next; record != nullptr; record = record->next) {
-    if (record->volumeKnown != 0) continue;
-    if (!identity.numberKnown || record->fileNumber == identity.number) {
-      InterlockedExchange(&record->linesUnknown, 1);
-      InterlockedExchange(&added->linesUnknown, 1);
-    }
+// The record of the file numbered `number`, open as `file`: the record of
+// the same file, a new one, or the record of files without one. A file
+// whose number another record has is told from it by its volume (and name);
+// where the two may still be one file, each keeps a record of its own, and
+// both take their lines for unknown from now on. Under the table's lock.
+SharedTraceFile* RecordOf(ULONGLONG number, HANDLE file) {
+  bool numberTaken = false;
+  for (SharedTraceFile* record = firstFile; record != nullptr && !numberTaken;
+       record = record->next) {
+    numberTaken = record->fileNumber == number;
   }
-  if (!identity.numberKnown) InterlockedExchange(&added->linesUnknown, 1);
-  return added;
-}
-
-// The record of the file, a new one, or the record of files without one.
-// Under the table's lock.
-SharedTraceFile* RecordOf(const FileIdentity& identity) {
+  if (!numberTaken) {
+    // A file without a record may be this one: it must not get a second.
+    if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
+    SharedTraceFile* added = AddRecord(number, file);
+    return added != nullptr ? added : &filesWithoutARecord;
+  }
+  VolumeIdentity identity = IdentityOf(file);
+  bool maybe = false;
+  SharedTraceFile* found = nullptr;
+  for (SharedTraceFile* record = firstFile; record != nullptr && found == nullptr;
+       record = record->next) {
+    if (record->fileNumber != number) continue;
+    AskIdentityOf(record);
+    Kinship kinship = KinshipOf(record, identity);
+    if (kinship == kSameFile) found = record;
+    if (kinship == kMaybeTheSameFile) maybe = true;
+  }
+  if (found == nullptr && filesWithoutARecord.writers == 0) found = AddRecord(number, file);
+  if (found == nullptr) found = &filesWithoutARecord;
+  if (found->identityFile != file || found->identityAsked != 0) {
+    if (identity.name != nullptr) HeapFree(GetProcessHeap(), 0, identity.name);
+    return found;
+  }
+  found->identityAsked = 1;
+  found->identityAnswered = identity.answered ? 1 : 0;
+  found->volume = identity.volume;
+  found->fullName = identity.name;
+  if (!maybe) return found;
+  InterlockedExchange(&found->linesUnknown, 1);
   for (SharedTraceFile* record = firstFile; record != nullptr; record = record->next) {
-    if (IsRecordOf(record, identity)) return record;
+    if (record->fileNumber != number || KinshipOf(record, identity) != kMaybeTheSameFile) continue;
+    InterlockedExchange(&record->linesUnknown, 1);
   }
-  // A file without a record may be this one: it must not get a second.
-  if (filesWithoutARecord.writers != 0) return &filesWithoutARecord;
-  SharedTraceFile* record = identity.volumeKnown ? AddRecord(identity) : RecordWithoutVolume(identity);
-  return record != nullptr ? record : &filesWithoutARecord;
+  return found;
 }
 
 // Gives `record` a buffer of `bytes`, written through `file`, the handle of
@@ -163,13 +207,10 @@ bool TryLockFor(SRWLOCK* lock, int attempts) {
 
 SharedTraceFile* AttachTraceFile(HANDLE file, uint32_t bufferBytes, bool* buffers) {
   *buffers = false;
-  // Asked before the table's lock is taken: the system may take a while.
-  const FileIdentity identity = IdentityOf(file);
+  ULONGLONG number = 0;
+  bool numbered = FileNumberOf(file, &number) != 0;
   AcquireSRWLockExclusive(&tableLock);
-  SharedTraceFile* found = RecordOf(identity);
-  if (identity.name != nullptr && found->fullName != identity.name) {
-    HeapFree(GetProcessHeap(), 0, identity.name);
-  }
+  SharedTraceFile* found = numbered ? RecordOf(number, file) : &filesWithoutARecord;
   ++found->writers;
   if (bufferBytes != 0 && found != &filesWithoutARecord) {
     *buffers = found->buffer != nullptr || MakeBuffer(found, file, bufferBytes);
@@ -182,6 +223,12 @@ SharedTraceFile* AttachTraceFile(HANDLE file, uint32_t bufferBytes, bool* buffer
 int DetachTraceFile(SharedTraceFile* shared, bool buffered, HANDLE file) {
   AcquireSRWLockExclusive(&tableLock);
   int kept = file != nullptr && shared->buffer != nullptr && shared->bufferFile == file;
+  // The record's file is asked its volume through this handle no more: if
+  // it was not yet, and the record stays, it is asked now.
+  if (file != nullptr && shared->identityFile == file) {
+    if (shared->writers > 1) AskIdentityOf(shared);
+    shared->identityFile = nullptr;
+  }
   if (buffered && shared->bufferWriters > 0 && --shared->bufferWriters == 0) FreeBuffer(shared);
   if (shared->writers > 0) --shared->writers;
   if (shared->writers == 0 && shared != &filesWithoutARecord) {

@@ -20,17 +20,16 @@
 // writer is done. The table's own lock is taken only to find, add or remove
 // a record, never around a write of a connection.
 //
-// A file is told by its volume's serial number and its number on that
-// volume together. Where the volume cannot be told (the system gives a
-// serial of 0, as it does for some file systems), two volumes' files may
-// have one number: the file's full name, as the system resolves it, tells
-// it with its number. A file of the same number under another name may
-// still be the same file, and one of which the system tells nothing may be
-// any: such files get records of their own, sharing neither lock nor
-// buffer with any other, and where another record may be of the same file
-// (a file of the same number and no serial, or one without a number) the
-// outputs of both take their line for unknown, never writing on what the
-// other may have written.
+// A file is told by its number on its volume, and, once another file of
+// the same number is opened, by its volume's serial number too. Where the
+// system gives a serial of 0 (as it does for some file systems) two
+// volumes' files may have one number: the file's full name, as the system
+// resolves it, tells them apart. A file of the same number under another
+// name may still be the same file, and so may one whose volume the system
+// does not tell: such a file gets a record of its own, sharing neither
+// lock nor buffer with any other, and the outputs of both records take
+// their line for unknown, never writing on what the other may have
+// written.
 //
 // A file for which no record can be had (no memory) shares the one record
 // of such files, which tells every output that its line is unknown. While
@@ -42,13 +41,17 @@
 #include <windows.h>
 
 struct SharedTraceFile {
-  // The file's number on its volume, and the volume's serial number
-  // (`volumeKnown` 0 where the system gives none).
+  // The file's number on its volume. Where another file of the same number
+  // is opened, the volume's serial number of each, and where that is 0,
+  // its full name (from the process heap, which the record owns): asked
+  // (`identityAsked`) through `identityFile`, the handle of the record's
+  // first writer while it is open, and answered or not
+  // (`identityAnswered`).
   ULONGLONG fileNumber;
+  HANDLE identityFile;
+  uint32_t identityAsked;
+  uint32_t identityAnswered;
   DWORD volume;
-  uint32_t volumeKnown;
-  // Where the volume is not known, the file's full name (from the process
-  // heap, which the record owns); 0 for a file the system named not.
   char* fullName;
   // Taken around every write to the file and every use of the buffer;
   // `writes` and `buffered` are read and changed under it.

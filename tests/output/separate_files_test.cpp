@@ -20,7 +20,7 @@ namespace {
 
 // Every file gets the number 7; its volume's serial is `serialA` for the
 // file whose real number is `realNumberA`, `serialB` for any other. With
-// `answerNothing` the system tells nothing of any file.
+// `answerNothing` the system tells no file's volume.
 std::atomic<DWORD> realNumberA{0};
 std::atomic<DWORD> serialA{0}, serialB{0};
 std::atomic<bool> answerNothing{false};
@@ -160,7 +160,7 @@ TEST_F(SeparateFilesTest, TwoFilesWithOneNumberShareNeitherLockNorBuffer) {
   } cases[] = {
       {"two volumes whose serials are 0", 0, 0, false, false, true},
       {"two volumes with serials of their own", 0x1234, 0x5678, false, false, false},
-      {"the system tells nothing of either file", 0, 0, true, true, true},
+      {"the system tells the volume of neither file", 0, 0, true, false, true},
   };
   for (const Case& c : cases) {
     for (int bufferKiB : {0, 64}) {
