@@ -285,20 +285,8 @@ DWORD RunChildWithin(const std::string& arguments, DWORD bound, bool* hung) {
 }
 
 DWORD RunChild(const std::string& arguments) {
-  char self[MAX_PATH];
-  GetModuleFileNameA(0, self, sizeof self);
-  std::string command = "\"" + std::string(self) + "\" " + arguments;
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back(0);
-  STARTUPINFOA startup = {sizeof startup};
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) return 0xFFFFFFFF;
-  WaitForSingleObject(process.hProcess, 120000);
-  DWORD code = 0xFFFFFFFF;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return code;
+  bool hung = false;
+  return RunChildWithin(arguments, 120000, &hung);
 }
 
 TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore) {
