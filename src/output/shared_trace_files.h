@@ -61,9 +61,9 @@ struct SharedTraceFile {
   // output of every writer, its own included, reopens its line.
   uint32_t writes;
   // Non-zero where another record may write to the same file (the record
-  // of files without one, a record of a file whose volume is not known and
-  // that another such record may share): every output there takes its line
-  // for unknown. Once set it stays, for what the other wrote stays too.
+  // of files without one; two records of one number that the system's
+  // answers could not tell apart): every output there takes its line for
+  // unknown. Once set it stays, for what the other wrote stays too.
   volatile LONG linesUnknown;
   // Writers that have the file open; changed under the table's lock.
   uint32_t writers;
