@@ -161,7 +161,10 @@ SharedTraceFile* RecordOf(ULONGLONG number, HANDLE file) {
 // Gives `record` a buffer of `bytes`, written through `file`, the handle of
 // the writer that asks for it, which the record keeps from then on. Returns
 // false, leaving it without, when the buffer or the flusher cannot be had.
-// Under the table's lock.
+// Under the table's lock, and not the write lock, which a writer of the
+// file may hold in a write that its disk holds up: no writer uses the
+// buffer before it is there (it is empty, `buffered` 0, since it was last
+// freed), and its pointer, set last, tells that the rest is set.
 bool MakeBuffer(SharedTraceFile* record, HANDLE file, uint32_t bytes) {
   char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes));
   if (buffer == nullptr) return false;
@@ -170,14 +173,9 @@ bool MakeBuffer(SharedTraceFile* record, HANDLE file, uint32_t bytes) {
     return false;
   }
   ++bufferedFiles;
-  AcquireSRWLockExclusive(&record->writeLock);
-  record->buffer = buffer;
   record->bufferRoom = bytes;
-  record->buffered = 0;
-  record->heldAtLastLook = 0;
-  record->writeUnderWay = 0;
   record->bufferFile = file;
-  ReleaseSRWLockExclusive(&record->writeLock);
+  InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&record->buffer), buffer);
   return true;
 }
 

@@ -69,7 +69,8 @@ struct SharedTraceFile {
   uint32_t writers;
 
   // The buffer, 0 while no writer of the file buffers; its room, and the
-  // bytes it holds. Made and freed under the table's lock and the write lock.
+  // bytes it holds. Made under the table's lock, freed under it and the
+  // write lock.
   char* buffer;
   uint32_t bufferRoom;
   uint32_t buffered;

@@ -39,15 +39,21 @@ BOOL WINAPI SameNumberFileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* i
   return TRUE;
 }
 
-// The same number where the module asks the file system itself.
+// The same number where the module asks the file system itself, while
+// `sameNumber` is set.
+std::atomic<bool> sameNumber{true};
 typedef NTSTATUS(NTAPI* QueryFileFunction)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
                                            FILE_INFORMATION_CLASS);
 QueryFileFunction realQueryFile = nullptr;
 
+// Set when the module asks a file's number, as a connection opens it.
+HANDLE numberAsked = nullptr;
+
 NTSTATUS NTAPI SameNumberQueryFile(HANDLE file, PIO_STATUS_BLOCK status, PVOID information,
                                    ULONG length, FILE_INFORMATION_CLASS kind) {
   NTSTATUS result = realQueryFile(file, status, information, length, kind);
-  if (result == 0 && kind == static_cast<FILE_INFORMATION_CLASS>(6) && length >= 8) {
+  if (numberAsked != nullptr) SetEvent(numberAsked);
+  if (result == 0 && sameNumber && kind == static_cast<FILE_INFORMATION_CLASS>(6) && length >= 8) {
     static_cast<LARGE_INTEGER*>(information)->QuadPart = kSharedNumber;
   }
   return result;
@@ -279,6 +285,47 @@ TEST_F(SeparateFilesTest, AStalledBufferWriteHoldsUpNoOtherFilesBuffer) {
   EXPECT_TRUE(SameBytes(expectedB + kTimed + Titled(b, "DISCONNECT", false), ReadFileBytes(fileB)));
   Shutdown(a);
   Shutdown(b);
+}
+
+// A buffer made for a file while another connection's write to it stalls
+// waits for that file alone: the flusher still writes the other files'
+// buffers.
+TEST_F(SeparateFilesTest, ABufferMadeWhileItsFileStallsHoldsUpNoOtherFilesBuffer) {
+  ScopedImportHook query("ntdll.dll", "NtQueryInformationFile",
+                         reinterpret_cast<void*>(&SameNumberQueryFile));
+  realQueryFile = query.Original<QueryFileFunction>();
+  sameNumber = false;
+  ScopedImportHook write("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&StallingWriteFile));
+  RequestBuilder b, unbuffered, buffered;
+  ConnectTo(b, fileB, 64);
+  ConnectTo(unbuffered, fileA, 0);
+  StallWritesOf(unbuffered);
+  std::thread stalledHost([&] { Send(unbuffered, DBI_COMMIT); });
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(stallReached, kBound));
+  // The second connection to A asks for a buffer, which A's file has not.
+  ModuleHooks::SetProfileInt("BUFFER", 64);
+  QxvmStubSetSetting("database", "DBTraceFile", fileA.c_str());
+  numberAsked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread bufferedHost([&] { Connect(buffered); });
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(numberAsked, kBound));
+  Sleep(100);  // into the making of the buffer, which no timing depends on
+
+  Send(b, DBI_COMMIT);
+  const std::string expectedB = Connected(b, false) + Titled(b, "COMMIT", false);
+  std::string traceB;
+  for (DWORD waited = 0; waited < kBound && traceB != expectedB; waited += 10) {
+    Sleep(10);
+    traceB = ReadFileBytes(fileB);
+  }
+  EXPECT_TRUE(SameBytes(expectedB, traceB)) << "B's buffer waited for A's stalled write";
+  stalling = false;
+  SetEvent(stallReleased);
+  stalledHost.join();
+  bufferedHost.join();
+  CloseHandle(numberAsked);
+  numberAsked = nullptr;
+  sameNumber = true;
+  for (RequestBuilder* request : {&b, &unbuffered, &buffered}) Shutdown(*request);
 }
 
 }  // namespace
