@@ -1,9 +1,9 @@
 // Two trace files are two files, whatever the system says of them: two
 // files of two volumes with the same number never share a lock or a
 // buffer, even where the volumes have no serial, while one file of such a
-// volume is still one to its connections; and a file whose
-// disk stalls holds up neither another file's connection nor the flusher's
-// writes of another file's buffer.
+// volume is still one to its connections; and a file whose disk stalls
+// holds up neither another file's connection nor the flusher's writes of
+// another file's buffer, not even while a buffer is made for it.
 
 #include <winternl.h>
 
