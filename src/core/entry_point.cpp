@@ -27,11 +27,12 @@ extern "C" int32_t WINAPI TraceMainDispatcher(RequestBlock* requestBlock) {
 
 extern "C" int32_t WINAPI WEP(int32_t) { return 1; }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) moduleInstanceHandle = instance;
   // Unloading releases nothing: open contexts belong to their connections.
-  // What waits in a buffer is written, with the locks of the threads that
-  // the end of the process has stopped only tried.
-  if (reason == DLL_PROCESS_DETACH) WriteBuffersAtTheEnd();
+  // What waits in a buffer is written; when the process ends (`reserved`
+  // set) the other threads are gone, perhaps holding locks, and none is
+  // taken.
+  if (reason == DLL_PROCESS_DETACH) WriteBuffersAtTheEnd(reserved != nullptr);
   return TRUE;
 }

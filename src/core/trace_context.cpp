@@ -9,11 +9,30 @@ namespace {
 enum : uint32_t { kLargestBufferKiB = 16384 };
 
 // BUFFER as the module uses it: 0 or less is none, and more than the
-// largest is the largest.
-uint32_t BufferKiB(int value) {
-  if (value <= 0) return 0;
-  return static_cast<uint32_t>(value) > kLargestBufferKiB ? kLargestBufferKiB
-                                                          : static_cast<uint32_t>(value);
+// largest is the largest. The system reads a number of 2^31 or more as a
+// negative one, and one of 2^32 or more wrapped: where the text is a
+// number, its digits are read here, however many; otherwise (the key is
+// not in WIN.INI as text) what the system read stands.
+uint32_t BufferKiB() {
+  int read = static_cast<int>(GetProfileIntA("QXTRACE", "BUFFER", 0));
+  char text[32];
+  text[0] = 0;
+  GetProfileStringA("QXTRACE", "BUFFER", "", text, sizeof text);
+  const char* at = text;
+  while (*at == ' ' || *at == '\t') ++at;
+  bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  if (*at >= '0' && *at <= '9') {
+    uint32_t value = 0;
+    for (; *at >= '0' && *at <= '9' && value <= kLargestBufferKiB; ++at) {
+      value = value * 10 + static_cast<uint32_t>(*at - '0');
+    }
+    if (negative) return 0;
+    return value > kLargestBufferKiB ? kLargestBufferKiB : value;
+  }
+  if (read <= 0) return 0;
+  return static_cast<uint32_t>(read) > kLargestBufferKiB ? kLargestBufferKiB
+                                                         : static_cast<uint32_t>(read);
 }
 
 }  // namespace
@@ -24,7 +43,7 @@ TraceSettings ReadTraceSettings() {
   settings.showBindings = GetProfileIntA("QXTRACE", "ShowBindings", 1);
   settings.timing = GetProfileIntA("QXTRACE", "TIMING", 1);
   settings.showDbiNames = GetProfileIntA("QXTRACE", "ShowDBINames", 0);
-  settings.bufferKiB = BufferKiB(static_cast<int>(GetProfileIntA("QXTRACE", "BUFFER", 0)));
+  settings.bufferKiB = BufferKiB();
   return settings;
 }
 

@@ -53,15 +53,42 @@ bool IsFatal(DWORD code) {
 LONG WINAPI WriteBuffersOnFatalException(EXCEPTION_POINTERS* exception) {
   if (exception != nullptr && exception->ExceptionRecord != nullptr &&
       IsFatal(exception->ExceptionRecord->ExceptionCode)) {
-    WriteEveryTraceFileBuffer(kFaultLockAttempts, false);
+    WriteEveryTraceFileBuffer(kFaultLockAttempts);
   }
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// A thread of the pool writes one buffer; the reference to the module that
+// HandBufferWriteOver took goes once the callback has returned.
+VOID CALLBACK WriteBufferInThePool(PTP_CALLBACK_INSTANCE instance, void* file) {
+  WriteHandedOverBuffer(static_cast<SharedTraceFile*>(file));
+  FreeLibraryWhenCallbackReturns(instance, ownModule);
+}
+
 }  // namespace
 
+int HandBufferWriteOver(SharedTraceFile* file) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCSTR>(&WriteBufferInThePool), &module)) {
+    return 0;
+  }
+  if (TrySubmitThreadpoolCallback(&WriteBufferInThePool, file, nullptr)) return 1;
+  FreeLibrary(module);
+  return 0;
+}
+
 int EnsureBufferFlusher() {
-  if (running) return 1;
+  if (running) {
+    // A handler that the host added at the head since goes after ours
+    // again: what the new buffer takes is written before it sees a fault.
+    PVOID first = AddVectoredExceptionHandler(1, &WriteBuffersOnFatalException);
+    if (first != nullptr) {
+      RemoveVectoredExceptionHandler(exceptionHandler);
+      exceptionHandler = first;
+    }
+    return 1;
+  }
   HMODULE module = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<LPCSTR>(&FlusherMain), &module)) {
@@ -88,4 +115,10 @@ void BufferFlusherEnds() {
   running = false;
 }
 
-void WriteBuffersAtTheEnd() { WriteEveryTraceFileBuffer(1, true); }
+void WriteBuffersAtTheEnd(bool processEnds) {
+  if (processEnds) {
+    WriteEveryTraceFileBufferAsTheProcessEnds();
+  } else {
+    WriteEveryTraceFileBuffer(1);
+  }
+}

@@ -1,5 +1,7 @@
 #include "module_hooks.h"
 
+#include <string.h>
+
 #include <deque>
 #include <map>
 #include <mutex>
@@ -37,10 +39,12 @@ State& Hooks() {
 }
 
 typedef UINT(WINAPI* GetProfileIntFunction)(LPCSTR, LPCSTR, INT);
+typedef DWORD(WINAPI* GetProfileStringFunction)(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD);
 typedef BOOL(WINAPI* CounterFunction)(LARGE_INTEGER*);
 typedef DWORD(WINAPI* TickFunction)();
 
 GetProfileIntFunction realGetProfileInt = 0;
+GetProfileStringFunction realGetProfileString = 0;
 CounterFunction realFrequency = 0;
 CounterFunction realCounter = 0;
 TickFunction realTick = 0;
@@ -68,6 +72,30 @@ UINT WINAPI HookGetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
     if (!s.profilePassThrough) return static_cast<UINT>(defaultValue);
   }
   return realGetProfileInt(section, key, defaultValue);
+}
+
+// The same table as text, for a key the module reads as both.
+DWORD WINAPI HookGetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR text,
+                                   DWORD size) {
+  std::string answer;
+  {
+    std::lock_guard<std::mutex> lock(Guard());
+    State& s = Hooks();
+    auto it = s.profile.find(key ? key : "");
+    if (it != s.profile.end()) {
+      answer = std::to_string(it->second);
+    } else if (!s.profilePassThrough) {
+      answer = defaultText ? defaultText : "";
+    } else {
+      answer.clear();
+      return realGetProfileString(section, key, defaultText, text, size);
+    }
+  }
+  if (size == 0) return 0;
+  size_t length = answer.size() < size - 1 ? answer.size() : size - 1;
+  memcpy(text, answer.data(), length);
+  text[length] = 0;
+  return static_cast<DWORD>(length);
 }
 
 BOOL WINAPI HookQueryPerformanceFrequency(LARGE_INTEGER* frequency) {
@@ -141,6 +169,8 @@ bool Install(HMODULE module) {
         &any);
   Patch(module, "kernel32.dll", "GetProfileIntA", reinterpret_cast<void*>(&HookGetProfileIntA),
         &realGetProfileInt, &any);
+  Patch(module, "kernel32.dll", "GetProfileStringA", reinterpret_cast<void*>(&HookGetProfileStringA),
+        &realGetProfileString, &any);
   Patch(module, "kernel32.dll", "QueryPerformanceFrequency",
         reinterpret_cast<void*>(&HookQueryPerformanceFrequency), &realFrequency, &any);
   Patch(module, "kernel32.dll", "QueryPerformanceCounter",
@@ -152,6 +182,9 @@ bool Install(HMODULE module) {
   if (!realGetProfileInt)
     realGetProfileInt =
         reinterpret_cast<GetProfileIntFunction>(GetProcAddress(kernel, "GetProfileIntA"));
+  if (!realGetProfileString)
+    realGetProfileString =
+        reinterpret_cast<GetProfileStringFunction>(GetProcAddress(kernel, "GetProfileStringA"));
   if (!realFrequency)
     realFrequency =
         reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceFrequency"));

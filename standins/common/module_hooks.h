@@ -25,7 +25,7 @@ struct CounterReading {
 
 namespace ModuleHooks {
 
-// Patches the module's imports of MessageBoxA, GetProfileIntA,
+// Patches the module's imports of MessageBoxA, GetProfileIntA, GetProfileStringA,
 // QueryPerformanceFrequency, QueryPerformanceCounter and GetTickCount.
 // Returns false when the module imports none of them.
 bool Install(HMODULE module);
@@ -40,8 +40,9 @@ void ClearBoxes();
 // Called for every box, on the caller's thread, before it is answered.
 void SetBoxObserver(std::function<void(const BoxRecord&)> observer);
 
-// WIN.INI integers of section QXTRACE (or any section): a key without a value
-// gives the caller's default, or with pass-through on, what the system reads.
+// WIN.INI integers of section QXTRACE (or any section), read as integers or
+// as text: a key without a value gives the caller's default, or with
+// pass-through on, what the system reads.
 void SetProfileInt(const char* key, int value);
 void ClearProfile();
 void SetProfilePassThrough(bool on);

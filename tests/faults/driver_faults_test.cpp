@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "faults/fault_figures.h"
@@ -177,11 +178,12 @@ int DieAtStep(int dieAt, const char* tracePath) {
 }
 
 // How a child's driver ends the buffered session.
-enum BufferedEnd { kAccessViolation = 1, kOrderlyExit = 2 };
+enum BufferedEnd { kAccessViolation = 1, kOrderlyExit = 2, kAccessViolationAfterAHeadHandler = 3 };
 BufferedEnd bufferedEnd = kAccessViolation;
 
 void EndInTheDriver(unsigned char*) {
   if (bufferedEnd == kOrderlyExit) ExitProcess(kOrderlyExitCode);
+  // Otherwise an access violation.
   // An address the compiler cannot see: a write it must make.
   volatile uintptr_t nowhere = 16;
   *reinterpret_cast<volatile int*>(nowhere) = 1;
@@ -209,11 +211,58 @@ int BufferedEndAtStep(int how, int endAt, const char* tracePath) {
   for (int step = 0; step < WholeSession::StepCount(); ++step) {
     if (step == endAt) SampleDriverSetCallHook(&EndInTheDriver);
     session.Send(step);
+    // A host that adds a handler of its own at the head once the first
+    // connection has made its buffer, one that ends the process.
+    if (step == 0 && bufferedEnd == kAccessViolationAfterAHeadHandler) {
+      AddVectoredExceptionHandler(1, &HostsLastHandler);
+    }
   }
   return 3;  // the driver never ended the session
 }
 
-DWORD RunChild(const std::string& arguments) {
+// --- The process ends while threads trace -----------------------------------
+
+const int kExitingThreads = 4;
+
+// Child: 4 threads trace debug messages, each with a connection of its own,
+// into one buffered file, and count in the parent's shared memory the
+// requests that have come back; after `delayMs` the process ends with
+// ExitProcess under them.
+int ExitWhileThreadsTrace(int bufferKiB, int delayMs, const char* countsName,
+                          const char* tracePath) {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, countsName);
+  volatile LONG* finished = mapping != nullptr ? static_cast<volatile LONG*>(MapViewOfFile(
+                                                     mapping, FILE_MAP_WRITE, 0, 0, 0))
+                                               : nullptr;
+  if (TraceMainDispatcherEntry() == nullptr || finished == nullptr) return 2;
+  ModuleHooks::UseSteppingClock(1000000, 1000, 42, 5000, 0);
+  ModuleHooks::SetProfileInt("BUFFER", bufferKiB);
+  QxvmStubSetSetting("database", "DBTraceFile", tracePath);
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  volatile LONG connected = 0;
+  for (int t = 0; t < kExitingThreads; ++t) {
+    std::thread([=, &connected] {
+      RequestBuilder request;
+      request.HeldText(BlockField::DbmsName, "TRACE SAMPLE").Command(DBI_CONNECT);
+      TraceMainDispatcherEntry()(request.Block());
+      if (InterlockedIncrement(&connected) == kExitingThreads) SetEvent(started);
+      for (LONG n = 0;; ++n) {
+        char message[32];
+        snprintf(message, sizeof message, "t%d r%ld;", t, static_cast<long>(n));
+        request.Pointer(BlockField::SecondArgument, message).Command(DBI_DEBUG_MESSAGE);
+        TraceMainDispatcherEntry()(request.Block());
+        InterlockedExchange(&finished[t], n + 1);
+      }
+    }).detach();
+  }
+  WaitForSingleObject(started, 20000);
+  Sleep(delayMs);
+  ExitProcess(kOrderlyExitCode);
+}
+
+// Starts the program itself as a child with `arguments`; a child that has
+// not ended within `bound` ms is ended, and `*hung` set.
+DWORD RunChildWithin(const std::string& arguments, DWORD bound, bool* hung) {
   char self[MAX_PATH];
   GetModuleFileNameA(0, self, sizeof self);
   std::string command = "\"" + std::string(self) + "\" " + arguments;
@@ -221,13 +270,23 @@ DWORD RunChild(const std::string& arguments) {
   line.push_back(0);
   STARTUPINFOA startup = {sizeof startup};
   PROCESS_INFORMATION process = {};
+  *hung = false;
   if (!CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) return 0xFFFFFFFF;
-  WaitForSingleObject(process.hProcess, 120000);
+  if (WaitForSingleObject(process.hProcess, bound) != WAIT_OBJECT_0) {
+    *hung = true;
+    TerminateProcess(process.hProcess, 0xDEAD);
+    WaitForSingleObject(process.hProcess, 10000);
+  }
   DWORD code = 0xFFFFFFFF;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   return code;
+}
+
+DWORD RunChild(const std::string& arguments) {
+  bool hung = false;
+  return RunChildWithin(arguments, 120000, &hung);
 }
 
 TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore) {
@@ -265,29 +324,35 @@ TEST_F(DriverFaultTest, DriverThatEndsTheProcessMidRequestLeavesEverythingWritte
 
 // With the trace buffered, an access violation in the driver has the
 // module's exception handler write the buffer before the host's handler
-// ends the process (and the exception still reaches the host), and an
+// ends the process (and the exception still reaches the host), also where
+// the host added a handler at the head before the buffer was made, and an
 // orderly end of the process writes it as the module is let go.
 TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
   unsigned char* block = FixedRequestBlock();
   ASSERT_NE(nullptr, block);
   const ReferenceSession reference = PlayReferenceSession(block);
 
+  const std::vector<int> steps = {0, 16, WholeSession::ReconnectStep()};
   struct Case {
     const char* what;
     BufferedEnd how;
     DWORD exitCode;
+    std::vector<int> steps;
   } cases[] = {
-      {"an access violation", kAccessViolation, kHostHandlerExitCode},
-      {"ExitProcess", kOrderlyExit, kOrderlyExitCode},
+      {"an access violation", kAccessViolation, kHostHandlerExitCode, steps},
+      {"ExitProcess", kOrderlyExit, kOrderlyExitCode, steps},
+      // The reconnect makes the buffer anew, after the host's handler.
+      {"an access violation, with a handler the host added at the head after the first connect",
+       kAccessViolationAfterAHeadHandler, kHostHandlerExitCode,
+       {WholeSession::ReconnectStep() + 1}},
   };
-  const int steps[] = {0, 16, WholeSession::ReconnectStep()};
   FigureRow row;
   row.area = "Driver faults";
   row.what =
       "buffered trace (BUFFER=64): the driver raises an access violation, or ends the process "
       "with ExitProcess, mid-request (child processes, checked by the parent)";
   for (const Case& c : cases) {
-    for (int step : steps) {
+    for (int step : c.steps) {
       SCOPED_TRACE(std::string(c.what) + " on step " + WholeSession::Name(step));
       std::string childTrace =
           TestFilePath("-ended-" + std::to_string(c.how) + "-" + std::to_string(step) + ".log");
@@ -306,9 +371,64 @@ TEST_F(DriverFaultTest, BufferedTraceSurvivesAFaultOrAnExitInTheDriver) {
     }
   }
   row.note =
-      "3 steps each: the first connect, a request amid the session and the reconnect; the host's "
-      "handler still saw the exception, and the file held every byte written before the call";
+      "3 steps each: the first connect, a request amid the session and the reconnect, and a fault "
+      "after a handler the host added at the head; the host's handler still saw the exception, "
+      "and the file held every byte written before the call";
   RecordFigures(FiguresName(), {row});
+}
+
+// ExitProcess while 4 threads trace into one buffered file: the process
+// ends, in every run, and every request that had come back before it is in
+// the file, whatever lock a stopped thread held or waited on.
+TEST_F(DriverFaultTest, ExitWhileThreadsTraceEndsAndKeepsEveryFinishedRequest) {
+  const int kRuns = 30;
+  const DWORD kBound = 30000;  // a hang fails; nothing is timed
+  const std::string countsName = "qxtrace-exit-counts-" + std::to_string(GetCurrentProcessId());
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                      countsName.c_str());
+  ASSERT_NE(nullptr, mapping);
+  volatile LONG* finished = static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(nullptr, finished);
+  FigureRow row;
+  row.area = "Driver faults";
+  row.what =
+      "ExitProcess while 4 threads trace into one buffered file (BUFFER=64 and 1, child "
+      "processes, checked by the parent)";
+  int hangs = 0, lost = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const int bufferKiB = run % 2 == 0 ? 64 : 1;
+    const int delayMs = 5 + (run * 7) % 40;
+    SCOPED_TRACE("run " + std::to_string(run) + ", BUFFER=" + std::to_string(bufferKiB));
+    for (int t = 0; t < kExitingThreads; ++t) finished[t] = 0;
+    std::string childTrace = TestFilePath("-exit-" + std::to_string(run) + ".log");
+    DeleteFileA(childTrace.c_str());
+    bool hung = false;
+    DWORD code = RunChildWithin("--exit-while-tracing " + std::to_string(bufferKiB) + " " +
+                                    std::to_string(delayMs) + " " + countsName + " \"" +
+                                    childTrace + "\"",
+                                kBound, &hung);
+    EXPECT_FALSE(hung) << "the process never ended";
+    EXPECT_EQ(static_cast<DWORD>(kOrderlyExitCode), code);
+    hangs += hung ? 1 : 0;
+    const std::string trace = ReadFileBytes(childTrace);
+    for (int t = 0; t < kExitingThreads; ++t) {
+      int missing = 0;
+      for (LONG n = 0; n < finished[t]; ++n) {
+        const std::string message = "t" + std::to_string(t) + " r" + std::to_string(n) + ";";
+        if (trace.find(message) == std::string::npos) ++missing;
+      }
+      EXPECT_EQ(0, missing) << "of " << finished[t] << " finished requests of thread " << t;
+      lost += missing;
+    }
+    ++row.times;
+    if (hung || code != static_cast<DWORD>(kOrderlyExitCode)) ++row.crashes;
+  }
+  row.linesLost = lost;
+  row.note = std::to_string(kRuns) + " runs, ended 5 to 40 ms into the trace; " +
+             std::to_string(hangs) + " hung; every request that had come back was in the file";
+  RecordFigures(FiguresName(), {row});
+  UnmapViewOfFile(const_cast<LONG*>(finished));
+  CloseHandle(mapping);
 }
 
 }  // namespace
@@ -317,6 +437,9 @@ int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "--die-at") == 0) return DieAtStep(atoi(argv[2]), argv[3]);
   if (argc == 5 && strcmp(argv[1], "--buffered-end") == 0) {
     return BufferedEndAtStep(atoi(argv[2]), atoi(argv[3]), argv[4]);
+  }
+  if (argc == 6 && strcmp(argv[1], "--exit-while-tracing") == 0) {
+    return ExitWhileThreadsTrace(atoi(argv[2]), atoi(argv[3]), argv[4], argv[5]);
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -24,6 +24,7 @@ expected=(
   30-driver-ErrorCodesAndTextsReachTheTraceWhole
   30-driver-DriverThatEndsTheProcessMidRequestLeavesEverythingWrittenBefore
   30-driver-BufferedTraceSurvivesAFaultOrAnExitInTheDriver
+  30-driver-ExitWhileThreadsTraceEndsAndKeepsEveryFinishedRequest
   40-load-EightThreadsWithAConnectionEachKeepEveryPieceWholeAndInOrder
   40-load-FourThreadsWhoseDriverYieldsKeepEveryPieceOnItsOwnConnectionsLine
   40-load-EightThreadsWithABufferOf64KiBKeepEveryPieceWholeAndInOrder

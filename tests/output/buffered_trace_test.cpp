@@ -244,4 +244,41 @@ TEST_F(BufferedTraceTest, ARefusedOrShortBufferWriteIsTreatedAsAConnectionsOwnWr
   faultedThread = 0;
 }
 
+// BUFFER as WIN.INI holds it, read by the system itself: a number of 2^31
+// or more, which the system reads as negative or wrapped, counts as the
+// largest buffer, a negative one as none.
+TEST_F(BufferedTraceTest, HugeBufferValuesCountAsTheLargestAndNegativeOnesAsNone) {
+  ScopedImportHook hook("kernel32.dll", "WriteFile", reinterpret_cast<void*>(&CountingWriteFile));
+  ModuleHooks::SetProfilePassThrough(true);
+  struct Case {
+    const char* text;
+    bool buffers;
+  } cases[] = {
+      {"64", true},         {"2147483648", true}, {"4294967295", true}, {"4294967360", true},
+      {"99999999999", true}, {"-1", false},        {"-4294967295", false}, {"0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("BUFFER=") + c.text);
+    ASSERT_TRUE(WriteProfileStringA("QXTRACE", "BUFFER", c.text));
+    DeleteFileA(tracePath.c_str());
+    faultedThread = GetCurrentThreadId();
+    writeCalls = 0;
+    otherThreadsWrites = 0;
+    RequestBuilder request;
+    Connect(request);
+    Send(request, DBI_COMMIT);
+    Send(request, DBI_DISCONNECT);
+    // This thread's writes: with a buffer, the disconnect's alone.
+    const int ownWrites = writeCalls - otherThreadsWrites;
+    EXPECT_EQ(c.buffers, ownWrites == 1) << ownWrites << " writes";
+    EXPECT_TRUE(SameBytes(ConnectBytes(request) + "\r\n" + request.Prefix() + "COMMIT:" + kTimed +
+                              "\r\n" + request.Prefix() + "DISCONNECT:" + kTimed,
+                          Trace()));
+    Shutdown(request);
+  }
+  WriteProfileStringA("QXTRACE", "BUFFER", nullptr);
+  ModuleHooks::SetProfilePassThrough(false);
+  faultedThread = 0;
+}
+
 }  // namespace
