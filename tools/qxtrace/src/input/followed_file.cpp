@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input/file_names.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -51,7 +53,7 @@ bool FollowedFile::Reopen(std::string& error) {
 #ifdef _WIN32
 
 bool FollowedFile::OpenFile(std::string& error) {
-  HANDLE file = CreateFileA(path_.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(WideOf(path_).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = SystemMessage(GetLastError());
@@ -88,7 +90,7 @@ bool FollowedFile::CurrentSize(std::uint64_t& size) {
 
 bool FollowedFile::NameNamesAnotherFile() const {
   // No access but to its attributes: a file being written opens so.
-  HANDLE named = CreateFileA(path_.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE named = CreateFileW(WideOf(path_).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information;
