@@ -110,7 +110,8 @@ class Follower {
       int rows = 24;
       console_.Size(columns, rows);
       const ReportView view =
-          BuildReportView(model_, files_, static_cast<std::size_t>(rows > 0 ? rows : 1), decoder_);
+          BuildReportView(model_, files_, static_cast<std::size_t>(rows > 0 ? rows : 1), decoder_,
+                          OpenRuns::kCounted);
       std::string frame = "\x1b[H";
       const std::vector<std::string> lines = FollowScreen(figures_, view, columns, rows);
       for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -121,7 +122,8 @@ class Follower {
       frame += "\x1b[J";
       Console::Write(frame);
     } else {
-      const ReportView view = BuildReportView(model_, files_, options_.top, decoder_);
+      const ReportView view =
+          BuildReportView(model_, files_, options_.top, decoder_, OpenRuns::kCounted);
       // A reader that went away (a dashboard closed) ends the following.
       if (!Console::Write(FollowJsonLine(figures_, view))) failed_ = true;
     }

@@ -181,16 +181,17 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   EXPECT_NE(LineWith(screen, "Findings so far"), "") << screen;
 
   // 25 lookups in a row on a new connection: 99 more requests complete
-  // (the last waits for the connection's next), 24 runs end, and their row
-  // is a finding.
+  // (the last waits for the connection's next), 24 runs end and their row
+  // is a finding; the 25th run is open, and the view counts it as far as
+  // it went.
   Append(trace, Lookups(25));
   ASSERT_TRUE(
       terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "147"; }, screen))
       << screen;
   EXPECT_EQ(Figure(screen, "Driver time (ms)"), "5.134") << screen;
   const std::string lookup = LineWith(screen, "SELECT NAME FROM EMP WHERE ID = ?");
-  EXPECT_NE(lookup.find("  3.240  "), std::string::npos) << screen;
-  EXPECT_NE(lookup.find("  24  "), std::string::npos) << screen;
+  EXPECT_NE(lookup.find("  3.370  "), std::string::npos) << screen;
+  EXPECT_NE(lookup.find("  25  "), std::string::npos) << screen;
   const std::string finding = LineWith(screen, "n_plus_one");
   EXPECT_NE(finding.find(" 24 "), std::string::npos) << screen;
   EXPECT_NE(finding.find("3012c000"), std::string::npos) << screen;
@@ -214,7 +215,7 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   // The statements' title counts the rows the window has room for.
   EXPECT_EQ(LineWith(screen, "Statements by total time")
                 .rfind("Statements by total time (top " +
-                           std::to_string(TableRows(screen, "Statements")) + " of 7;",
+                           std::to_string(TableRows(screen, "Statements")) + " of 9;",
                        0),
             0u)
       << screen;
@@ -400,6 +401,41 @@ TEST(FollowWithoutATerminal, EndsWithTheReportOfEachGoldenCase) {
             {{"report", nlohmann::ordered_json::parse(ReadFileBytes(cases[i].Expected(true)))}}))
         << cases[i].name;
   }
+}
+
+// A batch that prepares once and executes 5,000 times is one statement
+// run, open for as long as the batch goes on: each line shows it with what
+// its requests took so far, not "statements: 0".
+TEST(FollowWithoutATerminal, ShowsARunThatHasNotEnded) {
+  const std::string trace = TestTempPath("batch.trace");
+  std::string batch =
+      kA + "PREPARE:\r\n" + kA + "INSERT INTO T VALUES (1) (0.500 MilliSeconds)\r\n";
+  for (int i = 0; i < 5000; ++i) batch += kA + "EXECUTE: (2.000 MilliSeconds)\r\n";
+  WriteFileBytes(trace, batch);
+  Child child({"--follow", trace});
+  // The prepare and 4,999 executes are complete; the last waits for the
+  // connection's next line.
+  nlohmann::ordered_json line;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<nlohmann::ordered_json> lines = child.Lines();
+    if (lines.empty() || !lines.back().contains("running")) return false;
+    line = lines.back();
+    return line["running"]["requests"] == 5000;
+  }));
+  EXPECT_EQ(line["running"]["total_ms"], 9998.5);
+  EXPECT_EQ(line["running"]["statements"], 1);
+  ASSERT_EQ(line["statements"].size(), 1u) << line.dump();
+  EXPECT_EQ(line["statements"][0]["fingerprint"], "INSERT INTO T VALUES (?)");
+  EXPECT_EQ(line["statements"][0]["count"], 1);
+  EXPECT_EQ(line["statements"][0]["total_ms"], 9998.5);
+  long peakKiB = 0;
+  const int status = child.Stop(peakKiB);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The report closes the run with its last execute.
+  const nlohmann::ordered_json report = child.Lines().back()["report"];
+  EXPECT_EQ(report["statements"][0]["total_ms"], 10000.5);
+  EXPECT_EQ(report["statements"][0]["executions"], 5000);
 }
 
 TEST(FollowWithoutATerminal, MemoryStaysBoundedHoweverMuchItReads) {
