@@ -231,6 +231,61 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   EXPECT_NE(report.find("Findings: what to fix (1; times in ms)"), std::string::npos) << report;
 }
 
+// Returns the lines of the screen from the one that begins with `first`
+// (after its indent) to the next empty line.
+std::vector<std::string> LinesFrom(const std::string& screen, const std::string& first) {
+  std::vector<std::string> found;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (found.empty() && line.find(first) == std::string::npos) continue;
+    if (line.empty()) break;
+    found.push_back(line);
+  }
+  return found;
+}
+
+// A narrow window: the totals' columns get shorter headings and labels,
+// then fewer columns, and every table's columns are as wide as the rows
+// shown need, before anything is cut; every figure shown is whole.
+TEST(FollowOnATerminal, ANarrowWindowShowsWholeFigures) {
+  const std::string trace = TestTempPath("narrow.trace");
+  WriteFileBytes(trace, ReadFileBytes(kGolden + "/module_session.trace"));
+  Terminal terminal(40, 10, Quoted(kProgram) + " --follow " + Quoted(trace));
+  ASSERT_TRUE(terminal.Started()) << "tmux could not start (Debian's package tmux)";
+  std::string screen;
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "48"; }, screen))
+      << screen;
+  EXPECT_EQ(Figure(screen, "Time (ms)"), "1.764") << screen;
+  EXPECT_EQ(Figure(screen, "Errors"), "6") << screen;
+  const std::vector<std::string> totals = LinesFrom(screen, "In all");
+  ASSERT_EQ(totals.size(), 4u) << screen;
+  for (const std::string& line : totals) {
+    EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << screen;
+    EXPECT_LE(DisplayWidth(line), 40u) << line;
+  }
+
+  // 60 columns: both rates and the total, under shorter headings, and the
+  // commands with every column.
+  terminal.Resize(60, 24);
+  ASSERT_TRUE(terminal.WaitFor(
+      [](const std::string& s) { return Figure(s, "Driver time (ms)") == "1.764"; }, screen))
+      << screen;
+  const std::vector<std::string> wider = LinesFrom(screen, "In all");
+  ASSERT_EQ(wider.size(), 4u) << screen;
+  EXPECT_NE(wider[0].find("/s"), wider[0].rfind("/s")) << "two columns of rates: " << screen;
+  for (const std::string& line : wider)
+    EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << screen;
+  const std::vector<std::string> commands = LinesFrom(screen, "Commands");
+  ASSERT_GE(commands.size(), 3u) << screen;
+  EXPECT_EQ(commands[1].substr(commands[1].size() - 3), "Max") << screen;
+  for (const std::string& line : commands)
+    EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << screen;
+  std::istringstream lines(terminal.Screen(false, true));
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(DisplayWidth(line), 60u) << line;
+  terminal.Keys("q");
+}
+
 TEST(FollowOnATerminal, StartsAgainWhenTheFileIsTruncatedOrReplaced) {
   const std::string trace = TestTempPath("rotated.trace");
   WriteFileBytes(trace, Commits(10, "1.000"));
