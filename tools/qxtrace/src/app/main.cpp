@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     code = 1;
   }
   std::string complaint;
-  if (!qxtrace::WriteStandardOutput(out, complaint)) {
+  // Nothing to write cannot fail (and --follow has said why it stopped
+  // writing, if it did).
+  if (!out.empty() && !qxtrace::WriteStandardOutput(out, complaint)) {
     err += complaint;
     if (code == 0) code = 1;
   }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -286,6 +287,34 @@ TEST(FollowOnATerminal, ANarrowWindowShowsWholeFigures) {
   terminal.Keys("q");
 }
 
+// A watcher started before the host: the view says it waits, then reads
+// the file once it is there.
+TEST(FollowOnATerminal, WaitsForAFileThatDoesNotExistYet) {
+  const std::string trace = TestTempPath("later.trace");
+  std::remove(trace.c_str());
+  Terminal terminal(240, 30, Quoted(kProgram) + " --follow " + Quoted(trace));
+  ASSERT_TRUE(terminal.Started()) << "tmux could not start (Debian's package tmux)";
+  std::string screen;
+  ASSERT_TRUE(terminal.WaitFor(
+      [](const std::string& s) {
+        return s.find("does not exist yet: waiting for it to be created") != std::string::npos &&
+               Figure(s, "Requests") == "0";
+      },
+      screen))
+      << screen;
+  WriteFileBytes(trace, ReadFileBytes(kGolden + "/module_session.trace"));
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "48"; }, screen))
+      << screen;
+  EXPECT_NE(LineWith(screen, "later.trace was created: reading it"), "") << screen;
+  terminal.Keys("q");
+  ASSERT_TRUE(terminal.WaitFor(
+      [](const std::string& s) { return s.find("qxtrace-exit=") != std::string::npos; }, screen))
+      << screen;
+  EXPECT_NE(screen.find("qxtrace-exit=0"), std::string::npos) << screen;
+  EXPECT_EQ(Figure(terminal.Screen(true), "Requests"), "51");
+}
+
 TEST(FollowOnATerminal, StartsAgainWhenTheFileIsTruncatedOrReplaced) {
   const std::string trace = TestTempPath("rotated.trace");
   WriteFileBytes(trace, Commits(10, "1.000"));
@@ -523,7 +552,43 @@ TEST(FollowWithoutATerminal, RefusesWhatItCannotFollow) {
     EXPECT_EQ(result.code, 2) << args.back();
     EXPECT_NE(result.err.find("--follow"), std::string::npos) << result.err;
   }
-  EXPECT_EQ(RunInProcess({"--follow", kGolden + "/no-such.trace"}).code, 1);
+  // A named pipe or a device: nothing there stays to be read again (a
+  // pipe opens without waiting for a writer, to be refused).
+  const std::string pipe = TestTempPath("named.pipe");
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& [path, what] :
+       {std::pair<std::string, std::string>{pipe, "a named pipe"}, {"/dev/null", "a device"}}) {
+    const RunResult result = RunInProcess({"--follow", path});
+    EXPECT_EQ(result.code, 2) << path;
+    EXPECT_EQ(result.err, "qxtrace --follow: " + path + " is " + what +
+                              ", not a file (qxtrace without --follow reads it)\n");
+  }
+  std::remove(pipe.c_str());
+}
+
+// A file that does not exist yet is waited for, as the lines go on; it
+// says so at once. Stopped before it came, it names it, with no report.
+TEST(FollowWithoutATerminal, WaitsForAFileThatDoesNotExistYet) {
+  const std::string missing = TestTempPath("never.trace");
+  std::remove(missing.c_str());
+  const std::string err = TestTempPath("never.err");
+  const std::string out = Output(Quoted(kProgram) + " --follow --intervals 2 " + Quoted(missing) +
+                                 " 2>" + Quoted(err) + "; echo code=$?");
+  EXPECT_EQ(ReadFileBytes(err),
+            "qxtrace --follow: " + missing +
+                " does not exist yet: waiting for it to be created\nqxtrace: " + missing +
+                ": does not exist; it was waited for, and nothing was read\n");
+  std::istringstream lines(out);
+  std::string line;
+  for (int interval = 1; interval <= 2; ++interval) {
+    ASSERT_TRUE(std::getline(lines, line)) << out;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(line);
+    EXPECT_EQ(json["interval"], interval);
+    EXPECT_EQ(json["bytes"], 0);
+  }
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "code=1");
 }
 
 }  // namespace
