@@ -8,6 +8,61 @@
 
 namespace qxtrace {
 
+namespace {
+
+// The options that a report and diff share, added to `app` (the program's
+// own, or diff's, whose help then lists them): the output's form, the code
+// page, the findings' thresholds, the threads.
+void AddSharedOptions(CLI::App& app, Options& options, std::string& encoding, bool diff) {
+  app.add_flag("--json", options.json,
+               diff ? "Write the comparison as one JSON object instead of text."
+                    : "Write the report as one JSON object instead of text.");
+  app.add_option("--encoding", encoding, "The code page the host wrote in: cp1252, cp932 or utf-8.")
+      ->check(CLI::IsMember({"cp1252", "cp932", "utf-8", "utf8"}, CLI::ignore_case))
+      ->default_str("cp1252");
+  app.add_option("--top", options.top,
+                 diff ? "How many statements each ranking and list shows."
+                      : "How many statements, connections and slowest requests to list.")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str("20");
+  app.add_option("--html", options.htmlFile,
+                 diff ? "Also write the comparison as a self-contained HTML page to this file "
+                        "(\"-\": to standard output, instead of the text or JSON)."
+                      : "Also write the report as a self-contained HTML page with charts to this "
+                        "file (\"-\": to standard output, instead of the report).")
+      ->type_name("FILE");
+
+  const auto threshold = [&app](const char* name, std::uint64_t& value, const char* unit,
+                                const std::string& help) {
+    app.add_option(name, value, help)
+        ->type_name(unit)
+        ->check(CLI::PositiveNumber)
+        ->default_str(std::to_string(value));
+  };
+  threshold("--findings-n-plus-one", options.findings.nPlusOneRuns, "RUNS",
+            "n_plus_one: runs of one statement in a row on one connection.");
+  threshold("--findings-literal-sql", options.findings.literalTexts, "TEXTS",
+            "literal_sql: distinct texts of one fingerprint.");
+  threshold("--findings-row-by-row", options.findings.rowByRowFetches, "FETCHES",
+            "row_by_row: fetches of one row each in a statement's runs.");
+  threshold("--findings-commit-per-change", options.findings.commitsPerChange, "COMMITS",
+            "commit_per_change: commits of a single change each on one connection.");
+  threshold("--findings-churn", options.findings.churnConnections, "CONNECTIONS",
+            "connection_churn: connections of few requests each.");
+  app.add_option("--findings-churn-requests", options.findings.churnRequests,
+                 "connection_churn: how few (at most; connect, disconnect and shutdown aside).")
+      ->type_name("REQUESTS")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str(std::to_string(options.findings.churnRequests));
+  threshold("--findings-repeated-error", options.findings.repeatedErrors, "COUNT",
+            "repeated_error: errors of one group.");
+  app.add_option("-j,--threads", options.threads,
+                 "Threads to read a file with (default 0: one a core); 1 reads on one.")
+      ->check(CLI::NonNegativeNumber);
+}
+
+}  // namespace
+
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::string& out,
                      std::string& err) {
   CLI::App app{"qxtrace: where the time of a database-interface trace went, and what failed.",
@@ -19,15 +74,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
                  "Trace files; \"-\" or none reads standard input. Files ending in .gz are "
                  "decompressed.")
       ->type_name("FILE");
-  app.add_flag("--json", options.json, "Write the report as one JSON object instead of text.");
   std::string encoding = "cp1252";
-  app.add_option("--encoding", encoding, "The code page the host wrote in: cp1252, cp932 or utf-8.")
-      ->check(CLI::IsMember({"cp1252", "cp932", "utf-8", "utf8"}, CLI::ignore_case))
-      ->default_str("cp1252");
-  app.add_option("--top", options.top,
-                 "How many statements, connections and slowest requests to list.")
-      ->check(CLI::NonNegativeNumber)
-      ->default_str("20");
+  AddSharedOptions(app, options, encoding, false);
   // One value each time (repeat the option for more), so that the input
   // files that follow are not taken for more values.
   app.add_option(
@@ -57,47 +105,19 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
       "--follow", options.follow,
       "Read FILE to its end, then what the host appends: a view of the figures every "
       "second (on a terminal; else one JSON object a line), the report at q or Ctrl-C.");
+  // The help names it N alone: the library's own words for the check and
+  // the need run together ("N:NONNEGATIVE Needs: --follow"), and the
+  // description says it.
   app.add_option("--intervals", options.intervals,
-                 "With --follow: end after this many intervals of a second, as at q.")
+                 "With --follow: end after this many intervals of a second, as at q (a whole "
+                 "number; 0, the default: at q or Ctrl-C).")
       ->type_name("N")
+      ->option_text("N")
       ->check(CLI::NonNegativeNumber)
       ->needs(follow);
 
-  // ---- The findings' thresholds
-  const auto threshold = [&app](const char* name, std::uint64_t& value, const char* unit,
-                                const std::string& help) {
-    app.add_option(name, value, help)
-        ->type_name(unit)
-        ->check(CLI::PositiveNumber)
-        ->default_str(std::to_string(value));
-  };
-  threshold("--findings-n-plus-one", options.findings.nPlusOneRuns, "RUNS",
-            "n_plus_one: runs of one statement in a row on one connection.");
-  threshold("--findings-literal-sql", options.findings.literalTexts, "TEXTS",
-            "literal_sql: distinct texts of one fingerprint.");
-  threshold("--findings-row-by-row", options.findings.rowByRowFetches, "FETCHES",
-            "row_by_row: fetches of one row each in a statement's runs.");
-  threshold("--findings-commit-per-change", options.findings.commitsPerChange, "COMMITS",
-            "commit_per_change: commits of a single change each on one connection.");
-  threshold("--findings-churn", options.findings.churnConnections, "CONNECTIONS",
-            "connection_churn: connections of few requests each.");
-  app.add_option("--findings-churn-requests", options.findings.churnRequests,
-                 "connection_churn: how few (at most; connect, disconnect and shutdown aside).")
-      ->type_name("REQUESTS")
-      ->check(CLI::NonNegativeNumber)
-      ->default_str(std::to_string(options.findings.churnRequests));
-  threshold("--findings-repeated-error", options.findings.repeatedErrors, "COUNT",
-            "repeated_error: errors of one group.");
-
-  // ---- The page
-  app.add_option(
-         "--html", options.htmlFile,
-         "Also write the report as a self-contained HTML page with charts to this file (\"-\": to "
-         "standard output, instead of the report).")
-      ->type_name("FILE");
-
-  // ---- diff BEFORE AFTER: the options above (--json, --html, --top,
-  // --encoding) apply to it too.
+  // ---- diff BEFORE AFTER: the shared options are its own too, so that
+  // its help lists them (given before "diff", they are the program's).
   CLI::App* diff = app.add_subcommand("diff",
                                       "Compare two traces: statements matched by fingerprint, the "
                                       "changes in total and mean time, calls and "
@@ -107,11 +127,9 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
       ->type_name("FILE")
       ->required();
   diff->add_option("after", options.after, "The trace after.")->type_name("FILE")->required();
+  AddSharedOptions(*diff, options, encoding, true);
   diff->fallthrough();
-  // Threads, progress, JSON lines.
-  app.add_option("-j,--threads", options.threads,
-                 "Threads to read a file with (default 0: one a core); 1 reads on one.")
-      ->check(CLI::NonNegativeNumber);
+  // Progress, JSON lines.
   app.add_flag("-q,--quiet", options.quiet, "No progress line on standard error.");
   app.add_option("--jsonl", options.jsonLines,
                  "Also write every selected request to FILE, one JSON object a line.")
