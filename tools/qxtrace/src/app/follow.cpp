@@ -165,9 +165,7 @@ bool WaitForFile(const std::string& path, FollowedFile& file, Follower& follower
   follower.SetNotice(waiting);
   if (!screen) {
     // Now, not at the end: whoever reads the lines wonders why they stay at 0.
-    std::string said = fmt::format("qxtrace --follow: {}\n", waiting);
-    std::fwrite(said.data(), 1, said.size(), stderr);
-    std::fflush(stderr);
+    WriteStandardError(fmt::format("qxtrace --follow: {}\n", waiting));
   }
   for (;;) {
     if (!follower.Idle(true)) {

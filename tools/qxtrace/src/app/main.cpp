@@ -62,6 +62,6 @@ int main(int argc, char** argv) {
     err += complaint;
     if (code == 0) code = 1;
   }
-  std::fwrite(err.data(), 1, err.size(), stderr);
+  qxtrace::WriteStandardError(err);
   return code;
 }
