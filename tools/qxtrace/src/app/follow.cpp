@@ -200,12 +200,15 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
   const std::string& path = options.files.front();
   FollowedFile file;
   std::string error;
-  const bool opened = file.Open(path, error);
-  if (!opened && file.Failed() == FollowedFile::Failure::kNotAFile) {
+  // What --follow cannot follow is refused as standard input is: nothing
+  // of a pipe or a device stays to be read again.
+  const auto refuse = [&]() {
     err += fmt::format("qxtrace --follow: {} {} (qxtrace without --follow reads it)\n",
                        InputName(path), error);
     return 2;
-  }
+  };
+  const bool opened = file.Open(path, error);
+  if (!opened && file.Failed() == FollowedFile::Failure::kNotAFile) return refuse();
   if (!opened && file.Failed() != FollowedFile::Failure::kMissing) {
     err += fmt::format("qxtrace: {}: {}\n", InputName(path), error);
     return 1;
@@ -228,11 +231,7 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
       err += follower.Complaint();
       return 1;
     }
-    if (file.Failed() == FollowedFile::Failure::kNotAFile) {
-      err += fmt::format("qxtrace --follow: {} {} (qxtrace without --follow reads it)\n",
-                         InputName(path), error);
-      return 2;
-    }
+    if (file.Failed() == FollowedFile::Failure::kNotAFile) return refuse();
     err += fmt::format("qxtrace: {}: {}\n", InputName(path), error);
     return 1;
   }
