@@ -118,7 +118,8 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
         "<p class=\"note\">The trace has no clock: its {} are cut into {} of {} each, "
         "and each request counts where its line starts.</p>\n",
         FormatBytes(timeline.endByte), CountOf(timeline.slices.size(), "even slice", "even slices"),
-        FormatBytes(timeline.sliceBytes));
+        // One slice is the whole input, however wide the slices could be.
+        FormatBytes(std::min(timeline.sliceBytes, timeline.endByte)));
     Figure(out, "Requests, driver time and errors in each slice, from the input's start to its end",
            CourseChart(timeline));
   }

@@ -571,6 +571,10 @@ test('every figure of the summary stands whole in its tile, at a desktop\'s widt
       }));
       const time = tiles.find((tile) => tile.key === 'total_ms');
       assert.equal(time.text, '12\u202f345\u202f678.126');
+      // Its one slice is the whole input, not wider.
+      const size = fs.statSync(path.join(folder, 'busy.trace')).size;
+      assert.match(await shown.evaluate(() => document.body.textContent),
+        new RegExp(`its ${size} B are cut into 1 even slice of ${size} B each`));
       for (const tile of tiles) {
         assert.ok(tile.figure.left >= tile.left - 0.5 && tile.figure.right <= tile.right + 0.5,
           `${width} px: ${tile.key} ${tile.text} runs out of its tile: ${JSON.stringify(tile)}`);
