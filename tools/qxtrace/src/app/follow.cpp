@@ -1,12 +1,14 @@
 #include "app/follow.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fmt/format.h>
 #include <new>
 
 #include "app/console.h"
 #include "app/read_input.h"
 #include "app/run.h"
+#include "app/standard_output.h"
 #include "input/followed_file.h"
 #include "input/line_reader.h"
 #include "model/model.h"
@@ -88,9 +90,14 @@ class Follower {
                           options_.files.front(), files_.size());
   }
 
+  // What the view says until the next change (empty: nothing).
+  void SetNotice(std::string notice) { figures_.notice = std::move(notice); }
+
   const std::vector<std::string>& Files() const { return files_; }
-  // Returns true when standard output could not take an interval's line.
+  // Returns true when standard output could not take an interval's line,
+  // with the complaint (none when its reader has gone).
   bool Failed() const { return failed_; }
+  const std::string& Complaint() const { return complaint_; }
 
  private:
   void Tick(Clock::time_point now) {
@@ -110,7 +117,8 @@ class Follower {
       int rows = 24;
       console_.Size(columns, rows);
       const ReportView view =
-          BuildReportView(model_, files_, static_cast<std::size_t>(rows > 0 ? rows : 1), decoder_);
+          BuildReportView(model_, files_, static_cast<std::size_t>(rows > 0 ? rows : 1), decoder_,
+                          OpenRuns::kCounted);
       std::string frame = "\x1b[H";
       const std::vector<std::string> lines = FollowScreen(figures_, view, columns, rows);
       for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -121,9 +129,11 @@ class Follower {
       frame += "\x1b[J";
       Console::Write(frame);
     } else {
-      const ReportView view = BuildReportView(model_, files_, options_.top, decoder_);
-      // A reader that went away (a dashboard closed) ends the following.
-      if (!Console::Write(FollowJsonLine(figures_, view))) failed_ = true;
+      const ReportView view =
+          BuildReportView(model_, files_, options_.top, decoder_, OpenRuns::kCounted);
+      // A reader that went away (a dashboard closed) ends the following,
+      // quietly, as a report's end does.
+      if (!WriteStandardOutput(FollowJsonLine(figures_, view), complaint_)) failed_ = true;
     }
     lastTick_ = now;
     figures_.restarted = false;
@@ -142,7 +152,32 @@ class Follower {
   std::uint64_t readBefore_ = 0;    // bytes of the readings before this one
   FollowFigures figures_;
   bool failed_ = false;
+  std::string complaint_;
 };
+
+// Waits until the name names a file and opens it. Returns false with the
+// complaint in `error` when it is asked to stop first, or when the name
+// comes to name something that cannot be opened or followed.
+bool WaitForFile(const std::string& path, FollowedFile& file, Follower& follower, bool screen,
+                 std::string& error) {
+  const std::string waiting =
+      fmt::format("{} does not exist yet: waiting for it to be created", InputName(path));
+  follower.SetNotice(waiting);
+  if (!screen) {
+    // Now, not at the end: whoever reads the lines wonders why they stay at 0.
+    WriteStandardError(fmt::format("qxtrace --follow: {}\n", waiting));
+  }
+  for (;;) {
+    if (!follower.Idle(true)) {
+      error = "does not exist; it was waited for, and nothing was read";
+      return false;
+    }
+    if (file.Open(path, error)) break;
+    if (file.Failed() != FollowedFile::Failure::kMissing) return false;
+  }
+  follower.SetNotice(fmt::format("{} was created: reading it", InputName(path)));
+  return true;
+}
 
 }  // namespace
 
@@ -165,7 +200,16 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
   const std::string& path = options.files.front();
   FollowedFile file;
   std::string error;
-  if (!file.Open(path, error)) {
+  // What --follow cannot follow is refused as standard input is: nothing
+  // of a pipe or a device stays to be read again.
+  const auto refuse = [&]() {
+    err += fmt::format("qxtrace --follow: {} {} (qxtrace without --follow reads it)\n",
+                       InputName(path), error);
+    return 2;
+  };
+  const bool opened = file.Open(path, error);
+  if (!opened && file.Failed() == FollowedFile::Failure::kNotAFile) return refuse();
+  if (!opened && file.Failed() != FollowedFile::Failure::kMissing) {
     err += fmt::format("qxtrace: {}: {}\n", InputName(path), error);
     return 1;
   }
@@ -178,6 +222,20 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
   console.Start(screen);
   Follower follower(options, model, decoder, console, file, screen);
   file.SetIdle([&follower](bool waiting) { return follower.Idle(waiting); });
+
+  // A watcher may start before the host has written anything: it waits
+  // for the file, and says so.
+  if (!opened && !WaitForFile(path, file, follower, screen, error)) {
+    console.Stop();
+    if (follower.Failed()) {
+      err += follower.Complaint();
+      return 1;
+    }
+    if (file.Failed() == FollowedFile::Failure::kNotAFile) return refuse();
+    err += fmt::format("qxtrace: {}: {}\n", InputName(path), error);
+    return 1;
+  }
+  error.clear();
 
   int code = 0;
   std::uint64_t offset = 0;
@@ -221,7 +279,10 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
     code = 1;
   }
   const ReportView view = BuildReportView(model, follower.Files(), options.top, decoder);
-  if (follower.Failed()) return 1;
+  if (follower.Failed()) {
+    err += follower.Complaint();
+    return 1;
+  }
   if (screen)
     out += options.json ? RenderJson(view) : RenderText(view);
   else

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/run.h"
@@ -11,6 +12,11 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "input/file_names.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -18,6 +24,24 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The report is UTF-8 with LF line ends on every system.
   _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#ifdef _WIN32
+  // The command line as the system holds it, in UTF-16: the ANSI one that
+  // main gets spells only what its code page can, so a name outside it
+  // would name no file, and names that differ only there would be one.
+  std::vector<std::string> arguments;
+  int wideCount = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount)) {
+    for (int i = 0; i < wideCount; ++i) arguments.push_back(qxtrace::Utf8Of(wide[i]));
+    LocalFree(wide);
+  }
+  std::vector<char*> utf8;
+  for (std::string& argument : arguments) utf8.push_back(&argument[0]);
+  utf8.push_back(nullptr);
+  if (!arguments.empty()) {
+    argc = wideCount;
+    argv = utf8.data();
+  }
 #endif
   qxtrace::Options options;
   std::string out;
@@ -32,10 +56,12 @@ int main(int argc, char** argv) {
     code = 1;
   }
   std::string complaint;
-  if (!qxtrace::WriteStandardOutput(out, complaint)) {
+  // Nothing to write cannot fail (and --follow has said why it stopped
+  // writing, if it did).
+  if (!out.empty() && !qxtrace::WriteStandardOutput(out, complaint)) {
     err += complaint;
     if (code == 0) code = 1;
   }
-  std::fwrite(err.data(), 1, err.size(), stderr);
+  qxtrace::WriteStandardError(err);
   return code;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "input/file_names.h"
+
 namespace qxtrace {
 
 bool WriteOutputFile(const std::string& path, const std::string& bytes, std::string& out,
@@ -13,7 +15,7 @@ bool WriteOutputFile(const std::string& path, const std::string& bytes, std::str
     out += bytes;
     return true;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenNamedStream(path, "wb");
   if (file == nullptr) {
     error = std::strerror(errno);
     return false;
@@ -30,15 +32,15 @@ bool WriteOutputFile(const std::string& path, const std::string& bytes, std::str
 bool CheckOutputFile(const std::string& path, std::string& error) {
   if (path == "-") return true;
   std::error_code failure;
-  const bool existed = std::filesystem::exists(std::filesystem::path(path), failure);
+  const bool existed = std::filesystem::exists(SystemPath(path), failure);
   // Opened to append, which changes nothing of a file that exists.
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  std::FILE* file = OpenNamedStream(path, "ab");
   if (file == nullptr) {
     error = std::strerror(errno);
     return false;
   }
   std::fclose(file);
-  if (!existed) std::remove(path.c_str());
+  if (!existed) RemoveNamedFile(path);
   return true;
 }
 

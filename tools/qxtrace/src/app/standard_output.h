@@ -1,4 +1,6 @@
-// The report's way out: standard output, whose every write is checked.
+// The report's way out: standard output, whose every write is checked; and
+// the messages' way, standard error. Both are UTF-8; on Windows, a console
+// takes them as text (it would read bytes in its own code page).
 #pragma once
 
 #include <string>
@@ -10,5 +12,8 @@ namespace qxtrace {
 // for a pipe whose reader has gone (it stopped reading on purpose, as with
 // `qxtrace trace | head`).
 bool WriteStandardOutput(const std::string& bytes, std::string& complaint);
+
+// Writes `bytes` (messages) to standard error.
+void WriteStandardError(const std::string& bytes);
 
 }  // namespace qxtrace

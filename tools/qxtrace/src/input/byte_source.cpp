@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "input/file_names.h"
 #include "input/gzip_source.h"
 #include "input/plain_file_source.h"
 
@@ -25,7 +26,7 @@ std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string&
   // Some systems open a folder and fail at the first read, others refuse
   // it as a file they may not read: neither says what it is.
   std::error_code failure;
-  if (path != "-" && std::filesystem::is_directory(std::filesystem::path(path), failure)) {
+  if (path != "-" && std::filesystem::is_directory(SystemPath(path), failure)) {
     error = "is a folder, not a file";
     return nullptr;
   }

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "input/file_names.h"
+
+// Names are UTF-8 (input/file_names.h).
+#define QX_OPEN qxtrace::OpenNamedFile
 #ifdef _WIN32
 #include <io.h>
-#define QX_OPEN _open
 #define QX_READ _read
 #define QX_CLOSE _close
 #define QX_SEEK _lseeki64
@@ -16,7 +19,6 @@
 using QxFileStatus = struct _stati64;
 #else
 #include <unistd.h>
-#define QX_OPEN open
 #define QX_READ read
 #define QX_CLOSE close
 #define QX_SEEK lseek

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "input/file_names.h"
 #include "input/file_range_source.h"
 
 namespace qxtrace {
@@ -20,7 +21,7 @@ constexpr std::size_t kScan = std::size_t(256) << 10;
 bool RegularFileSize(const std::string& path, std::uint64_t& size) {
   if (path == "-") return false;
   std::error_code failure;
-  const std::filesystem::path name(path);
+  const std::filesystem::path name = SystemPath(path);
   if (!std::filesystem::is_regular_file(name, failure)) return false;
   const std::uintmax_t bytes = std::filesystem::file_size(name, failure);
   if (failure) return false;

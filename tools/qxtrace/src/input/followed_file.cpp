@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input/file_names.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -51,10 +53,20 @@ bool FollowedFile::Reopen(std::string& error) {
 #ifdef _WIN32
 
 bool FollowedFile::OpenFile(std::string& error) {
-  HANDLE file = CreateFileA(path_.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  failure_ = Failure::kOther;
+  HANDLE file = CreateFileW(WideOf(path_).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = SystemMessage(GetLastError());
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) failure_ = Failure::kMissing;
+    error = SystemMessage(code);
+    return false;
+  }
+  const DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) {
+    ::CloseHandle(file);
+    failure_ = Failure::kNotAFile;
+    error = type == FILE_TYPE_PIPE ? "is a named pipe, not a file" : "is a device, not a file";
     return false;
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -68,6 +80,7 @@ bool FollowedFile::OpenFile(std::string& error) {
     identity_.index = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   }
   handle_ = file;
+  failure_ = Failure::kNone;
   return true;
 }
 
@@ -88,7 +101,7 @@ bool FollowedFile::CurrentSize(std::uint64_t& size) {
 
 bool FollowedFile::NameNamesAnotherFile() const {
   // No access but to its attributes: a file being written opens so.
-  HANDLE named = CreateFileA(path_.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE named = CreateFileW(WideOf(path_).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information;
@@ -114,8 +127,12 @@ long FollowedFile::ReadSome(char* into, std::size_t room) {
 #else
 
 bool FollowedFile::OpenFile(std::string& error) {
-  descriptor_ = open(path_.c_str(), O_RDONLY);
+  failure_ = Failure::kOther;
+  // Without waiting: a named pipe opens for reading only once a writer has
+  // it open, and is refused below anyway.
+  descriptor_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
   if (descriptor_ < 0) {
+    if (errno == ENOENT) failure_ = Failure::kMissing;
     error = std::strerror(errno);
     return false;
   }
@@ -126,9 +143,19 @@ bool FollowedFile::OpenFile(std::string& error) {
       error = "is a folder, not a file";
       return false;
     }
+    if (!S_ISREG(status.st_mode)) {
+      CloseFile();
+      failure_ = Failure::kNotAFile;
+      error = S_ISFIFO(status.st_mode)   ? "is a named pipe, not a file"
+              : S_ISSOCK(status.st_mode) ? "is a socket, not a file"
+                                         : "is a device, not a file";
+      return false;
+    }
     identity_.device = static_cast<std::uint64_t>(status.st_dev);
     identity_.index = static_cast<std::uint64_t>(status.st_ino);
   }
+  fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
+  failure_ = Failure::kNone;
   return true;
 }
 

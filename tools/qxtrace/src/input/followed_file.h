@@ -17,6 +17,13 @@ namespace qxtrace {
 class FollowedFile : public ByteSource {
  public:
   enum class Change { kNone, kTruncated, kReplaced };
+  // Why Open or Reopen failed.
+  enum class Failure {
+    kNone,
+    kMissing,   // the name names nothing (yet)
+    kNotAFile,  // it names a pipe, a socket or a device, whose bytes never stay to be read again
+    kOther,
+  };
   // Called between reads (`waiting` false) and, while there is nothing new,
   // to wait a little (`waiting` true: for at most a tenth of a second).
   // Returns false to stop following: the reading then ends.
@@ -28,8 +35,9 @@ class FollowedFile : public ByteSource {
   FollowedFile& operator=(const FollowedFile&) = delete;
 
   // Opens the file named `path`. Returns false and fills `error` when it
-  // cannot.
+  // cannot; Failed() says why.
   bool Open(const std::string& path, std::string& error);
+  Failure Failed() const { return failure_; }
   void SetIdle(Idle idle) { idle_ = std::move(idle); }
 
   long Read(char* into, std::size_t room) override;
@@ -71,6 +79,7 @@ class FollowedFile : public ByteSource {
   Identity identity_;
   std::uint64_t position_ = 0;
   Change change_ = Change::kNone;
+  Failure failure_ = Failure::kNone;
   std::string error_;
 };
 

@@ -176,6 +176,18 @@ void Model::OnErrorOutsideRequest(std::uint32_t connection, const ErrorFacts& er
   CountError(error, 0, kNoStatement);
 }
 
+std::vector<Model::OpenRun> Model::OpenRuns() const {
+  std::vector<OpenRun> runs;
+  for (const OpenStatement& open : openStatements_) {
+    // As OnStatementClosed judges it.
+    if (!open.open || open.statement >= statements_.size() || !open.covered ||
+        !selection_.HoldsDuration(true, open.figures.micros))
+      continue;
+    runs.push_back({open.statement, open.figures});
+  }
+  return runs;
+}
+
 std::vector<ErrorGroup> Model::ErrorGroups() const {
   std::vector<ErrorGroup> groups;
   for (const auto& entry : errorGroups_) {

@@ -152,6 +152,16 @@ class Model {
   const FindingEvidence& Evidence() const { return evidence_; }
   std::size_t SlowestCount() const { return slowest_.Capacity(); }
 
+  // A statement run not ended yet, and what its requests added up to so far.
+  struct OpenRun {
+    std::uint32_t statement = kNoStatement;
+    RunFigures figures;
+  };
+  // Returns the open runs that the statements would count if they ended
+  // now: a live view shows them, the report of an input counts them at
+  // its end.
+  std::vector<OpenRun> OpenRuns() const;
+
  private:
   struct OpenStatement {
     bool open = false;

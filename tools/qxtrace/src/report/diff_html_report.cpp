@@ -80,9 +80,9 @@ void RenderSummary(const DiffView& view, std::string& out) {
   const DiffSideView& a = view.beforeSide;
   const DiffSideView& b = view.afterSide;
   out += "<header>\n<p class=\"kicker\">qxtrace diff \xC2\xB7 did it help?</p>\n<h1>";
-  AppendEscaped(out, a.input);
+  AppendEscapedLine(out, a.input);
   out += " \xE2\x86\x92 ";
-  AppendEscaped(out, b.input);
+  AppendEscapedLine(out, b.input);
   out += fmt::format(
       "</h1>\n<p class=\"lede\">Driver time went from <b>{} ms</b> to <b>{} ms</b> (<b>{}</b>); "
       "{} in both, {} new, {} gone.</p>\n</header>\n",

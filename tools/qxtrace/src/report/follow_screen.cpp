@@ -36,8 +36,8 @@ std::string Of(std::size_t shown, std::size_t all) {
   return shown == all ? fmt::format("{}", all) : fmt::format("top {} of {}", shown, all);
 }
 
-// A section of the screen: its title and its table's lines, the heading
-// line first.
+// A section of the screen: its title, and how many rows of its table the
+// window shows.
 struct Section {
   std::string title;
   // A counted section's title says how many of its rows the window shows:
@@ -45,8 +45,8 @@ struct Section {
   bool counted = false;
   std::size_t all = 0;
   std::string unit;
-  std::vector<std::string> lines;
-  std::size_t shown = 0;  // of the table's rows
+  std::size_t rows = 0;   // that its table has
+  std::size_t shown = 0;  // of those, that the window has room for
 
   std::string Title() const {
     if (!counted || shown == 0) return title;
@@ -67,76 +67,133 @@ std::vector<std::string> LinesOf(const TextTable& table) {
   return lines;
 }
 
-Section StatementsSection(const ReportView& view, int columns) {
-  Section section;
-  section.title = "Statements by total time";
-  section.counted = true;
-  section.all = view.statementCount;
-  section.unit = "; times in ms";
+std::size_t WidestOf(const std::vector<std::string>& lines) {
+  std::size_t widest = 0;
+  for (const std::string& line : lines) widest = std::max(widest, DisplayWidth(line));
+  return widest;
+}
+
+// The totals: requests, driver time and errors per second over the last
+// interval and since the start, and in all. A narrow window gets shorter
+// headings and labels, then fewer columns (in all last to go), before
+// anything is cut: a cut figure says nothing.
+std::vector<std::string> TotalsLines(const FollowFigures& figures, int columns) {
+  struct Layout {
+    std::string last;   // the heading of the last interval's rates; empty: no such column
+    std::string start;  // of the rates since the start; empty: none
+    const char* time;   // the driver time's label
+  };
+  const std::vector<Layout> layouts = {
+      {fmt::format("Per second, last {:.1f} s", figures.intervalSeconds),
+       "Per second, since the start", "Driver time (ms)"},
+      {fmt::format("Last {:.1f} s, /s", figures.intervalSeconds), "Since start, /s",
+       "Driver time (ms)"},
+      {"Now /s", "Mean /s", "Time (ms)"},
+      {"Now /s", "", "Time (ms)"},
+      {"", "", "Time (ms)"},
+  };
+  const double interval = figures.intervalSeconds;
+  const double all = figures.seconds;
+  struct Figure {
+    const char* label;
+    std::string last;
+    std::string start;
+    std::string total;
+  };
+  const std::vector<Figure> rows = {
+      {"Requests", fmt::format("{:.1f}", PerSecond(figures.intervalRequests, interval)),
+       fmt::format("{:.1f}", PerSecond(figures.requests, all)),
+       fmt::format("{}", figures.requests)},
+      {nullptr, fmt::format("{:.3f}", PerSecond(figures.intervalMicros, interval) / 1000.0),
+       fmt::format("{:.3f}", PerSecond(figures.micros, all) / 1000.0),
+       FormatMillis(figures.micros)},
+      {"Errors", fmt::format("{:.1f}", PerSecond(figures.intervalErrors, interval)),
+       fmt::format("{:.1f}", PerSecond(figures.errors, all)), fmt::format("{}", figures.errors)},
+  };
+  std::vector<std::string> lines;
+  for (const Layout& layout : layouts) {
+    TextTable totals;
+    totals.AddColumn("", TextTable::kLeft);
+    if (!layout.last.empty()) totals.AddColumn(layout.last, TextTable::kRight);
+    if (!layout.start.empty()) totals.AddColumn(layout.start, TextTable::kRight);
+    totals.AddColumn("In all", TextTable::kRight);
+    for (const Figure& row : rows) {
+      std::vector<std::string> cells = {row.label != nullptr ? row.label : layout.time};
+      if (!layout.last.empty()) cells.push_back(row.last);
+      if (!layout.start.empty()) cells.push_back(row.start);
+      cells.push_back(row.total);
+      totals.AddRow(std::move(cells));
+    }
+    lines = LinesOf(totals);
+    if (WidestOf(lines) <= static_cast<std::size_t>(columns)) break;
+  }
+  return lines;
+}
+
+// Each section's table, with its first `rows` rows: the columns are as
+// wide as the rows the window shows need.
+TextTable StatementsTable(const ReportView& view, int columns, std::size_t rows) {
   TextTable table;
   table.AddColumn("Total", TextTable::kRight);
   table.AddColumn("%", TextTable::kRight);
   table.AddColumn("Runs", TextTable::kRight);
   table.AddColumn("p95", TextTable::kRight);
   table.AddColumn("Statement", TextTable::kLeft);
-  for (const StatementView& s : view.statements) {
+  for (std::size_t i = 0; i < view.statements.size() && i < rows; ++i) {
+    const StatementView& s = view.statements[i];
     table.AddRow({FormatMillis(s.figures.totalMicros),
                   ShareOf(s.figures.totalMicros, view.summary.totalMicros),
                   fmt::format("{}", s.figures.count), FormatMillis(s.p95Micros),
                   ShortenedText(s.fingerprint.empty() ? "(empty text)" : s.fingerprint,
                                 static_cast<std::size_t>(columns), "")});
   }
-  section.lines = LinesOf(table);
-  return section;
+  return table;
 }
 
-Section CommandsSection(const ReportView& view) {
-  Section section;
-  section.title = "Commands (times in ms)";
+TextTable CommandsTable(const ReportView& view, std::size_t rows) {
   TextTable table;
   table.AddColumn("Title", TextTable::kLeft);
   table.AddColumn("Calls", TextTable::kRight);
   table.AddColumn("Total", TextTable::kRight);
   table.AddColumn("%", TextTable::kRight);
   table.AddColumn("Max", TextTable::kRight);
-  for (const CommandView& c : view.commands) {
+  for (std::size_t i = 0; i < view.commands.size() && i < rows; ++i) {
+    const CommandView& c = view.commands[i];
     table.AddRow({c.title, fmt::format("{}", c.count), FormatMillis(c.totalMicros),
                   ShareOf(c.totalMicros, view.summary.totalMicros), FormatMillis(c.maxMicros)});
   }
-  section.lines = LinesOf(table);
-  return section;
+  return table;
 }
 
-Section ErrorsSection(const ReportView& view, int columns) {
-  Section section;
-  section.title = "Newest errors";
+// The newest first.
+std::vector<const ErrorView*> NewestErrors(const ReportView& view) {
   std::vector<const ErrorView*> newest;
   for (const ErrorView& e : view.errors) newest.push_back(&e);
   std::stable_sort(newest.begin(), newest.end(), [](const ErrorView* a, const ErrorView* b) {
     if (a->lastFile != b->lastFile) return a->lastFile > b->lastFile;
     return a->lastLine > b->lastLine;
   });
+  return newest;
+}
+
+TextTable ErrorsTable(const ReportView& view, int columns, std::size_t rows) {
   TextTable table;
   table.AddColumn("Line", TextTable::kRight);
   table.AddColumn("Count", TextTable::kRight);
   table.AddColumn("Code", TextTable::kRight);
   table.AddColumn("DBMS code", TextTable::kRight);
   table.AddColumn("Text", TextTable::kLeft);
-  for (const ErrorView* e : newest) {
+  const std::vector<const ErrorView*> newest = NewestErrors(view);
+  for (std::size_t i = 0; i < newest.size() && i < rows; ++i) {
+    const ErrorView* e = newest[i];
     table.AddRow({FileLine(e->lastFileName, e->lastLine), fmt::format("{}", e->count),
                   fmt::format("{}", e->code), e->hasDbmsCode ? fmt::format("{}", e->dbmsCode) : "-",
                   ShortenedText(e->text, static_cast<std::size_t>(columns), "")});
   }
-  section.lines = LinesOf(table);
-  return section;
+  return table;
 }
 
-Section FindingsSection(const ReportView& view, int columns) {
-  Section section;
-  section.title = "Findings so far";
-  section.counted = true;
-  section.all = view.findingCount;
-  section.unit = "; times in ms";
+TextTable FindingsTable(const ReportView& view, int columns, std::size_t rows) {
   TextTable table;
   table.AddColumn("Kind", TextTable::kLeft);
   table.AddColumn("Count", TextTable::kRight);
@@ -144,14 +201,14 @@ Section FindingsSection(const ReportView& view, int columns) {
   table.AddColumn("Line", TextTable::kRight);
   table.AddColumn("Connection", TextTable::kLeft);
   table.AddColumn("Statement", TextTable::kLeft);
-  for (const FindingView& f : view.findings) {
+  for (std::size_t i = 0; i < view.findings.size() && i < rows; ++i) {
+    const FindingView& f = view.findings[i];
     table.AddRow(
         {FindingKindName(f.kind), fmt::format("{}", f.count), FormatMillis(f.totalMicros),
          FileLine(f.file, f.line), f.hasConnection ? f.connection : "-",
          f.hasStatement ? ShortenedText(f.statement, static_cast<std::size_t>(columns), "") : "-"});
   }
-  section.lines = LinesOf(table);
-  return section;
+  return table;
 }
 
 }  // namespace
@@ -178,45 +235,40 @@ std::vector<std::string> FollowScreen(const FollowFigures& figures, const Report
       SafeText(figures.file), Elapsed(figures.seconds), static_cast<double>(figures.bytes) / 1e6));
   if (!figures.notice.empty()) lines.push_back(SafeText(figures.notice));
   lines.push_back("");
-  TextTable totals;
-  totals.AddColumn("", TextTable::kLeft);
-  totals.AddColumn(fmt::format("Per second, last {:.1f} s", figures.intervalSeconds),
-                   TextTable::kRight);
-  totals.AddColumn("Per second, since the start", TextTable::kRight);
-  totals.AddColumn("In all", TextTable::kRight);
-  const double interval = figures.intervalSeconds;
-  const double all = figures.seconds;
-  totals.AddRow({"Requests", fmt::format("{:.1f}", PerSecond(figures.intervalRequests, interval)),
-                 fmt::format("{:.1f}", PerSecond(figures.requests, all)),
-                 fmt::format("{}", figures.requests)});
-  totals.AddRow({"Driver time (ms)",
-                 fmt::format("{:.3f}", PerSecond(figures.intervalMicros, interval) / 1000.0),
-                 fmt::format("{:.3f}", PerSecond(figures.micros, all) / 1000.0),
-                 FormatMillis(figures.micros)});
-  totals.AddRow({"Errors", fmt::format("{:.1f}", PerSecond(figures.intervalErrors, interval)),
-                 fmt::format("{:.1f}", PerSecond(figures.errors, all)),
-                 fmt::format("{}", figures.errors)});
-  for (const std::string& line : LinesOf(totals)) lines.push_back(line);
+  for (const std::string& line : TotalsLines(figures, columns)) lines.push_back(line);
 
   // The sections in their order, each with as many of its rows as the
   // window holds: first one row each, then one more each in turn.
-  std::vector<Section> sections = {StatementsSection(view, columns), CommandsSection(view),
-                                   ErrorsSection(view, columns), FindingsSection(view, columns)};
+  std::vector<Section> sections(4);
+  sections[0].title = "Statements by total time";
+  sections[0].counted = true;
+  sections[0].all = view.statementCount;
+  sections[0].unit = "; times in ms";
+  sections[0].rows = view.statements.size();
+  sections[1].title = "Commands (times in ms)";
+  sections[1].rows = view.commands.size();
+  sections[2].title = "Newest errors";
+  sections[2].rows = view.errors.size();
+  sections[3].title = "Findings so far";
+  sections[3].counted = true;
+  sections[3].all = view.findingCount;
+  sections[3].unit = "; times in ms";
+  sections[3].rows = view.findings.size();
   std::size_t left =
       rows > static_cast<int>(lines.size()) ? static_cast<std::size_t>(rows) - lines.size() : 0;
   std::size_t placed = 0;
   for (Section& section : sections) {
     // A blank line, the title, and the table's heading with a row, or "none".
-    const std::size_t least = section.lines.size() > 1 ? 4 : 3;
+    const std::size_t least = section.rows > 0 ? 4 : 3;
     if (least > left) break;
     left -= least;
-    section.shown = section.lines.size() > 1 ? 1 : 0;
+    section.shown = section.rows > 0 ? 1 : 0;
     ++placed;
   }
   for (bool more = true; more && left > 0;) {
     more = false;
     for (std::size_t i = 0; i < placed && left > 0; ++i) {
-      if (sections[i].shown + 1 < sections[i].lines.size()) {
+      if (sections[i].shown < sections[i].rows) {
         ++sections[i].shown;
         --left;
         more = true;
@@ -224,14 +276,18 @@ std::vector<std::string> FollowScreen(const FollowFigures& figures, const Report
     }
   }
   for (std::size_t i = 0; i < placed; ++i) {
-    const Section& section = sections[i];
+    Section& section = sections[i];
     lines.push_back("");
     lines.push_back(section.Title());
-    if (section.lines.size() <= 1) {
+    if (section.rows == 0) {
       lines.push_back("  none");
       continue;
     }
-    for (std::size_t row = 0; row <= section.shown; ++row) lines.push_back(section.lines[row]);
+    const TextTable table = i == 0   ? StatementsTable(view, columns, section.shown)
+                            : i == 1 ? CommandsTable(view, section.shown)
+                            : i == 2 ? ErrorsTable(view, columns, section.shown)
+                                     : FindingsTable(view, columns, section.shown);
+    for (const std::string& line : LinesOf(table)) lines.push_back(line);
   }
   if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(static_cast<std::size_t>(rows));
   for (std::string& line : lines) line = CutToColumns(line, static_cast<std::size_t>(columns));

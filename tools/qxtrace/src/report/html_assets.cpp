@@ -3,7 +3,8 @@
 namespace qxtrace {
 
 // Colours are custom properties, set again for a dark scheme and for
-// print; the charts' shapes take them through their classes.
+// print; the charts' shapes take them through their classes. A summary
+// tile is never narrower than its figure (a busy day passes 10^7 ms).
 const char kPageStyle[] = R"css(
 :root{color-scheme:light dark;--bg:#f6f6f3;--panel:#fff;--fg:#1b1d21;--muted:#5f6670;--rule:#e3e5e8;
 --accent:#2f6bd8;--time:#0f8f80;--error:#d0303d;--warn:#b45309;--track:#eef0f3;--code:#f2f3f5;--hover:#f4f7fc;
@@ -32,8 +33,8 @@ h2{margin:0;font-size:1.2rem;letter-spacing:-.01em;font-weight:650}
 h3{margin:22px 0 0;font-size:.95rem;font-weight:600}
 .note{margin:2px 0 12px;color:var(--muted);font-size:.85rem}
 .none{color:var(--muted);font-style:italic}
-.tiles{display:grid;grid-template-columns:repeat(auto-fill,minmax(165px,1fr));gap:10px;margin:12px 0 0}
-.tiles div{background:var(--panel);border:1px solid var(--rule);border-radius:10px;padding:9px 14px 10px}
+.tiles{display:flex;flex-wrap:wrap;gap:10px;margin:12px 0 0}
+.tiles div{flex:1 1 165px;min-width:max-content;background:var(--panel);border:1px solid var(--rule);border-radius:10px;padding:9px 14px 10px}
 .tiles dt{color:var(--muted);font-size:.76rem}
 .tiles dd{margin:1px 0 0;font-size:1.35rem;font-weight:600;letter-spacing:-.01em;font-variant-numeric:tabular-nums}
 .tiles .quiet dd{font-size:1.05rem;font-weight:500;color:var(--muted)}
@@ -55,7 +56,7 @@ svg .bar.error{fill:var(--error)}
 svg .grid{stroke:var(--rule)}
 svg .baseline,svg .tick{stroke:var(--muted)}
 svg rect.bar:hover,svg rect.lane:hover{opacity:.75}
-svg.share{margin-left:8px;vertical-align:-1px}
+svg.share{margin-right:8px;vertical-align:-1px}
 .table{width:fit-content;max-width:100%;overflow-x:auto;background:var(--panel);border:1px solid var(--rule);
 border-radius:10px}
 .table.wide{width:auto}
@@ -102,7 +103,7 @@ td.text{max-width:none}
 a{color:inherit;text-decoration:none}
 }
 )css";
-const char kPageStyleHash[] = "sha256-+9MPIYgFTDcthILzerCnvjkdfYFLWk370/O+Cue2Ooo=";
+const char kPageStyleHash[] = "sha256-6ofx4hJ0wJKgtLRrNiv2+f1QVv+evpG3kJeP3VdJ02k=";
 
 // Sorting by a column's heading, where scripts run: numbers from the
 // data-v of their cells (largest first on the first click), texts in the

@@ -36,12 +36,25 @@ std::string AxisValue(double value, bool millis) {
   return fmt::format("{}", static_cast<std::uint64_t>(value + 0.5));
 }
 
+// The bytes a chart by position spans: the input's, from its first byte
+// to its last, so that its end is the plot's (the last slice is cut there).
+double Span(const TimelineView& timeline) {
+  return static_cast<double>(timeline.endByte > 0 ? timeline.endByte
+                                                  : timeline.slices.size() * timeline.sliceBytes);
+}
+
+// Where byte `bytes` of the input stands in a plot `plotWidth` wide.
+double PlaceOf(const TimelineView& timeline, std::uint64_t bytes, double plotWidth) {
+  const double span = Span(timeline);
+  return span == 0 ? 0 : plotWidth * std::min(static_cast<double>(bytes), span) / span;
+}
+
 // The positions along the input under a chart by position: its start, its
 // quarters and its end.
 void PositionAxis(Svg& svg, const TimelineView& timeline, double plotWidth, double y) {
-  const double span = static_cast<double>(timeline.slices.size() * timeline.sliceBytes);
+  const double span = Span(timeline);
   for (int quarter = 0; quarter <= 4; ++quarter) {
-    const double bytes = std::min(span * quarter / 4, static_cast<double>(timeline.endByte));
+    const double bytes = span * quarter / 4;
     const double x = kMargin + (span == 0 ? 0 : plotWidth * bytes / span);
     svg.Line(x, y - 4, x, y, "tick");
     svg.Text(x, y + 14,
@@ -170,8 +183,6 @@ std::string CourseChart(const TimelineView& timeline) {
   const double plot = kWidth - kMargin;
   Svg svg("chart-course", kWidth, height,
           "Requests and driver time along the input, by position in even slices");
-  const double column =
-      timeline.slices.empty() ? plot : plot / static_cast<double>(timeline.slices.size());
   double y = 6;
   for (const Panel& panel : panels) {
     std::uint64_t largest = 0;
@@ -189,9 +200,10 @@ std::string CourseChart(const TimelineView& timeline) {
       const double barHeight = panelHeight * static_cast<double>(value) / axisTop;
       const std::uint64_t from = static_cast<std::uint64_t>(i) * timeline.sliceBytes;
       const std::uint64_t to = std::min(from + timeline.sliceBytes, timeline.endByte);
-      svg.Rect(kMargin + column * static_cast<double>(i), y + panelHeight - barHeight,
-               column > 3 ? column - 1 : column, barHeight, panel.cssClass,
-               fmt::format("data-v=\"{}\" data-slice=\"{}\"", value, i),
+      const double left = PlaceOf(timeline, from, plot);
+      const double column = PlaceOf(timeline, from + timeline.sliceBytes, plot) - left;
+      svg.Rect(kMargin + left, y + panelHeight - barHeight, column > 3 ? column - 1 : column,
+               barHeight, panel.cssClass, fmt::format("data-v=\"{}\" data-slice=\"{}\"", value, i),
                fmt::format("{} to {}: {}, {} ms, {}", FormatBytes(from), FormatBytes(to),
                            CountOf(slice.requests, "request", "requests"),
                            FormatMillis(slice.micros), CountOf(slice.errors, "error", "errors")));
@@ -212,8 +224,6 @@ std::string LanesChart(const TimelineView& timeline) {
   for (const LaneView& l : timeline.lanes) {
     for (std::uint64_t count : l.counts) largest = std::max(largest, count);
   }
-  const double column =
-      timeline.slices.empty() ? plot : plot / static_cast<double>(timeline.slices.size());
   for (std::size_t row = 0; row < timeline.lanes.size(); ++row) {
     const LaneView& l = timeline.lanes[row];
     const double y = lane * static_cast<double>(row) + 2;
@@ -227,7 +237,10 @@ std::string LanesChart(const TimelineView& timeline) {
       // The darker, the more requests in the slice; never fainter than can be seen.
       const double strength =
           0.2 + 0.8 * static_cast<double>(l.counts[i]) / static_cast<double>(largest);
-      svg.Rect(kMargin + column * static_cast<double>(i), y + 2, column, lane - 4, "lane",
+      const std::uint64_t from = static_cast<std::uint64_t>(i) * timeline.sliceBytes;
+      const double left = PlaceOf(timeline, from, plot);
+      svg.Rect(kMargin + left, y + 2, PlaceOf(timeline, from + timeline.sliceBytes, plot) - left,
+               lane - 4, "lane",
                fmt::format("data-v=\"{}\" data-slice=\"{}\" fill-opacity=\"{}\"", l.counts[i], i,
                            SvgNumber(strength)),
                fmt::format(

@@ -17,14 +17,15 @@ HtmlCell HtmlCellOf(const Cell& cell) {
     case Cell::kMillis:
       return MillisCell(cell.number);
     case Cell::kShare: {
+      // The bar first: the number under the column's heading, at its right.
       HtmlCell share =
-          HtmlContentCell(ShareOf(cell.number, cell.whole) + ShareBar(cell.number, cell.whole));
+          HtmlContentCell(ShareBar(cell.number, cell.whole) + ShareOf(cell.number, cell.whole));
       share.numeric = true;
       share.value = fmt::format("{}", cell.number);
       return share;
     }
     case Cell::kPlace: {
-      HtmlCell place = HtmlContentCell(Escaped(FileLine(cell.text, cell.number)));
+      HtmlCell place = HtmlContentCell(EscapedLine(FileLine(cell.text, cell.number)));
       place.value = fmt::format("{}", cell.number);
       return place;
     }

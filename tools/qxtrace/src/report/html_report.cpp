@@ -62,7 +62,8 @@ void RenderHeader(const ReportView& view, const PageContext& context, std::strin
   const SummaryView& s = view.summary;
   out += "<header>\n<p class=\"kicker\">qxtrace \xC2\xB7 where the time of a trace went</p>\n<h1>";
   if (context.files.size() == 1) {
-    AppendEscaped(out, context.files[0] == "-" ? std::string("standard input") : context.files[0]);
+    AppendEscapedLine(out,
+                      context.files[0] == "-" ? std::string("standard input") : context.files[0]);
   } else {
     out += fmt::format("{} traces", context.files.size());
   }
@@ -77,12 +78,12 @@ void RenderHeader(const ReportView& view, const PageContext& context, std::strin
   if (context.files.size() > 1) {
     out += "<ul class=\"inputs\">";
     for (const std::string& file : context.files)
-      out += "<li><code>" + Escaped(file) + "</code></li>";
+      out += "<li><code>" + EscapedLine(file) + "</code></li>";
     out += "</ul>\n";
   }
   if (!context.filters.empty()) {
-    out += "<p class=\"filters\">Only the selected requests: <code>" + Escaped(context.filters) +
-           "</code></p>\n";
+    out += "<p class=\"filters\">Only the selected requests: <code>" +
+           EscapedLine(context.filters) + "</code></p>\n";
   }
   out +=
       "</header>\n<nav class=\"sections\" aria-label=\"Sections\"><a href=\"#summary\">Summary</a>"
@@ -117,7 +118,8 @@ void RenderSummary(const ReportView& view, const TimelineView& timeline, std::st
         "<p class=\"note\">The trace has no clock: its {} are cut into {} of {} each, "
         "and each request counts where its line starts.</p>\n",
         FormatBytes(timeline.endByte), CountOf(timeline.slices.size(), "even slice", "even slices"),
-        FormatBytes(timeline.sliceBytes));
+        // One slice is the whole input, however wide the slices could be.
+        FormatBytes(std::min(timeline.sliceBytes, timeline.endByte)));
     Figure(out, "Requests, driver time and errors in each slice, from the input's start to its end",
            CourseChart(timeline));
   }
@@ -155,7 +157,7 @@ void RenderStatements(const ReportView& view, std::string& out) {
     text += fmt::format(
         "<details class=\"example\"><summary>Example \xC2\xB7 line {} \xC2\xB7 {} "
         "ms</summary><pre>\n",
-        Escaped(FileLine(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
+        EscapedLine(FileLine(s.exampleFile, s.exampleLine)), FormatMillis(s.figures.maxMicros));
     AppendEscaped(text, s.example);
     text += "</pre></details>";
     table.AddRow(HtmlCells(view, s, i + 1, StatementColumns()), text);
@@ -214,7 +216,7 @@ std::string PageStart(const std::string& title) {
       "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
-  AppendEscaped(out, title);
+  AppendEscapedLine(out, title);
   out += "</title>\n<style>";
   out += kPageStyle;
   out += "</style>\n</head>\n<body>\n<div class=\"page\">\n";

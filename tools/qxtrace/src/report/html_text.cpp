@@ -4,8 +4,10 @@
 
 namespace qxtrace {
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : SafeText(text, LineBreaks::kKeep)) {
+namespace {
+
+void AppendEscapedSafe(std::string& out, std::string_view text, LineBreaks breaks) {
+  for (const char c : SafeText(text, breaks)) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -26,6 +28,22 @@ void AppendEscaped(std::string& out, std::string_view text) {
         out += c;
     }
   }
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  AppendEscapedSafe(out, text, LineBreaks::kKeep);
+}
+
+void AppendEscapedLine(std::string& out, std::string_view text) {
+  AppendEscapedSafe(out, text, LineBreaks::kReplace);
+}
+
+std::string EscapedLine(std::string_view text) {
+  std::string out;
+  AppendEscapedLine(out, text);
+  return out;
 }
 
 std::string Escaped(std::string_view text) {

@@ -17,5 +17,9 @@ namespace qxtrace {
 void AppendEscaped(std::string& out, std::string_view text);
 // Returns `text` escaped as AppendEscaped does.
 std::string Escaped(std::string_view text);
+// The same for a text of one line (a file's name, a title, an option's
+// value): TAB and LF become U+FFFD too, as on a terminal.
+void AppendEscapedLine(std::string& out, std::string_view text);
+std::string EscapedLine(std::string_view text);
 
 }  // namespace qxtrace

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "input/file_names.h"
 #include "report/safe_text.h"
 
 namespace qxtrace {
@@ -53,8 +54,8 @@ bool SpoolFolder(std::filesystem::path& folder, std::string& error) {
 // A name for a spool in that folder.
 std::string SpoolPath(const std::filesystem::path& folder, std::size_t count) {
   static const unsigned run = std::random_device{}();
-  return (folder / ("qxtrace-" + std::to_string(run) + "-" + std::to_string(count) + ".part"))
-      .string();
+  return NameOf(folder /
+                ("qxtrace-" + std::to_string(run) + "-" + std::to_string(count) + ".part"));
 }
 
 // What a spool holds before each line: its key, its request's line and
@@ -78,13 +79,13 @@ class JsonLinesWriter::Spool : public RequestSink {
   Spool(const std::filesystem::path& folder, std::size_t count,
         const std::vector<std::string>& files, CodePage page)
       : path_(SpoolPath(folder, count)), format_(files, page) {
-    file_ = std::fopen(path_.c_str(), "w+b");
-    if (file_ == nullptr) error_ = SpoolComplaint(folder.string(), std::strerror(errno));
-    folder_ = folder.string();
+    file_ = OpenNamedStream(path_, "w+b");
+    if (file_ == nullptr) error_ = SpoolComplaint(NameOf(folder), std::strerror(errno));
+    folder_ = NameOf(folder);
   }
   ~Spool() override {
     if (file_ != nullptr) std::fclose(file_);
-    std::remove(path_.c_str());
+    RemoveNamedFile(path_);
   }
 
   void OnRequest(const Model& model, const RequestFacts& request,
@@ -154,7 +155,7 @@ bool JsonLinesWriter::Open(const std::string& path, bool pieces, std::string& er
       return false;
     }
   }
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = OpenNamedStream(path, "wb");
   if (file_ == nullptr) {
     error = std::strerror(errno);
     return false;

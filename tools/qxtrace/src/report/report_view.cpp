@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <map>
 
 #include "format/prefix.h"
 #include "report/figures.h"
@@ -29,7 +30,7 @@ std::string FormatMillis(std::uint64_t micros) {
 }
 
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files,
-                           std::size_t top, TextDecoder& decoder) {
+                           std::size_t top, TextDecoder& decoder, OpenRuns openRuns) {
   ReportView view;
   view.summary.input = model.Input();
   view.summary.requests = model.Requests();
@@ -50,11 +51,31 @@ ReportView BuildReportView(const Model& model, const std::vector<std::string>& f
     if (a->figures.count != b->figures.count) return a->figures.count > b->figures.count;
     return a->fingerprint < b->fingerprint;
   };
+  // A statement with open runs is ranked as a copy with those runs added.
+  std::map<std::uint32_t, StatementStats> withOpenRuns;
+  if (openRuns == OpenRuns::kCounted) {
+    for (const Model::OpenRun& run : model.OpenRuns()) {
+      auto at = withOpenRuns.find(run.statement);
+      if (at == withOpenRuns.end())
+        at = withOpenRuns.emplace(run.statement, model.Statements()[run.statement]).first;
+      at->second.AddRun(run.figures);
+    }
+  }
+  const auto statementAt = [&](std::size_t id) -> const StatementStats& {
+    if (!withOpenRuns.empty()) {
+      const auto at = withOpenRuns.find(static_cast<std::uint32_t>(id));
+      if (at != withOpenRuns.end()) return at->second;
+    }
+    return model.Statements()[id];
+  };
+  const std::size_t statementCount = model.Statements().size();
   std::size_t ranked = 0;
-  for (const StatementStats& stats : model.Statements()) ranked += stats.figures.count > 0 ? 1 : 0;
+  for (std::size_t id = 0; id < statementCount; ++id)
+    ranked += statementAt(id).figures.count > 0 ? 1 : 0;
   std::vector<const StatementStats*> statements;
   statements.reserve(std::min(ranked, top));
-  for (const StatementStats& stats : model.Statements()) {
+  for (std::size_t id = 0; id < statementCount; ++id) {
+    const StatementStats& stats = statementAt(id);
     if (stats.figures.count == 0 || top == 0) continue;
     if (statements.size() < top) {
       statements.push_back(&stats);

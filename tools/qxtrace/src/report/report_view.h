@@ -97,11 +97,17 @@ struct ReportView {
   std::uint64_t largestBucket = 0;     // the count of its fullest bucket
 };
 
+// Whether the statements count the runs still open, as they stand: a live
+// view of a trace being written shows them (a batch that prepares once and
+// executes for minutes is one open run); a report ends every run first.
+enum class OpenRuns { kLeftOut, kCounted };
+
 // Ranks the model. `files` names the inputs, `top` is how many findings,
 // statements, connections and slowest requests to keep; texts are converted from the
 // trace's code page by `decoder`.
 ReportView BuildReportView(const Model& model, const std::vector<std::string>& files,
-                           std::size_t top, TextDecoder& decoder);
+                           std::size_t top, TextDecoder& decoder,
+                           OpenRuns openRuns = OpenRuns::kLeftOut);
 
 // Returns a kept text in UTF-8; one that was cut ends in a note of its
 // length: "SELECT A, B… (1048576 bytes in all)".

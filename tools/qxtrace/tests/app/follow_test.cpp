@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -181,16 +182,17 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   EXPECT_NE(LineWith(screen, "Findings so far"), "") << screen;
 
   // 25 lookups in a row on a new connection: 99 more requests complete
-  // (the last waits for the connection's next), 24 runs end, and their row
-  // is a finding.
+  // (the last waits for the connection's next), 24 runs end and their row
+  // is a finding; the 25th run is open, and the view counts it as far as
+  // it went.
   Append(trace, Lookups(25));
   ASSERT_TRUE(
       terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "147"; }, screen))
       << screen;
   EXPECT_EQ(Figure(screen, "Driver time (ms)"), "5.134") << screen;
   const std::string lookup = LineWith(screen, "SELECT NAME FROM EMP WHERE ID = ?");
-  EXPECT_NE(lookup.find("  3.240  "), std::string::npos) << screen;
-  EXPECT_NE(lookup.find("  24  "), std::string::npos) << screen;
+  EXPECT_NE(lookup.find("  3.370  "), std::string::npos) << screen;
+  EXPECT_NE(lookup.find("  25  "), std::string::npos) << screen;
   const std::string finding = LineWith(screen, "n_plus_one");
   EXPECT_NE(finding.find(" 24 "), std::string::npos) << screen;
   EXPECT_NE(finding.find("3012c000"), std::string::npos) << screen;
@@ -214,7 +216,7 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   // The statements' title counts the rows the window has room for.
   EXPECT_EQ(LineWith(screen, "Statements by total time")
                 .rfind("Statements by total time (top " +
-                           std::to_string(TableRows(screen, "Statements")) + " of 7;",
+                           std::to_string(TableRows(screen, "Statements")) + " of 9;",
                        0),
             0u)
       << screen;
@@ -228,6 +230,89 @@ TEST(FollowOnATerminal, ShowsWhatTheHostAppends) {
   const std::string report = terminal.Screen(true);
   EXPECT_EQ(Figure(report, "Requests"), "151") << report;
   EXPECT_NE(report.find("Findings: what to fix (1; times in ms)"), std::string::npos) << report;
+}
+
+// Returns the lines of the screen from the one that begins with `first`
+// (after its indent) to the next empty line.
+std::vector<std::string> LinesFrom(const std::string& screen, const std::string& first) {
+  std::vector<std::string> found;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (found.empty() && line.find(first) == std::string::npos) continue;
+    if (line.empty()) break;
+    found.push_back(line);
+  }
+  return found;
+}
+
+// A narrow window: the totals' columns get shorter headings and labels,
+// then fewer columns, and every table's columns are as wide as the rows
+// shown need, before anything is cut; every figure shown is whole.
+TEST(FollowOnATerminal, ANarrowWindowShowsWholeFigures) {
+  const std::string trace = TestTempPath("narrow.trace");
+  WriteFileBytes(trace, ReadFileBytes(kGolden + "/module_session.trace"));
+  Terminal terminal(40, 10, Quoted(kProgram) + " --follow " + Quoted(trace));
+  ASSERT_TRUE(terminal.Started()) << "tmux could not start (Debian's package tmux)";
+  std::string screen;
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "48"; }, screen))
+      << screen;
+  EXPECT_EQ(Figure(screen, "Time (ms)"), "1.764") << screen;
+  EXPECT_EQ(Figure(screen, "Errors"), "6") << screen;
+  const std::vector<std::string> totals = LinesFrom(screen, "In all");
+  ASSERT_EQ(totals.size(), 4u) << screen;
+  for (const std::string& line : totals) {
+    EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << screen;
+    EXPECT_LE(DisplayWidth(line), 40u) << line;
+  }
+
+  // 60 columns: both rates and the total, under shorter headings, and the
+  // commands with every column.
+  terminal.Resize(60, 24);
+  ASSERT_TRUE(terminal.WaitFor(
+      [](const std::string& s) { return Figure(s, "Driver time (ms)") == "1.764"; }, screen))
+      << screen;
+  const std::vector<std::string> wider = LinesFrom(screen, "In all");
+  ASSERT_EQ(wider.size(), 4u) << screen;
+  EXPECT_NE(wider[0].find("/s"), wider[0].rfind("/s")) << "two columns of rates: " << screen;
+  for (const std::string& line : wider)
+    EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << screen;
+  const std::vector<std::string> commands = LinesFrom(screen, "Commands");
+  ASSERT_GE(commands.size(), 3u) << screen;
+  EXPECT_EQ(commands[1].substr(commands[1].size() - 3), "Max") << screen;
+  for (const std::string& line : commands)
+    EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << screen;
+  std::istringstream lines(terminal.Screen(false, true));
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(DisplayWidth(line), 60u) << line;
+  terminal.Keys("q");
+}
+
+// A watcher started before the host: the view says it waits, then reads
+// the file once it is there.
+TEST(FollowOnATerminal, WaitsForAFileThatDoesNotExistYet) {
+  const std::string trace = TestTempPath("later.trace");
+  std::remove(trace.c_str());
+  Terminal terminal(240, 30, Quoted(kProgram) + " --follow " + Quoted(trace));
+  ASSERT_TRUE(terminal.Started()) << "tmux could not start (Debian's package tmux)";
+  std::string screen;
+  ASSERT_TRUE(terminal.WaitFor(
+      [](const std::string& s) {
+        return s.find("does not exist yet: waiting for it to be created") != std::string::npos &&
+               Figure(s, "Requests") == "0";
+      },
+      screen))
+      << screen;
+  WriteFileBytes(trace, ReadFileBytes(kGolden + "/module_session.trace"));
+  ASSERT_TRUE(
+      terminal.WaitFor([](const std::string& s) { return Figure(s, "Requests") == "48"; }, screen))
+      << screen;
+  EXPECT_NE(LineWith(screen, "later.trace was created: reading it"), "") << screen;
+  terminal.Keys("q");
+  ASSERT_TRUE(terminal.WaitFor(
+      [](const std::string& s) { return s.find("qxtrace-exit=") != std::string::npos; }, screen))
+      << screen;
+  EXPECT_NE(screen.find("qxtrace-exit=0"), std::string::npos) << screen;
+  EXPECT_EQ(Figure(terminal.Screen(true), "Requests"), "51");
 }
 
 TEST(FollowOnATerminal, StartsAgainWhenTheFileIsTruncatedOrReplaced) {
@@ -402,6 +487,41 @@ TEST(FollowWithoutATerminal, EndsWithTheReportOfEachGoldenCase) {
   }
 }
 
+// A batch that prepares once and executes 5,000 times is one statement
+// run, open for as long as the batch goes on: each line shows it with what
+// its requests took so far, not "statements: 0".
+TEST(FollowWithoutATerminal, ShowsARunThatHasNotEnded) {
+  const std::string trace = TestTempPath("batch.trace");
+  std::string batch =
+      kA + "PREPARE:\r\n" + kA + "INSERT INTO T VALUES (1) (0.500 MilliSeconds)\r\n";
+  for (int i = 0; i < 5000; ++i) batch += kA + "EXECUTE: (2.000 MilliSeconds)\r\n";
+  WriteFileBytes(trace, batch);
+  Child child({"--follow", trace});
+  // The prepare and 4,999 executes are complete; the last waits for the
+  // connection's next line.
+  nlohmann::ordered_json line;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<nlohmann::ordered_json> lines = child.Lines();
+    if (lines.empty() || !lines.back().contains("running")) return false;
+    line = lines.back();
+    return line["running"]["requests"] == 5000;
+  }));
+  EXPECT_EQ(line["running"]["total_ms"], 9998.5);
+  EXPECT_EQ(line["running"]["statements"], 1);
+  ASSERT_EQ(line["statements"].size(), 1u) << line.dump();
+  EXPECT_EQ(line["statements"][0]["fingerprint"], "INSERT INTO T VALUES (?)");
+  EXPECT_EQ(line["statements"][0]["count"], 1);
+  EXPECT_EQ(line["statements"][0]["total_ms"], 9998.5);
+  long peakKiB = 0;
+  const int status = child.Stop(peakKiB);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The report closes the run with its last execute.
+  const nlohmann::ordered_json report = child.Lines().back()["report"];
+  EXPECT_EQ(report["statements"][0]["total_ms"], 10000.5);
+  EXPECT_EQ(report["statements"][0]["executions"], 5000);
+}
+
 TEST(FollowWithoutATerminal, MemoryStaysBoundedHoweverMuchItReads) {
   const std::string trace = TestTempPath("long.trace");
   WriteFileBytes(trace, "");
@@ -432,7 +552,43 @@ TEST(FollowWithoutATerminal, RefusesWhatItCannotFollow) {
     EXPECT_EQ(result.code, 2) << args.back();
     EXPECT_NE(result.err.find("--follow"), std::string::npos) << result.err;
   }
-  EXPECT_EQ(RunInProcess({"--follow", kGolden + "/no-such.trace"}).code, 1);
+  // A named pipe or a device: nothing there stays to be read again (a
+  // pipe opens without waiting for a writer, to be refused).
+  const std::string pipe = TestTempPath("named.pipe");
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& [path, what] :
+       {std::pair<std::string, std::string>{pipe, "a named pipe"}, {"/dev/null", "a device"}}) {
+    const RunResult result = RunInProcess({"--follow", path});
+    EXPECT_EQ(result.code, 2) << path;
+    EXPECT_EQ(result.err, "qxtrace --follow: " + path + " is " + what +
+                              ", not a file (qxtrace without --follow reads it)\n");
+  }
+  std::remove(pipe.c_str());
+}
+
+// A file that does not exist yet is waited for, as the lines go on; it
+// says so at once. Stopped before it came, it names it, with no report.
+TEST(FollowWithoutATerminal, WaitsForAFileThatDoesNotExistYet) {
+  const std::string missing = TestTempPath("never.trace");
+  std::remove(missing.c_str());
+  const std::string err = TestTempPath("never.err");
+  const std::string out = Output(Quoted(kProgram) + " --follow --intervals 2 " + Quoted(missing) +
+                                 " 2>" + Quoted(err) + "; echo code=$?");
+  EXPECT_EQ(ReadFileBytes(err),
+            "qxtrace --follow: " + missing +
+                " does not exist yet: waiting for it to be created\nqxtrace: " + missing +
+                ": does not exist; it was waited for, and nothing was read\n");
+  std::istringstream lines(out);
+  std::string line;
+  for (int interval = 1; interval <= 2; ++interval) {
+    ASSERT_TRUE(std::getline(lines, line)) << out;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(line);
+    EXPECT_EQ(json["interval"], interval);
+    EXPECT_EQ(json["bytes"], 0);
+  }
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "code=1");
 }
 
 }  // namespace

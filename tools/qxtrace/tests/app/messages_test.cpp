@@ -108,6 +108,22 @@ TEST(Messages, EachSaysWhatIsWrongWithWhat) {
 
 // A page that cannot be written is known before any reading, and one that
 // can is not touched until the report is ready.
+// Each option of --help on a line of its own, its value's name apart from
+// its description: the library's "Needs: --follow" ran into --intervals.
+TEST(Messages, HelpNamesEachOptionApartFromItsDescription) {
+  const RunResult help = RunInProcess({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.find("Needs:"), std::string::npos) << help.out;
+  const std::size_t at = help.out.find("\n  --intervals N ");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  const std::string line = help.out.substr(at + 1, help.out.find('\n', at + 1) - at - 1);
+  EXPECT_NE(line.find("   With --follow: end after"), std::string::npos) << line;
+  // The need holds all the same.
+  const RunResult alone = RunInProcess({"--intervals", "2", "a.trace"});
+  EXPECT_NE(alone.code, 0);
+  EXPECT_NE(alone.err.find("--follow"), std::string::npos) << alone.err;
+}
+
 TEST(Messages, APagePathCheckedFirstLeavesNoFileBehind) {
   const std::string page = TestTempPath("page.html");
   std::remove(page.c_str());

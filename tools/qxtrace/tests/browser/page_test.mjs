@@ -543,4 +543,120 @@ test('the findings of diff that appeared and went away say what its JSON says', 
   }
 });
 
+// A busy day's driver time, 12,345,678.126 ms, in a tile of the summary.
+function busyTrace() {
+  const a = '(4a10c0): ';
+  const file = path.join(folder, 'busy.trace');
+  fs.writeFileSync(file, crlf([`${a}CONNECT TO TRACE ODBC: (0.100 MilliSeconds)`, `${a}PREPARE:`,
+    `${a}SELECT A FROM T (12345678.026 MilliSeconds)`]));
+  return file;
+}
+
+test('every figure of the summary stands whole in its tile, at a desktop\'s width and a phone\'s', async () => {
+  const page = path.join(folder, 'busy.html');
+  execFileSync(program, ['--html', page, busyTrace()]);
+  for (const width of [1280, 390]) {
+    const { context, close } = await openContext({ viewport: { width, height: 900 } });
+    try {
+      const { page: shown, problems } = await openPage(context, page);
+      const tiles = await shown.evaluate(() => Array.from(document.querySelectorAll('.tiles [data-key]'), (tile) => {
+        const figure = document.createRange();
+        figure.selectNodeContents(tile.querySelector('dd'));
+        const inner = tile.getBoundingClientRect();
+        const style = getComputedStyle(tile);
+        return { key: tile.getAttribute('data-key'), text: tile.querySelector('dd').textContent,
+          figure: figure.getBoundingClientRect().toJSON(),
+          left: inner.left + parseFloat(style.paddingLeft), right: inner.right - parseFloat(style.paddingRight),
+          page: document.documentElement.clientWidth };
+      }));
+      const time = tiles.find((tile) => tile.key === 'total_ms');
+      assert.equal(time.text, '12\u202f345\u202f678.126');
+      // Its one slice is the whole input, not wider.
+      const size = fs.statSync(path.join(folder, 'busy.trace')).size;
+      assert.match(await shown.evaluate(() => document.body.textContent),
+        new RegExp(`its ${size} B are cut into 1 even slice of ${size} B each`));
+      for (const tile of tiles) {
+        assert.ok(tile.figure.left >= tile.left - 0.5 && tile.figure.right <= tile.right + 0.5,
+          `${width} px: ${tile.key} ${tile.text} runs out of its tile: ${JSON.stringify(tile)}`);
+        assert.ok(tile.right <= tile.page, `${width} px: ${tile.key} runs off the page`);
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  }
+});
+
+test('the chart along the input ends at its last tick, and the share\'s heading stands over its number', async () => {
+  const { context, close } = await openContext({ viewport: { width: 1280, height: 900 } });
+  try {
+    // 6,177 bytes in slices of 1 KiB: the last slice holds 33 bytes.
+    const { page, problems } = await openPage(context, made.module.page);
+    const found = await page.evaluate(() => {
+      const box = (element) => element.getBoundingClientRect().toJSON();
+      const text = (element) => {
+        const range = document.createRange();
+        range.selectNodeContents(element);
+        return range.getBoundingClientRect().toJSON();
+      };
+      const chart = document.getElementById('chart-course');
+      const ticks = Array.from(chart.querySelectorAll('line.tick'), box);
+      const labels = Array.from(chart.querySelectorAll('text.axis'), (label) => label.textContent);
+      const heading = document.querySelector('#statements-table thead th:nth-child(3)');
+      const share = document.querySelector('#statements-table tbody td:nth-child(3)');
+      return {
+        track: box(chart.querySelector('rect.track')),
+        bars: Array.from(chart.querySelectorAll('rect.bar:not(.time):not(.error)'), box),
+        lastTick: ticks[ticks.length - 1],
+        lastLabel: labels[labels.length - 1],
+        heading: { name: heading.textContent, text: text(heading) },
+        number: text(share.lastChild),
+        bar: box(share.querySelector('svg')),
+      };
+    });
+    const { track, bars, lastTick, heading, number, bar } = found;
+    assert.equal(found.lastLabel, '6.03 KiB');
+    assert.ok(Math.abs(lastTick.left - track.right) <= 1, `the last tick at the plot's end: ${JSON.stringify([lastTick, track])}`);
+    const last = bars[bars.length - 1];
+    assert.ok(last.right >= track.right - 1.5 && last.right <= track.right + 0.5,
+      `the last slice ends where the input does: ${JSON.stringify([last, track])}`);
+    for (let i = 1; i < bars.length; i += 1) assert.ok(bars[i].left >= bars[i - 1].right - 0.5, 'slices in order, apart');
+    assert.equal(heading.name.trim(), '%');
+    assert.ok(heading.text.left >= number.left && heading.text.right <= number.right + 0.5,
+      `the heading over the number: ${JSON.stringify([heading.text, number])}`);
+    assert.ok(heading.text.left >= bar.right, `the heading not over the bar: ${JSON.stringify([heading.text, bar])}`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a file name with a TAB or a line break is one line on the page', async () => {
+  const names = ['tab\there.trace', 'line\nbreak.trace'];
+  const files = names.map((name) => {
+    const file = path.join(folder, name);
+    fs.copyFileSync(fixtures.module[0], file);
+    return file;
+  });
+  const page = path.join(folder, 'names.html');
+  execFileSync(program, ['--html', page, ...names], { cwd: folder });
+  const { context, close } = await openContext();
+  try {
+    const { page: shown, problems } = await openPage(context, page);
+    const found = await shown.evaluate(() => ({
+      title: document.title,
+      inputs: Array.from(document.querySelectorAll('.inputs code'), (code) => code.textContent),
+      places: Array.from(document.querySelectorAll('#connections-table tbody td:last-child'), (cell) => cell.textContent),
+    }));
+    assert.deepEqual(found.inputs, ['tab\ufffdhere.trace', 'line\ufffdbreak.trace']);
+    assert.equal(found.title, 'qxtrace: tab\ufffdhere.trace, line\ufffdbreak.trace');
+    assert.ok(found.places.length > 0);
+    for (const place of found.places) assert.match(place, /^(tab\ufffdhere|line\ufffdbreak)\.trace:\d+$/);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+    for (const file of files) fs.rmSync(file);
+  }
+});
+
 test.after(() => fs.rmSync(folder, { recursive: true, force: true }));

@@ -115,6 +115,24 @@ TEST(Diff, PairsStatementsByTheirBytes) {
   EXPECT_EQ(total[0]["fingerprint"], "SELECT A\xEF\xBF\xBD FROM T");
 }
 
+// What works after "diff" is in its help, and works.
+TEST(Diff, HelpListsTheOptionsThatWorkThere) {
+  const RunResult help = RunInProcess({"diff", "--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* option :
+       {"--json", "--encoding", "--top", "--html", "-j,--threads", "--findings-n-plus-one",
+        "--findings-literal-sql", "--findings-row-by-row", "--findings-commit-per-change",
+        "--findings-churn", "--findings-churn-requests", "--findings-repeated-error"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos)
+        << option << " in:\n"
+        << help.out;
+  }
+  const RunResult run =
+      RunInGolden({"diff", "--encoding", "utf-8", "-j", "2", "--json", kBefore, kAfter});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, ReadFileBytes(kGolden + "/diff/changes.json"));
+}
+
 TEST(Diff, PageToAFile) {
   const std::string page = testing::TempDir() + "/qxtrace-diff.html";
   const RunResult result = RunInGolden({"diff", "--html", page, kBefore, kAfter});

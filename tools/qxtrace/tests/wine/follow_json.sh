@@ -2,7 +2,8 @@
 # qxtrace.exe --follow without a terminal, under Wine: JSON lines while the
 # trace grows, then is truncated and written again, and at Ctrl-C (the
 # console's, which Wine makes of SIGINT) the report of everything read as
-# the last line, with exit code 0.
+# the last line, with exit code 0; and a file that does not exist yet,
+# waited for.
 # Arguments: EMULATOR PROGRAM TRACE FOLDER
 set -euo pipefail
 emulator="$1"
@@ -55,3 +56,20 @@ done
 # The report of both readings: the fixture's 51 requests and 30 commits, then 3.
 tail -n 1 "$out" | grep -q '^{"report":{"summary":{"files":2,"lines":[0-9]*,"requests":84,"connections":5,"errors":6,"total_ms":37.848,' \
   || { echo "follow_json: the report is not of everything read:" >&2; tail -n 1 "$out" | cut -c1-300 >&2; exit 1; }
+
+# A file that does not exist yet: waited for, saying so, then read.
+later="$folder/later.trace"
+"$emulator" "$program" --follow --intervals 4 "$later" > "$folder/later.jsonl" 2> "$folder/later.err" &
+pid=$!
+trap 'kill -KILL $pid 2>/dev/null || true' EXIT
+for _ in $(seq 600); do
+  grep -q "does not exist yet: waiting for it to be created" "$folder/later.err" && break
+  sleep 0.1
+done
+cp "$trace" "$later"
+status=0
+wait $pid || status=$?
+trap - EXIT
+[ "$status" -eq 0 ] || { echo "follow_json: waiting: exit code $status" >&2; cat "$folder/later.err" >&2; exit 1; }
+tail -n 1 "$folder/later.jsonl" | grep -q '^{"report":{"summary":{"files":1,"lines":133,"requests":51,' \
+  || { echo "follow_json: the file waited for was not read:" >&2; cat "$folder/later.err" >&2; exit 1; }
