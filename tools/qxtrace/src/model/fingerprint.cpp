@@ -13,6 +13,9 @@ namespace {
 
 using Group = Fingerprinter::Group;
 
+// The room of the literal values before they go into their hash.
+constexpr std::size_t kLiteralsRoom = 64 * 1024;
+
 // What the fingerprint ends with, for the blank before the next token.
 enum class Last : unsigned char {
   kStart,
@@ -59,8 +62,6 @@ bool IsClauseKeyword(std::string_view word) {
 
 class Writer {
  public:
-  // `literals` has room for twice the text and 16 bytes: a value takes at
-  // most one byte more than its text, or nine for one of 255 bytes or more.
   Writer(char* data, std::size_t room, char* literals, std::string& rowShape,
          std::string& keptRowShape, std::vector<Group>& groups, bool doubleByte)
       : data_(data),
@@ -74,7 +75,10 @@ class Writer {
   }
 
   std::size_t Size() const { return size_; }
-  std::size_t LiteralsSize() const { return literalsSize_; }
+  // Returns the hash of the literal values written.
+  std::uint64_t LiteralsHash() const {
+    return XXH3_64bits_withSeed(literals_, literalsSize_, literalsHash_);
+  }
   bool DoubleByte() const { return doubleByte_; }
   bool Full() const { return full_; }
   Last LastToken() const { return last_; }
@@ -139,7 +143,21 @@ class Writer {
   void Literal(const unsigned char* sign, std::size_t signSize, const unsigned char* bytes,
                std::size_t size, bool upper = false) {
     // Each value after its length: one byte below 255, else 255 and eight.
+    // Values go into the hash a room's worth at a time, so that the room
+    // stays small however many a text has; a long one goes in alone.
     const std::size_t length = signSize + size;
+    if (literalsSize_ + length + 9 > kLiteralsRoom) {
+      literalsHash_ = XXH3_64bits_withSeed(literals_, literalsSize_, literalsHash_);
+      literalsSize_ = 0;
+      if (length + 9 > kLiteralsRoom) {
+        literalsHash_ = XXH3_64bits_withSeed(&length, sizeof length, literalsHash_);
+        if (signSize > 0) literalsHash_ = XXH3_64bits_withSeed(sign, signSize, literalsHash_);
+        // A word's value (NULL, TRUE) is never this long: no case to fold.
+        literalsHash_ = XXH3_64bits_withSeed(bytes, size, literalsHash_);
+        Value(reinterpret_cast<const unsigned char*>("?"), 1, false);
+        return;
+      }
+    }
     char* out = literals_ + literalsSize_;
     if (length < 255) {
       *out++ = static_cast<char>(length);
@@ -420,8 +438,9 @@ class Writer {
   WordCode word_ = WordCode::kNone;
   std::size_t wordStart_ = 0;
   std::size_t wordSize_ = 0;
-  char* literals_;
+  char* literals_;  // kLiteralsRoom bytes
   std::size_t literalsSize_ = 0;
+  std::uint64_t literalsHash_ = 0;  // of the values that left the room
   std::string& rowShape_;
   std::string& keptRowShape_;
   std::vector<Group>& groups_;
@@ -578,20 +597,18 @@ std::string_view Fingerprinter::Write(std::string_view text, std::uint64_t& lite
   const std::size_t room = std::min(kFingerprintLimit, 2 * text.size() + 2);
   if (written_.size() < room) written_.resize(std::max(room, 2 * written_.size()));
   std::size_t size = 0;
-  if (literals_.size() < 2 * text.size() + 16) literals_.resize(2 * text.size() + 16);
-  std::size_t literalsSize = 0;
+  if (literals_.size() < kLiteralsRoom) literals_.resize(kLiteralsRoom);
   for (const bool mysqlForm : {false, true}) {
     SqlTokenizer tokens(text, doubleByte_, mysqlForm);
     Writer writer(written_.data(), room, literals_.data(), rowShape_, keptRowShape_, groups_,
                   doubleByte_);
     WriteTokens(tokens, writer, text.size(), mysqlForm);
     size = writer.Size();
-    literalsSize = writer.LiteralsSize();
+    literals = writer.LiteralsHash();
     // A backslash that escapes no quote leaves a string open at the end:
     // the text is the form where backslashes escape.
     if (mysqlForm || !tokens.OpenAtEnd() || !tokens.SawBackslashInQuotes()) break;
   }
-  literals = XXH3_64bits(literals_.data(), literalsSize);
   return std::string_view(written_.data(), size);
 }
 

@@ -191,19 +191,39 @@ TEST(Fingerprint, LiteralValues) {
             Fingerprint("SELECT A FROM T WHERE B = 1", out));
 }
 
+// Two texts of more than 1 MiB that differ only in their blanks: one
+// fingerprint, cut at its limit, through the function and through a trace.
 TEST(Fingerprint, LongTextsAreCutAfterTheirBlanksCollapse) {
   std::string narrow = "SELECT A";
   std::string wide = "SELECT    A";
-  while (narrow.size() < kFingerprintLimit + 1000) {
+  for (int i = 0; i < 550000; ++i) {
     narrow += ",B";
-    wide += " ,\r\n    B";
+    wide += " ,\r\n  B";
   }
+  narrow += " FROM T1";
+  wide += " FROM T2";
+  ASSERT_GT(narrow.size(), std::size_t(1) << 20);
   std::string a;
   std::string b;
-  Fingerprint(narrow + " FROM T1", a);
-  Fingerprint(wide + " FROM T2", b);
+  Fingerprint(narrow, a);
+  Fingerprint(wide, b);
   EXPECT_EQ(a.size(), kFingerprintLimit);
   EXPECT_EQ(a, b);
+
+  const std::string prefix = "(5a10c0): ";
+  std::string trace = "/*---------------------------------------------------*/\r\n" + prefix +
+                      "CONNECT TO TRACE SAMPLE:\r\n";
+  for (const std::string* text : {&narrow, &wide})
+    trace += prefix + "PREPARE:\r\n" + prefix + *text + " (0.100 MilliSeconds)\r\n";
+  const std::string path = TestTempPath("long_texts.trace");
+  WriteFileBytes(path, trace);
+  for (const char* threads : {"1", "3"}) {
+    const RunResult result = RunInProcess({path, "--json", "-j", threads});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const nlohmann::json report = nlohmann::json::parse(result.out);
+    ASSERT_EQ(report["statements"].size(), 1u) << "-j " << threads;
+    EXPECT_EQ(report["statements"][0]["count"], 2) << "-j " << threads;
+  }
 }
 
 TEST(Fingerprint, DoubleByteTextsKeepTheirCharacters) {
