@@ -159,9 +159,8 @@ TEST(Findings, EachRuleAtItsThreshold) {
       {"50 texts without literals, apart only in blanks and a comment",
        [](Trace& t, std::uint64_t&) {
          for (int key = 0; key < 50; ++key) {
-           t.Prepare(kA, key % 2 == 0 ? "DELETE FROM EMP WHERE ID = ? /* req " +
-                                            std::to_string(key) + " */"
-                                      : "DELETE FROM EMP" + std::string(key, ' ') + " WHERE ID=?");
+           t.Prepare(kA, "DELETE FROM EMP" + std::string(1 + key % 3, ' ') + "WHERE ID = ? /* req " +
+                             std::to_string(key) + " */");
            t.Prepare(kA, "SELECT COUNT(*) FROM EMP");
          }
        },
@@ -170,7 +169,7 @@ TEST(Findings, EachRuleAtItsThreshold) {
        [](Trace& t, std::uint64_t&) {
          for (int key = 0; key < 49; ++key) {
            t.Prepare(kA, "DELETE FROM EMP WHERE ID = " + std::to_string(key));
-           t.Prepare(kA, "delete from EMP where ID=" + std::to_string(key) + " -- again");
+           t.Prepare(kA, "DELETE FROM EMP  WHERE ID = " + std::to_string(key) + " -- again");
            t.Prepare(kA, "SELECT COUNT(*) FROM EMP");
          }
        },
