@@ -13,6 +13,10 @@ namespace {
 
 using Group = Fingerprinter::Group;
 
+// The groups followed at most, so that a text of a million "(" costs no
+// more memory than a statement.
+constexpr std::size_t kDeepestGroup = 1000;
+
 // The room of the literal values before they go into their hash.
 constexpr std::size_t kLiteralsRoom = 64 * 1024;
 
@@ -203,6 +207,13 @@ class Writer {
   }
 
   void Open(unsigned char bracket) {
+    if (groups_.size() >= kDeepestGroup) {
+      // Deeper than any statement nests: written, and not followed.
+      ++untracked_;
+      NoteInGroup(false, false);
+      Emit(&bracket, 1, Last::kOpen, false);
+      return;
+    }
     if (bracket == '[') {
       NoteInGroup(false, false);
       Emit(&bracket, 1, Last::kOpen, false);
@@ -227,7 +238,9 @@ class Writer {
   }
 
   void Close(unsigned char bracket) {
-    if (groups_.empty()) {
+    if (untracked_ > 0 || groups_.empty()) {
+      if (untracked_ > 0) --untracked_;
+      NoteInGroup(false, false);
       afterRow_ = AfterRow::kNone;
       Emit(&bracket, 1, Last::kClose, false);
       return;
@@ -445,6 +458,7 @@ class Writer {
   std::string& keptRowShape_;
   std::vector<Group>& groups_;
   bool doubleByte_;
+  std::size_t untracked_ = 0;  // groups open past kDeepestGroup
   bool inRow_ = false;
   bool keptRow_ = false;
   std::size_t rowListEnd_ = 0;  // after the kept row
