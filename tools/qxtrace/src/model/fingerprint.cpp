@@ -117,11 +117,11 @@ class Writer {
     if (blank) data_[size_] = ' ';
     // Through a local pointer: a byte written through data_ could be size_.
     char* out = data_ + start;
-    const unsigned char* upper = sql_bytes::kTable.upper;
+    const unsigned char* wordUpper = sql_bytes::kTable.wordUpper;
     std::size_t end = at;
     do {
-      *out++ = static_cast<char>(upper[text[end++]]);
-    } while (end < size && sql_bytes::IsWordPart(text[end]));
+      *out++ = static_cast<char>(wordUpper[text[end++]]);
+    } while (end < size && wordUpper[text[end]] != 0);
     const std::size_t length = end - at;
     if ((length == 4 || length == 5) && IsValueWord(text + at, length) &&
         !(last_ == Last::kWord && (word_ == WordCode::kIs || word_ == WordCode::kNot))) {
@@ -181,6 +181,23 @@ class Writer {
   }
 
   void Marker(const unsigned char* bytes, std::size_t size) { Value(bytes, size, true); }
+
+  // A number or string the main loop found, in the common case: short, and
+  // outside any list or row.
+  void PlainLiteral(const unsigned char* bytes, std::size_t size) {
+    if (size >= 255 || literalsSize_ + size + 1 > kLiteralsRoom || !groups_.empty() ||
+        size_ + 2 > room_) {
+      Literal(nullptr, 0, bytes, size);
+      return;
+    }
+    literals_[literalsSize_] = static_cast<char>(size);
+    std::memcpy(literals_ + literalsSize_ + 1, bytes, size);
+    literalsSize_ += size + 1;
+    afterRow_ = AfterRow::kNone;
+    if (NeedsBlank(Last::kValue)) data_[size_++] = ' ';
+    data_[size_++] = '?';
+    last_ = Last::kValue;
+  }
 
   // Returns true when a sign here belongs to the number after it.
   bool SignStartsValue() const {
@@ -565,7 +582,7 @@ void WriteTokens(SqlTokenizer& tokens, Writer& writer, std::size_t textSize, boo
         while (end < textSize && IsDigit(bytes[end])) ++end;
         const unsigned char after = end < textSize ? bytes[end] : 0;
         if (!IsWordPart(after) && after != '.') {
-          writer.Literal(nullptr, 0, bytes + at, end - at);
+          writer.PlainLiteral(bytes + at, end - at);
           at = end;
           continue;
         }
@@ -576,7 +593,7 @@ void WriteTokens(SqlTokenizer& tokens, Writer& writer, std::size_t textSize, boo
           const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - bytes);
           if ((end + 1 >= textSize || bytes[end + 1] != '\'') &&
               std::memchr(bytes + at + 1, '\\', end - at - 1) == nullptr) {
-            writer.Literal(nullptr, 0, bytes + at, end + 1 - at);
+            writer.PlainLiteral(bytes + at, end + 1 - at);
             at = end + 1;
             continue;
           }

@@ -52,6 +52,8 @@ enum : unsigned char {
 struct Table {
   unsigned char of[256] = {};
   unsigned char upper[256] = {};
+  // A word's byte in upper case, 0 for a byte that is no part of a word.
+  unsigned char wordUpper[256] = {};
   Table() {
     for (int c = 0; c < 256; ++c) {
       upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -67,6 +69,7 @@ struct Table {
       } else if (std::strchr("+-*/<>=~!%^&|:", c) != nullptr && c != 0) {
         of[c] = kOperatorByte;
       }
+      if ((of[c] & kWordPart) != 0) wordUpper[c] = upper[c];
     }
   }
 };
