@@ -89,16 +89,16 @@ class Writer {
 
   // A word: a literal when it is NULL, TRUE or FALSE as a value.
   void Word(const unsigned char* bytes, std::size_t size) {
-    if ((size == 4 || size == 5) && IsValueWord(bytes, size) &&
-        !(last_ == Last::kWord && (word_ == WordCode::kIs || word_ == WordCode::kNot))) {
+    if (IsValueHere(bytes, size)) {
       Literal(nullptr, 0, bytes, size, true);
       return;
     }
-    NoteInGroup(false, false);
+    NoteInGroup(false);
     const std::size_t start = size_ + (NeedsBlank(Last::kWord) ? 1 : 0);
     EmitUpper(bytes, size, Last::kWord);
+    // A word the cut left out of the fingerprint is no word to look back at.
     wordStart_ = start;
-    wordSize_ = size_ - start;
+    wordSize_ = size_ > start ? size_ - start : 0;
     word_ = CodeOf(data_ + start, wordSize_);
   }
 
@@ -123,12 +123,11 @@ class Writer {
       *out++ = static_cast<char>(wordUpper[text[end++]]);
     } while (end < size && wordUpper[text[end]] != 0);
     const std::size_t length = end - at;
-    if ((length == 4 || length == 5) && IsValueWord(text + at, length) &&
-        !(last_ == Last::kWord && (word_ == WordCode::kIs || word_ == WordCode::kNot))) {
+    if (IsValueHere(text + at, length)) {
       Literal(nullptr, 0, text + at, length, true);
       return end;
     }
-    if (!groups_.empty()) NoteInGroup(false, false);
+    if (!groups_.empty()) NoteInGroup(false);
     afterRow_ = AfterRow::kNone;
     last_ = Last::kWord;
     size_ = start + length;
@@ -139,7 +138,7 @@ class Writer {
   }
 
   void QuotedName(const unsigned char* bytes, std::size_t size) {
-    NoteInGroup(false, false);
+    NoteInGroup(false);
     Emit(bytes, size, Last::kName, false);
   }
 
@@ -219,7 +218,7 @@ class Writer {
 
   void Operator(const unsigned char* bytes, std::size_t size) {
     const bool cast = size == 2 && bytes[0] == ':' && bytes[1] == ':';
-    NoteInGroup(false, false);
+    NoteInGroup(false);
     Emit(bytes, size, cast ? Last::kCast : Last::kOperator, false);
   }
 
@@ -227,12 +226,12 @@ class Writer {
     if (groups_.size() >= kDeepestGroup) {
       // Deeper than any statement nests: written, and not followed.
       ++untracked_;
-      NoteInGroup(false, false);
+      NoteInGroup(false);
       Emit(&bracket, 1, Last::kOpen, false);
       return;
     }
     if (bracket == '[') {
-      NoteInGroup(false, false);
+      NoteInGroup(false);
       Emit(&bracket, 1, Last::kOpen, false);
       groups_.emplace_back();
       return;
@@ -240,7 +239,7 @@ class Writer {
     const bool afterValuesWord = last_ == Last::kWord && word_ == WordCode::kValues;
     const bool inList = last_ == Last::kWord && word_ == WordCode::kIn;
     const bool nextRow = afterRow_ == AfterRow::kComma;
-    NoteInGroup(false, false);
+    NoteInGroup(false);
     Emit(&bracket, 1, Last::kOpen, false);
     Group group;
     if (inList) {
@@ -257,7 +256,7 @@ class Writer {
   void Close(unsigned char bracket) {
     if (untracked_ > 0 || groups_.empty()) {
       if (untracked_ > 0) --untracked_;
-      NoteInGroup(false, false);
+      NoteInGroup(false);
       afterRow_ = AfterRow::kNone;
       Emit(&bracket, 1, Last::kClose, false);
       return;
@@ -271,7 +270,7 @@ class Writer {
       if (inRow_) rowShape_.resize(group.firstItemShapeEnd);
       last_ = Last::kValue;
     }
-    NoteInGroup(false, false);
+    NoteInGroup(false);
     if (group.kind == Group::kRow) {
       inRow_ = false;
       Emit(&bracket, 1, Last::kClose, false);
@@ -303,14 +302,17 @@ class Writer {
   }
 
   void Punctuation(unsigned char c, Last kind) {
-    NoteInGroup(false, false);
+    NoteInGroup(false);
     Emit(&c, 1, kind, false);
   }
 
  private:
   enum class AfterRow : unsigned char { kNone, kRow, kComma };
 
-  static bool IsValueWord(const unsigned char* bytes, std::size_t size) {
+  // NULL, TRUE or FALSE, where it is a value: not after IS or NOT.
+  bool IsValueHere(const unsigned char* bytes, std::size_t size) const {
+    if (size != 4 && size != 5) return false;
+    if (last_ == Last::kWord && (word_ == WordCode::kIs || word_ == WordCode::kNot)) return false;
     const unsigned char first = sql_bytes::kTable.upper[bytes[0]];
     if (first == 'N') return SameUpper(bytes, size, "NULL");
     if (first == 'T') return SameUpper(bytes, size, "TRUE");
@@ -366,8 +368,7 @@ class Writer {
   }
 
   // The group open at the top learns of a token in it.
-  void NoteInGroup(bool value, bool marker) {
-    (void)marker;
+  void NoteInGroup(bool value) {
     if (groups_.empty()) return;
     Group& group = groups_.back();
     if (group.kind != Group::kInList) return;
@@ -382,7 +383,7 @@ class Writer {
     Group* list = nullptr;
     if (!groups_.empty() && groups_.back().kind == Group::kInList) list = &groups_.back();
     const bool first = list != nullptr && list->wantsItem && list->firstItemEnd == 0;
-    NoteInGroup(true, marker);
+    NoteInGroup(true);
     if (marker) {
       EmitUpper(bytes, size, Last::kValue, true);
     } else {

@@ -111,7 +111,6 @@ class SqlTokenizer {
     at_ = position;
     previous_ = previous;
   }
-  SqlToken Previous() const { return previous_; }
 
   // A string or quoted name ran to the end of the text without its quote.
   bool OpenAtEnd() const { return openAtEnd_; }
