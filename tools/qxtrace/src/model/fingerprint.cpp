@@ -48,31 +48,119 @@ bool SameUpper(const unsigned char* bytes, std::size_t size, std::string_view up
 }
 
 // Keywords after which a value starts ("THEN -1" is a literal) and a "("
-// keeps a blank before it ("IN (", against a function's "COUNT(").
+// keeps a blank before it ("IN (", against a function's "COUNT("). Told
+// by the word's bytes as one integer: this is asked at each "(" after a
+// word, and a call to compare each keyword would cost more than the rest.
+constexpr std::uint64_t KeyOf(std::string_view word) {
+  std::uint64_t key = word.size();
+  for (std::size_t i = 0; i < word.size() && i < 7; ++i)
+    key |= std::uint64_t(static_cast<unsigned char>(word[i])) << (8 * (i + 1));
+  return key;
+}
+
 bool IsClauseKeyword(std::string_view word) {
-  static constexpr std::string_view kKeywords[] = {
-      "SELECT", "FROM",    "WHERE",   "AND",       "OR",       "NOT",    "IN",        "IS",
-      "LIKE",   "ILIKE",   "BETWEEN", "THEN",      "ELSE",     "WHEN",   "CASE",      "SET",
-      "VALUES", "VALUE",   "ON",      "HAVING",    "LIMIT",    "OFFSET", "DEFAULT",   "DISTINCT",
-      "ALL",    "ANY",     "SOME",    "EXISTS",    "JOIN",     "AS",     "BY",        "UNION",
-      "EXCEPT", "INTERSECT", "USING", "OVER",      "RETURN",   "RETURNING", "INTERVAL", "WITH",
-      "ESCAPE", "TOP",     "IF",      "ELSIF",     "WHILE",    "UNTIL",  "ROWS",      "TO",
+  static constexpr std::string_view kLong[] = {"INTERSECT", "RETURNING"};
+  static constexpr std::uint64_t kKeys[] = {
+      KeyOf("SELECT"), KeyOf("FROM"),    KeyOf("WHERE"),   KeyOf("AND"),     KeyOf("OR"),
+      KeyOf("NOT"),    KeyOf("IN"),      KeyOf("IS"),      KeyOf("LIKE"),    KeyOf("ILIKE"),
+      KeyOf("BETWEEN"), KeyOf("THEN"),   KeyOf("ELSE"),    KeyOf("WHEN"),    KeyOf("CASE"),
+      KeyOf("SET"),    KeyOf("VALUES"),  KeyOf("VALUE"),   KeyOf("ON"),      KeyOf("HAVING"),
+      KeyOf("LIMIT"),  KeyOf("OFFSET"),  KeyOf("DEFAULT"), KeyOf("ALL"),     KeyOf("ANY"),
+      KeyOf("SOME"),   KeyOf("EXISTS"),  KeyOf("JOIN"),    KeyOf("AS"),      KeyOf("BY"),
+      KeyOf("UNION"),  KeyOf("EXCEPT"),  KeyOf("USING"),   KeyOf("OVER"),    KeyOf("RETURN"),
+      KeyOf("WITH"),   KeyOf("ESCAPE"),  KeyOf("TOP"),     KeyOf("IF"),      KeyOf("ELSIF"),
+      KeyOf("WHILE"),  KeyOf("UNTIL"),   KeyOf("ROWS"),    KeyOf("TO"),
   };
-  for (const std::string_view keyword : kKeywords) {
-    if (keyword == word) return true;
+  if (word.size() > 7) {
+    // DISTINCT, and the two of nine letters.
+    if (word == "DISTINCT") return true;
+    for (const std::string_view keyword : kLong) {
+      if (keyword == word) return true;
+    }
+    return false;
+  }
+  std::uint64_t key = word.size();
+  for (std::size_t i = 0; i < word.size(); ++i)
+    key |= std::uint64_t(static_cast<unsigned char>(word[i])) << (8 * (i + 1));
+  for (const std::uint64_t keyword : kKeys) {
+    if (keyword == key) return true;
   }
   return false;
 }
 
+// Returns the end of the token of a fingerprint at `at`, and whether it is
+// a value ("?" or a marker): the fingerprint holds no strings, numbers or
+// comments, so names, markers and single bytes are all there is to tell.
+std::size_t ShapeTokenEnd(std::string_view text, std::size_t at, bool doubleByte, bool& value) {
+  using namespace sql_bytes;
+  const auto byte = [&](std::size_t k) {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+  };
+  const unsigned char c = byte(at);
+  value = false;
+  if (c == '?') {
+    value = true;
+    return at + 1;
+  }
+  if ((c == '$' && IsDigit(byte(at + 1))) || (c == ':' && byte(at + 1) != ':' &&
+                                              IsWordPart(byte(at + 1)))) {
+    value = true;
+    std::size_t k = at + 1;
+    while (IsWordPart(byte(k))) ++k;
+    return k;
+  }
+  if (c == ':' && byte(at + 1) == ':') return at + 2;
+  if (c == '"' || c == '`') {
+    std::size_t k = at + 1;
+    while (k < text.size()) {
+      if (byte(k) == c) {
+        if (byte(k + 1) != c) return k + 1;
+        ++k;
+      } else if (doubleByte && IsDoubleByteLead(byte(k))) {
+        ++k;
+      }
+      ++k;
+    }
+    return text.size();
+  }
+  if (IsWordPart(c)) {
+    std::size_t k = at;
+    while (k < text.size() && IsWordPart(byte(k)))
+      k += doubleByte && IsDoubleByteLead(byte(k)) && k + 1 < text.size() ? 2 : 1;
+    return std::min(k, text.size());
+  }
+  return at + 1;
+}
+
+// Returns true when two rows of VALUES, as the fingerprint wrote them, are
+// the same but for their values: "?, $2" and "$3, $4" are.
+bool SameRow(std::string_view a, std::string_view b, bool doubleByte) {
+  if (a == b) return true;
+  if (a.find_first_of("$:") == std::string_view::npos &&
+      b.find_first_of("$:") == std::string_view::npos)
+    return false;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    bool aValue = false;
+    bool bValue = false;
+    const std::size_t aEnd = ShapeTokenEnd(a, i, doubleByte, aValue);
+    const std::size_t bEnd = ShapeTokenEnd(b, j, doubleByte, bValue);
+    if (aValue != bValue) return false;
+    if (!aValue && a.substr(i, aEnd - i) != b.substr(j, bEnd - j)) return false;
+    i = aEnd;
+    j = bEnd;
+  }
+  return i == a.size() && j == b.size();
+}
+
 class Writer {
  public:
-  Writer(char* data, std::size_t room, char* literals, std::string& rowShape,
-         std::string& keptRowShape, std::vector<Group>& groups, bool doubleByte)
+  Writer(char* data, std::size_t room, char* literals, std::vector<Group>& groups,
+         bool doubleByte)
       : data_(data),
         room_(room),
         literals_(literals),
-        rowShape_(rowShape),
-        keptRowShape_(keptRowShape),
         groups_(groups),
         doubleByte_(doubleByte) {
     groups_.clear();
@@ -107,7 +195,7 @@ class Writer {
   // Returns where it ends. Not for code page 932, nor past the room.
   std::size_t ScanWord(const unsigned char* text, std::size_t at, std::size_t size) {
     const bool blank = NeedsBlank(Last::kWord);
-    if (size_ + 1 + (size - at) > room_ || inRow_) {
+    if (size_ + 1 + (size - at) > room_) {
       std::size_t end = at;
       while (end < size && sql_bytes::IsWordPart(text[end])) ++end;
       Word(text + at, end - at);
@@ -139,7 +227,7 @@ class Writer {
 
   void QuotedName(const unsigned char* bytes, std::size_t size) {
     NoteInGroup(false);
-    Emit(bytes, size, Last::kName, false);
+    Emit(bytes, size, Last::kName);
   }
 
   // A literal: `sign` (if any) and `bytes` are its value.
@@ -182,10 +270,10 @@ class Writer {
   void Marker(const unsigned char* bytes, std::size_t size) { Value(bytes, size, true); }
 
   // A number or string the main loop found, in the common case: short, and
-  // outside any list or row.
+  // outside an IN list.
   void PlainLiteral(const unsigned char* bytes, std::size_t size) {
-    if (size >= 255 || literalsSize_ + size + 1 > kLiteralsRoom || !groups_.empty() ||
-        size_ + 2 > room_) {
+    if (size >= 255 || literalsSize_ + size + 1 > kLiteralsRoom || size_ + 2 > room_ ||
+        (!groups_.empty() && groups_.back().kind == Group::kInList)) {
       Literal(nullptr, 0, bytes, size);
       return;
     }
@@ -219,7 +307,7 @@ class Writer {
   void Operator(const unsigned char* bytes, std::size_t size) {
     const bool cast = size == 2 && bytes[0] == ':' && bytes[1] == ':';
     NoteInGroup(false);
-    Emit(bytes, size, cast ? Last::kCast : Last::kOperator, false);
+    Emit(bytes, size, cast ? Last::kCast : Last::kOperator);
   }
 
   void Open(unsigned char bracket) {
@@ -227,12 +315,12 @@ class Writer {
       // Deeper than any statement nests: written, and not followed.
       ++untracked_;
       NoteInGroup(false);
-      Emit(&bracket, 1, Last::kOpen, false);
+      Emit(&bracket, 1, Last::kOpen);
       return;
     }
     if (bracket == '[') {
       NoteInGroup(false);
-      Emit(&bracket, 1, Last::kOpen, false);
+      Emit(&bracket, 1, Last::kOpen);
       groups_.emplace_back();
       return;
     }
@@ -240,7 +328,7 @@ class Writer {
     const bool inList = last_ == Last::kWord && word_ == WordCode::kIn;
     const bool nextRow = afterRow_ == AfterRow::kComma;
     NoteInGroup(false);
-    Emit(&bracket, 1, Last::kOpen, false);
+    Emit(&bracket, 1, Last::kOpen);
     Group group;
     if (inList) {
       group.kind = Group::kInList;
@@ -248,7 +336,7 @@ class Writer {
       group.kind = Group::kRow;
       if (afterValuesWord) keptRow_ = false;
       inRow_ = true;
-      rowShape_.clear();
+      rowStart_ = size_;
     }
     groups_.push_back(group);
   }
@@ -258,7 +346,7 @@ class Writer {
       if (untracked_ > 0) --untracked_;
       NoteInGroup(false);
       afterRow_ = AfterRow::kNone;
-      Emit(&bracket, 1, Last::kClose, false);
+      Emit(&bracket, 1, Last::kClose);
       return;
     }
     const Group group = groups_.back();
@@ -267,26 +355,28 @@ class Writer {
         group.firstItemEnd != 0) {
       // IN (?, ?, ?): its first item stands for the list.
       size_ = group.firstItemEnd;
-      if (inRow_) rowShape_.resize(group.firstItemShapeEnd);
       last_ = Last::kValue;
     }
     NoteInGroup(false);
     if (group.kind == Group::kRow) {
       inRow_ = false;
-      Emit(&bracket, 1, Last::kClose, false);
-      if (keptRow_ && rowShape_ == keptRowShape_) {
+      const std::string_view row(data_ + rowStart_, size_ - rowStart_);
+      if (keptRow_ &&
+          SameRow(std::string_view(data_ + keptStart_, keptEnd_ - keptStart_), row, doubleByte_)) {
         // A row like the one before it: the rows stand for any number.
-        size_ = rowListEnd_;
+        size_ = keptEnd_ + 1;
+        last_ = Last::kClose;
       } else {
-        keptRowShape_.swap(rowShape_);
+        keptStart_ = rowStart_;
+        keptEnd_ = size_;
         keptRow_ = true;
-        rowListEnd_ = size_;
+        Emit(&bracket, 1, Last::kClose);
       }
       afterRow_ = AfterRow::kRow;
       return;
     }
     afterRow_ = AfterRow::kNone;
-    Emit(&bracket, 1, Last::kClose, false);
+    Emit(&bracket, 1, Last::kClose);
   }
 
   void Comma() {
@@ -297,13 +387,13 @@ class Writer {
       group.wantsItem = true;
     }
     static const unsigned char kComma = ',';
-    Emit(&kComma, 1, Last::kComma, false);
+    Emit(&kComma, 1, Last::kComma);
     afterRow_ = nextRow ? AfterRow::kComma : AfterRow::kNone;
   }
 
   void Punctuation(unsigned char c, Last kind) {
     NoteInGroup(false);
-    Emit(&c, 1, kind, false);
+    Emit(&c, 1, kind);
   }
 
  private:
@@ -385,28 +475,17 @@ class Writer {
     const bool first = list != nullptr && list->wantsItem && list->firstItemEnd == 0;
     NoteInGroup(true);
     if (marker) {
-      EmitUpper(bytes, size, Last::kValue, true);
+      EmitUpper(bytes, size, Last::kValue);
     } else {
-      Emit(bytes, size, Last::kValue, true);
+      Emit(bytes, size, Last::kValue);
     }
-    if (first) {
-      list->firstItemEnd = size_;
-      list->firstItemShapeEnd = rowShape_.size();
-    }
+    if (first) list->firstItemEnd = size_;
   }
 
-  // Writes `size` bytes with the blank before them that the layout needs;
-  // `value`: a literal or marker, "?" in the shape of a row.
-  void Emit(const unsigned char* bytes, std::size_t size, Last kind, bool value) {
+  // Writes `size` bytes with the blank before them that the layout needs.
+  void Emit(const unsigned char* bytes, std::size_t size, Last kind) {
     if (kind != Last::kClose && kind != Last::kComma) afterRow_ = AfterRow::kNone;
     const bool blank = NeedsBlank(kind);
-    if (inRow_) {
-      if (blank) rowShape_ += ' ';
-      if (value)
-        rowShape_ += '?';
-      else
-        rowShape_.append(reinterpret_cast<const char*>(bytes), size);
-    }
     last_ = kind;
     if (size_ + size + (blank ? 1 : 0) > room_) {
       Cut(bytes, size, blank);
@@ -417,7 +496,7 @@ class Writer {
     size_ += size;
   }
 
-  void EmitUpper(const unsigned char* bytes, std::size_t size, Last kind, bool value = false) {
+  void EmitUpper(const unsigned char* bytes, std::size_t size, Last kind) {
     if (kind != Last::kClose && kind != Last::kComma) afterRow_ = AfterRow::kNone;
     const bool blank = NeedsBlank(kind);
     last_ = kind;
@@ -442,13 +521,6 @@ class Writer {
         }
       }
     }
-    if (inRow_) {
-      if (blank) rowShape_ += ' ';
-      if (value)
-        rowShape_ += '?';
-      else
-        rowShape_.append(out, size);
-    }
     size_ += size;
   }
 
@@ -472,14 +544,14 @@ class Writer {
   char* literals_;  // kLiteralsRoom bytes
   std::size_t literalsSize_ = 0;
   std::uint64_t literalsHash_ = 0;  // of the values that left the room
-  std::string& rowShape_;
-  std::string& keptRowShape_;
   std::vector<Group>& groups_;
   bool doubleByte_;
   std::size_t untracked_ = 0;  // groups open past kDeepestGroup
   bool inRow_ = false;
   bool keptRow_ = false;
-  std::size_t rowListEnd_ = 0;  // after the kept row
+  std::size_t rowStart_ = 0;   // after the "(" of the row open
+  std::size_t keptStart_ = 0;  // the row kept: after its "("
+  std::size_t keptEnd_ = 0;    // at its ")"
   AfterRow afterRow_ = AfterRow::kNone;
 };
 
@@ -588,16 +660,15 @@ void WriteTokens(SqlTokenizer& tokens, Writer& writer, std::size_t textSize, boo
           continue;
         }
       } else if (c == '\'') {
-        // A string with no backslash and no doubled quote in it.
-        const void* quote = std::memchr(bytes + at + 1, '\'', textSize - at - 1);
-        if (quote != nullptr) {
-          const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - bytes);
-          if ((end + 1 >= textSize || bytes[end + 1] != '\'') &&
-              std::memchr(bytes + at + 1, '\\', end - at - 1) == nullptr) {
-            writer.PlainLiteral(bytes + at, end + 1 - at);
-            at = end + 1;
-            continue;
-          }
+        // A string with no backslash and no doubled quote in it; strings
+        // are short, and a loop costs less than calls.
+        std::size_t end = at + 1;
+        while (end < textSize && bytes[end] != '\'' && bytes[end] != '\\') ++end;
+        if (end < textSize && bytes[end] == '\'' &&
+            (end + 1 >= textSize || bytes[end + 1] != '\'')) {
+          writer.PlainLiteral(bytes + at, end + 1 - at);
+          at = end + 1;
+          continue;
         }
       } else if (c == ',') {
         writer.Comma();
@@ -632,8 +703,7 @@ std::string_view Fingerprinter::Write(std::string_view text, std::uint64_t& lite
   if (literals_.size() < kLiteralsRoom) literals_.resize(kLiteralsRoom);
   for (const bool mysqlForm : {false, true}) {
     SqlTokenizer tokens(text, doubleByte_, mysqlForm);
-    Writer writer(written_.data(), room, literals_.data(), rowShape_, keptRowShape_, groups_,
-                  doubleByte_);
+    Writer writer(written_.data(), room, literals_.data(), groups_, doubleByte_);
     WriteTokens(tokens, writer, text.size(), mysqlForm);
     size = writer.Size();
     literals = writer.LiteralsHash();

@@ -45,16 +45,13 @@ class Fingerprinter {
     enum Kind : unsigned char { kPlain, kInList, kRow } kind = kPlain;
     bool onlyValues = true;  // kInList: literals and markers between commas so far
     bool wantsItem = true;   // kInList: an item comes next
-    std::size_t firstItemEnd = 0;       // in the fingerprint
-    std::size_t firstItemShapeEnd = 0;  // in the shape of the row it stands in
+    std::size_t firstItemEnd = 0;  // in the fingerprint
   };
 
  private:
   bool doubleByte_ = false;
   std::vector<char> written_;  // grown, never shrunk: no bytes cleared for each text
   std::vector<char> literals_;
-  std::string rowShape_;
-  std::string keptRowShape_;
   std::vector<Group> groups_;
 };
 
