@@ -79,9 +79,7 @@ bool IsClauseKeyword(std::string_view word) {
     }
     return false;
   }
-  std::uint64_t key = word.size();
-  for (std::size_t i = 0; i < word.size(); ++i)
-    key |= std::uint64_t(static_cast<unsigned char>(word[i])) << (8 * (i + 1));
+  const std::uint64_t key = KeyOf(word);
   for (const std::uint64_t keyword : kKeys) {
     if (keyword == key) return true;
   }

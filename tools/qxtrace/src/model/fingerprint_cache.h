@@ -1,12 +1,11 @@
 // Statement texts repeat, mostly byte for byte: the cache keeps, for a
 // 128-bit hash of a raw text, the statement it was fingerprinted to and the
 // hash of its literal values, so a repeated text costs one hash instead of
-// a fingerprint. Direct-mapped and
-// of a fixed size that stays in the processor's second-level cache, so
-// memory never grows with the input; a slot that is taken over only costs
-// a fingerprint again. Its room is made at the first Store, and Clear
-// forgets everything at once, so that the models of a thread's pieces of a
-// file can use one cache after the other.
+// a fingerprint. Direct-mapped and of a fixed size that stays in the
+// processor's second-level cache, so memory never grows with the input; a
+// slot that is taken over only costs a fingerprint again. Its room is made
+// at the first Store, and Clear forgets everything at once, so that the
+// models of a thread's pieces of a file can use one cache after the other.
 //
 // Where texts rarely repeat (each run of a statement with its own
 // literals), looking costs a slot out of the processor's cache for every
