@@ -73,7 +73,8 @@ TEST(JsonReport, HasExactlyTheSchemasNames) {
                                  "connections", "slowest", "histogram"}));
   EXPECT_EQ(keys(report["summary"]),
             (Names{"files", "lines", "requests", "connections", "errors", "total_ms",
-                   "unparsed_lines", "unattributed_timings", "unattributed_ms", "invalid_bytes"}));
+                   "unparsed_lines", "unattributed_timings", "unattributed_ms", "invalid_bytes",
+                   "fingerprint_version"}));
   EXPECT_EQ(keys(report["statements"][0]),
             (Names{"fingerprint", "example", "count", "total_ms", "mean_ms", "p50_ms", "p95_ms",
                    "p99_ms", "max_ms", "rows", "affected", "errors", "executions"}));

@@ -216,6 +216,7 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
 
   Model model(selection, options.top);
   model.SetFindingRules(options.findings);
+  model.SetDoubleByteTexts(options.codePage == CodePage::kCp932);
   TextDecoder decoder(options.codePage);
   const bool screen = Console::OutputIsTerminal();
   Console console;

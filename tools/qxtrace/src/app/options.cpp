@@ -41,7 +41,7 @@ void AddSharedOptions(CLI::App& app, Options& options, std::string& encoding, bo
   threshold("--findings-n-plus-one", options.findings.nPlusOneRuns, "RUNS",
             "n_plus_one: runs of one statement in a row on one connection.");
   threshold("--findings-literal-sql", options.findings.literalTexts, "TEXTS",
-            "literal_sql: distinct texts of one fingerprint.");
+            "literal_sql: distinct lists of literal values of one fingerprint.");
   threshold("--findings-row-by-row", options.findings.rowByRowFetches, "FETCHES",
             "row_by_row: fetches of one row each in a statement's runs.");
   threshold("--findings-commit-per-change", options.findings.commitsPerChange, "COMMITS",

@@ -43,6 +43,7 @@ unsigned ThreadsFor(unsigned requested) {
 
 bool ReadInput(const std::string& path, std::uint32_t index, std::uint64_t& offset, Model& model,
                const InputSettings& settings, bool& opened, std::string& error) {
+  model.SetDoubleByteTexts(settings.codePage == CodePage::kCp932);
   PieceReading how;
   how.threads = settings.threads;
   how.progress = settings.progress;

@@ -1,7 +1,8 @@
-// How many distinct texts a fingerprint was sent as, from the hashes of the
-// texts: counted exactly up to kExactLimit, and beyond that estimated by a
-// HyperLogLog sketch of 4,096 registers (within about 2%), so that a
-// statement costs at most 4 KiB however many texts it has. The set and
+// How many distinct texts a fingerprint was sent as, told apart by hashes
+// (the model's: of the literal values each text holds): counted exactly up
+// to kExactLimit, and beyond that estimated by a HyperLogLog sketch of
+// 4,096 registers (within about 2%), so that a statement costs at most
+// 4 KiB however many texts it has. The set and
 // the sketch both merge as a union, so the models of pieces of a file give
 // the count of the whole; the estimate takes integers only, and so is the
 // same figure on every system.

@@ -100,7 +100,7 @@ void FindingEvidence::OnRun(std::uint32_t connection, std::uint32_t statement,
                             const RunFigures& figures, std::uint32_t file, std::uint64_t line) {
   ConnectionEvidence& c = connections_[connection];
   StatementEvidence& s = StatementAt(statement);
-  s.texts.Add(c.openTextHash);
+  s.literalValues.Add(c.openLiterals);
   s.runs.Add(1, figures.micros, file, line);
   // A run that fetched a single row is a key lookup (n_plus_one's, when
   // they come in a row), not a result set read row by row.
@@ -162,7 +162,7 @@ void FindingEvidence::MergeStatements(const FindingEvidence& later,
     const StatementEvidence& theirs = later.statements_[i];
     if (theirs.runs.count == 0) continue;
     StatementEvidence& ours = StatementAt(statementIds[i]);
-    ours.texts.Merge(theirs.texts);
+    ours.literalValues.Merge(theirs.literalValues);
     ours.runs.Merge(theirs.runs);
     ours.fetches.Merge(theirs.fetches);
   }

@@ -1,7 +1,7 @@
 // What the model keeps for the findings (report/findings_view.h), beside
 // its sums: for each connection the row of runs of one statement that is
 // open, the changes of its transaction, the commits that ended one of a
-// single change, and its requests; for each statement its distinct texts,
+// single change, and its requests; for each statement its distinct literal values,
 // its first run and its fetches of a row; the rows of many runs so far.
 // Each part grows by events as they come and merges with the model of the
 // input that follows, so that pieces of a file read apart give the
@@ -67,7 +67,7 @@ struct TransactionBranch {
 struct ConnectionEvidence {
   static constexpr std::uint32_t kNotCarried = ~std::uint32_t(0);
   RunRow row;                      // the open row
-  std::uint64_t openTextHash = 0;  // of the open run's text
+  std::uint64_t openLiterals = 0;  // the hash of the open run's literal values
   // Selected requests besides connect, disconnect and shutdown.
   std::uint64_t requests = 0;
   std::uint64_t connectMicros = 0;
@@ -92,8 +92,8 @@ struct CarriedEvidence {
 };
 
 struct StatementEvidence {
-  DistinctTexts texts;
-  EvidenceTally runs;  // its runs: where the first stands
+  DistinctTexts literalValues;  // the hashes of its runs' literal values
+  EvidenceTally runs;           // its runs: where the first stands
   // The fetches that returned a row, and their time, of its runs that fetched more than one.
   EvidenceTally fetches;
 };
@@ -135,10 +135,11 @@ class FindingEvidence {
   // ---- Events, of the model's selection
   // A connection of id `connection` (the next) starts, or was open when the piece began.
   void OnConnection(bool carried);
-  // A run of `statement` opens on the connection with a text of hash `textHash`.
-  void OnRunOpened(std::uint32_t connection, std::uint32_t statement, std::uint64_t textHash) {
-    connections_[connection].openTextHash = textHash;
-    if (statement < statements_.size()) statements_[statement].texts.Prefetch(textHash);
+  // A run of `statement` opens on the connection with a text whose literal
+  // values have hash `literals`.
+  void OnRunOpened(std::uint32_t connection, std::uint32_t statement, std::uint64_t literals) {
+    connections_[connection].openLiterals = literals;
+    if (statement < statements_.size()) statements_[statement].literalValues.Prefetch(literals);
   }
   // A run of `statement` on the connection ended and counts.
   void OnRun(std::uint32_t connection, std::uint32_t statement, const RunFigures& figures,
@@ -182,7 +183,7 @@ class FindingEvidence {
     const TransactionBranch& taken = later.Branch(from, (carriedChange ? 3 : 0) + branch.changes);
     branch.commits.Merge(taken.commits);
     branch.changes = taken.changes;
-    if (runEnded) to.openTextHash = from.openTextHash;
+    if (runEnded) to.openLiterals = from.openLiterals;
   }
   // Adds `delta` to every line number held (0 stands for none): a piece's
   // lines are numbered from its start until its handoff.

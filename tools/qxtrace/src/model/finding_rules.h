@@ -10,7 +10,7 @@ namespace qxtrace {
 struct FindingRules {
   // One statement's runs in a row on one connection (n_plus_one).
   std::uint64_t nPlusOneRuns = 20;
-  // Distinct texts of one fingerprint (literal_sql).
+  // Texts of one fingerprint with distinct literal values (literal_sql).
   std::uint64_t literalTexts = 50;
   // Fetches of one row each in a statement's runs (row_by_row).
   std::uint64_t rowByRowFetches = 1000;

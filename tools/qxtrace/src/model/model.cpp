@@ -57,20 +57,20 @@ std::uint32_t Model::StatementForFingerprint(const KeptText& fingerprint, std::u
 void Model::ReleaseLookups() {
   statementIndex_.Release();
   cache_ = FingerprintCache();
-  std::string().swap(fingerprintScratch_);
+  const bool doubleByte = fingerprinter_.DoubleByte();
+  fingerprinter_ = Fingerprinter();
+  fingerprinter_.SetDoubleByte(doubleByte);
 }
 
-std::uint32_t Model::StatementFor(std::string_view text, std::uint64_t& textHash) {
+std::uint32_t Model::StatementFor(std::string_view text, std::uint64_t& literals) {
   FingerprintCache::Key key;
   FingerprintCache& cache = sharedCache_ != nullptr ? *sharedCache_ : cache_;
-  std::uint32_t id = cache.Find(text, key);
-  textHash = key.low;
+  std::uint32_t id = cache.Find(text, key, literals);
   if (id != FingerprintCache::kNone) return id;
-  Fingerprint(text, fingerprintScratch_);
-  Keep(fingerprintScratch_, keptScratch_);
-  id = StatementForFingerprint(keptScratch_,
-                               XXH3_64bits(fingerprintScratch_.data(), fingerprintScratch_.size()));
-  cache.Store(key, id);
+  const std::string_view fingerprint = fingerprinter_.Write(text, literals);
+  Keep(fingerprint, keptScratch_);
+  id = StatementForFingerprint(keptScratch_, XXH3_64bits(fingerprint.data(), fingerprint.size()));
+  cache.Store(key, id, literals);
   return id;
 }
 
@@ -79,11 +79,11 @@ void Model::OnStatementOpened(std::uint32_t connection, std::string_view text, s
   OpenStatement& open = openStatements_[connection];
   open = OpenStatement();
   open.open = true;
-  std::uint64_t textHash = 0;
-  open.statement = StatementFor(text, textHash);
+  std::uint64_t literals = 0;
+  open.statement = StatementFor(text, literals);
   open.file = file;
   open.line = line;
-  evidence_.OnRunOpened(connection, open.statement, textHash);
+  evidence_.OnRunOpened(connection, open.statement, literals);
 }
 
 void Model::OnStatementClosed(std::uint32_t connection, std::string_view text,

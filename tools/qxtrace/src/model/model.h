@@ -17,6 +17,7 @@
 #include "model/facts.h"
 #include "model/finding_evidence.h"
 #include "model/finding_rules.h"
+#include "model/fingerprint.h"
 #include "model/fingerprint_cache.h"
 #include "model/kept_text.h"
 #include "model/latency_buckets.h"
@@ -127,6 +128,10 @@ class Model {
   // (the models of a file's pieces take those of the whole's).
   void SetFindingRules(const FindingRules& rules) { evidence_.SetRules(rules); }
   const FindingRules& Rules() const { return evidence_.Rules(); }
+  // Statement texts in code page 932, whose characters the fingerprint
+  // keeps whole (the models of a file's pieces take the whole's).
+  void SetDoubleByteTexts(bool doubleByte) { fingerprinter_.SetDoubleByte(doubleByte); }
+  bool DoubleByteTexts() const { return fingerprinter_.DoubleByte(); }
 
   // Every selected request, when complete, also goes to `sink` (null: none).
   void SetRequestSink(RequestSink* sink) { sink_ = sink; }
@@ -204,8 +209,8 @@ class Model {
     }
   };
 
-  // `textHash` receives the hash of the whole text.
-  std::uint32_t StatementFor(std::string_view text, std::uint64_t& textHash);
+  // `literals` receives the hash of the text's literal values.
+  std::uint32_t StatementFor(std::string_view text, std::uint64_t& literals);
   // Returns the statement of a fingerprint, kept, with the hash of its whole.
   std::uint32_t StatementForFingerprint(const KeptText& fingerprint, std::uint64_t hash);
   // `micros` is the failing request's time, `statementKey` what it acted
@@ -224,7 +229,7 @@ class Model {
   StatementIndex statementIndex_;
   FingerprintCache cache_;
   FingerprintCache* sharedCache_ = nullptr;
-  std::string fingerprintScratch_;
+  Fingerprinter fingerprinter_;
   KeptText keptScratch_;
 
   std::vector<CommandStats> commands_;  // by title id

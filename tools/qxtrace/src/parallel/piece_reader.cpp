@@ -141,6 +141,7 @@ void ParsePiece(Piece& piece, std::size_t index, Model& merged, std::uint32_t fi
   } else {
     piece.model = std::make_unique<Model>(merged.Filter(), merged.SlowestCount());
     piece.model->SetFindingRules(merged.Rules());
+    piece.model->SetDoubleByteTexts(merged.DoubleByteTexts());
     cache.Clear();
     piece.model->ShareCache(&cache);
     if (output != nullptr) piece.model->SetRequestSink(output->SinkFor(index));

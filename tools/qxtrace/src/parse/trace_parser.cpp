@@ -12,9 +12,11 @@ namespace qxtrace {
 namespace {
 
 // A statement text longer than this is fingerprinted cut: memory stays
-// bounded, whatever a text holds. Once fingerprinted, only its kept start
-// (model/kept_text.h) stays, for the example.
-constexpr std::size_t kTextLimit = std::size_t(1) << 20;
+// bounded, whatever a text holds. Four times the fingerprint's own limit,
+// which is cut after blanks and comments collapse, so that long texts that
+// differ only in their layout still reach it. Once fingerprinted, only its
+// kept start (model/kept_text.h) stays, for the example.
+constexpr std::size_t kTextLimit = std::size_t(4) << 20;
 // A title line's own text, kept to know a reopened line again.
 constexpr std::size_t kArgumentsLimit = 512;
 

@@ -90,14 +90,14 @@ class FindingsBuilder {
     }
   }
 
-  // Fingerprints sent as many texts, and statements whose runs fetched
+  // Fingerprints sent with many literal values, and statements whose runs fetched
   // many rows one request at a time.
   void Statements() {
     const std::deque<StatementStats>& statements = model_.Statements();
     for (std::uint32_t id = 0; id < statements.size(); ++id) {
       const StatementEvidence* evidence = model_.Evidence().Statement(id);
       if (evidence == nullptr || statements[id].figures.count == 0) continue;
-      const std::uint64_t texts = evidence->texts.Count();
+      const std::uint64_t texts = evidence->literalValues.Count();
       if (texts >= rules_.literalTexts) {
         EvidenceTally tally = evidence->runs;
         tally.count = texts;
@@ -105,9 +105,9 @@ class FindingsBuilder {
         FindingView& finding = Add(FindingKind::kLiteralSql, tally);
         NameStatement(finding, id);
         finding.advice = fmt::format(
-            "It was sent as {}{} different texts, each a new parse for the DBMS: with bind "
-            "variables for its values it is prepared once.",
-            evidence->texts.Estimated() ? "about " : "", texts);
+            "It was sent as {}{} texts with different literal values, each a new parse for the "
+            "DBMS: with bind variables for its values it is prepared once.",
+            evidence->literalValues.Estimated() ? "about " : "", texts);
       }
       if (evidence->fetches.count >= rules_.rowByRowFetches) {
         FindingView& finding = Add(FindingKind::kRowByRow, evidence->fetches);

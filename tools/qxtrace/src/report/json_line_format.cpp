@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "model/fingerprint.h"
 #include "report/report_view.h"
 #include "report/safe_text.h"
 
@@ -12,6 +13,9 @@ namespace qxtrace {
 namespace {
 
 // A text as a JSON string; a stray invalid UTF-8 sequence is replaced.
+const std::string kVersionMember =
+    fmt::format(",\"fingerprint_version\":{}}}\n", kFingerprintVersion);
+
 std::string JsonString(const std::string& text) {
   return EscapeUnsafeInJson(
       nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -61,13 +65,15 @@ bool JsonLineFormat::Append(const Model& model, const RequestFacts& request,
   if (request.error != nullptr) {
     fmt::format_to(into, "{},\"dbms_code\":", request.error->code);
     if (request.error->hasDbmsCode) {
-      fmt::format_to(into, "{}}}\n", request.error->dbmsCode);
+      fmt::format_to(into, "{}", request.error->dbmsCode);
     } else {
-      out += "null}\n";
+      out += "null";
     }
   } else {
-    out += "null,\"dbms_code\":null}\n";
+    out += "null,\"dbms_code\":null";
   }
+  // Which rules made the fingerprint and its hash, for a fleet's table.
+  out += kVersionMember;
   return marked;
 }
 

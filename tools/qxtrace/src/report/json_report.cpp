@@ -1,5 +1,6 @@
 #include "report/json_report.h"
 
+#include "model/fingerprint.h"
 #include "report/json_members.h"
 #include "report/report_columns.h"
 #include "report/safe_text.h"
@@ -12,6 +13,8 @@ std::string RenderJson(const ReportView& view) {
   for (const SummaryFigure& figure : SummaryFigures()) {
     if (figure.inJson) summary[figure.key] = JsonOf(figure.cell(view));
   }
+  // Which rules made the fingerprints, for a reader of stored reports.
+  summary["fingerprint_version"] = kFingerprintVersion;
   report["summary"] = std::move(summary);
   report["findings"] = JsonRows(view, view.findings, FindingColumns());
 

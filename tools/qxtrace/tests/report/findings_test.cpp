@@ -170,6 +170,24 @@ TEST(Findings, EachRuleAtItsThreshold) {
          }
        },
        ""},
+      {"50 texts without literals, apart only in blanks and a comment",
+       [](Trace& t, std::uint64_t&) {
+         for (int key = 0; key < 50; ++key) {
+           t.Prepare(kA, "DELETE FROM EMP" + std::string(1 + key % 3, ' ') + "WHERE ID = ? /* req " +
+                             std::to_string(key) + " */");
+           t.Prepare(kA, "SELECT COUNT(*) FROM EMP");
+         }
+       },
+       ""},
+      {"49 values, each sent in two layouts",
+       [](Trace& t, std::uint64_t&) {
+         for (int key = 0; key < 49; ++key) {
+           t.Prepare(kA, "DELETE FROM EMP WHERE ID = " + std::to_string(key));
+           t.Prepare(kA, "DELETE FROM EMP  WHERE ID = " + std::to_string(key) + " -- again");
+           t.Prepare(kA, "SELECT COUNT(*) FROM EMP");
+         }
+       },
+       ""},
       {"1,000 rows fetched one request each",
        [](Trace& t, std::uint64_t& line) {
          line = t.Prepare(kA, "SELECT NAME FROM EMP");

@@ -37,7 +37,8 @@ TEST_P(JsonLinesOfFixtures, AddUpToTheReport) {
 
   const std::vector<std::string> names = {"file",     "line",        "connection",       "title",
                                           "ms",       "fingerprint", "fingerprint_hash", "rows",
-                                          "affected", "code",        "dbms_code"};
+                                          "affected", "code",        "dbms_code",
+                                          "fingerprint_version"};
   std::istringstream lines(ReadFileBytes(path));
   std::string text;
   std::int64_t count = 0;
@@ -51,6 +52,7 @@ TEST_P(JsonLinesOfFixtures, AddUpToTheReport) {
     for (auto it = line.begin(); it != line.end(); ++it) keys.push_back(it.key());
     ASSERT_EQ(keys, names) << text;
     ASSERT_EQ(line["file"], GetParam().Trace());
+    ASSERT_EQ(line["fingerprint_version"], report["summary"]["fingerprint_version"]) << text;
     ASSERT_EQ(line["fingerprint"].is_null(), line["fingerprint_hash"].is_null()) << text;
     if (!line["fingerprint_hash"].is_null())
       ASSERT_EQ(line["fingerprint_hash"].get<std::string>().size(), 16u);
