@@ -29,6 +29,7 @@ int TraceContext::Dispatch() {
   // A host that survived a fault in an earlier request's formatting may
   // have left part of its output here.
   output_.Discard();
+  output_.BeginRequest();
   const int32_t command = request_.Command();
   heading_.Begin(request_);
   const CommandEntry& entry = CommandEntryOf(command);
