@@ -160,13 +160,13 @@ TEST_F(SeparateFilesTest, TwoFilesWithOneNumberShareNeitherLockNorBuffer) {
     const char* what;
     DWORD serialA, serialB;
     bool answerNothing;
-    // Whether A's connect, and the outputs of both after B's connect, take
-    // their lines for unknown: the two may be one file.
-    bool aConnectReopened, reopened;
+    // Whether the outputs of both after B's connect take their lines for
+    // unknown: the two may be one file.
+    bool reopened;
   } cases[] = {
-      {"two volumes whose serials are 0", 0, 0, false, false, true},
-      {"two volumes with serials of their own", 0x1234, 0x5678, false, false, false},
-      {"the system tells the volume of neither file", 0, 0, true, false, true},
+      {"two volumes whose serials are 0", 0, 0, false, true},
+      {"two volumes with serials of their own", 0x1234, 0x5678, false, false},
+      {"the system tells the volume of neither file", 0, 0, true, true},
   };
   for (const Case& c : cases) {
     for (int bufferKiB : {0, 64}) {
@@ -202,7 +202,7 @@ TEST_F(SeparateFilesTest, TwoFilesWithOneNumberShareNeitherLockNorBuffer) {
       EXPECT_TRUE(bWentOn) << "B's connection waited for A's file";
       Send(a, DBI_DISCONNECT);
       Send(b, DBI_DISCONNECT);
-      EXPECT_TRUE(SameBytes(Connected(a, c.aConnectReopened) + Titled(a, "COMMIT", c.reopened) +
+      EXPECT_TRUE(SameBytes(Connected(a, false) + Titled(a, "COMMIT", c.reopened) +
                                 Titled(a, "DISCONNECT", c.reopened),
                             ReadFileBytes(fileA)));
       EXPECT_TRUE(SameBytes(Connected(b, c.reopened) + Titled(b, "COMMIT", c.reopened) +
