@@ -9,21 +9,17 @@ size_t ClockLineText(char* out, size_t size, const SYSTEMTIME& local, int32_t of
   length += 5;
   length += UnsignedText(out + length, local.wYear, 4);
   out[length++] = '-';
-  PutTwoDigits(out + length, local.wMonth % 100u);
-  length += 2;
-  out[length++] = '-';
-  PutTwoDigits(out + length, local.wDay % 100u);
-  length += 2;
-  out[length++] = ' ';
-  PutTwoDigits(out + length, local.wHour % 100u);
-  length += 2;
-  out[length++] = ':';
-  PutTwoDigits(out + length, local.wMinute % 100u);
-  length += 2;
-  out[length++] = ':';
-  PutTwoDigits(out + length, local.wSecond % 100u);
-  length += 2;
-  out[length++] = '.';
+  // Each field of two digits with the character that follows it.
+  auto twoDigits = [&](uint32_t value, char after) {
+    PutTwoDigits(out + length, value % 100u);
+    length += 2;
+    out[length++] = after;
+  };
+  twoDigits(local.wMonth, '-');
+  twoDigits(local.wDay, ' ');
+  twoDigits(local.wHour, ':');
+  twoDigits(local.wMinute, ':');
+  twoDigits(local.wSecond, '.');
   PutThreeDigits(out + length, local.wMilliseconds % 1000u);
   length += 3;
   out[length++] = ' ';
