@@ -35,25 +35,29 @@ namespace {
 
 const Workload kWorkloads[] = {
     {"reference", "reference session, default settings", SessionKind::Reference, "reference", 3, 1,
-     1, 0, 0},
+     1, 0, 0, 0},
     {"reference-buffer-64", "reference session, BUFFER 64 (a 64 KiB output buffer)",
-     SessionKind::Reference, "reference", 3, 1, 1, 0, 64},
+     SessionKind::Reference, "reference", 3, 1, 1, 0, 64, 0},
+    {"reference-clock", "reference session, CLOCK 1 (clock lines)", SessionKind::Reference,
+     "reference", 3, 1, 1, 0, 0, 1},
+    {"reference-buffer-64-clock", "reference session, BUFFER 64 and CLOCK 1",
+     SessionKind::Reference, "reference", 3, 1, 1, 0, 64, 1},
     {"level-0", "LEVEL 0 (no fetched values, no type numbers)", SessionKind::Reference, "reference",
-     0, 1, 1, 0, 0},
+     0, 1, 1, 0, 0, 0},
     {"bindings-off", "ShowBindings 0 (no column descriptions)", SessionKind::Reference, "reference",
-     3, 0, 1, 0, 0},
+     3, 0, 1, 0, 0, 0},
     {"timing-off", "TIMING 0 (no timing suffix)", SessionKind::Reference, "reference", 3, 1, 0, 0,
-     0},
+     0, 0},
     {"names-on", "ShowDBINames 1 (command-name labels)", SessionKind::Reference, "reference", 3, 1,
-     1, 1, 0},
+     1, 1, 0, 0},
     {"statement-only", "statement-only session (prepare, execute)", SessionKind::StatementOnly,
-     "statement-only", 3, 1, 1, 0, 0},
+     "statement-only", 3, 1, 1, 0, 0, 0},
     {"datetimes", "three date-time columns of ten, texts of 25 to 90 bytes", SessionKind::DateTimes,
-     "datetimes", 3, 1, 1, 0, 0},
+     "datetimes", 3, 1, 1, 0, 0, 0},
     {"datetimes-buffer-64", "the date-time session, BUFFER 64", SessionKind::DateTimes, "datetimes",
-     3, 1, 1, 0, 64},
+     3, 1, 1, 0, 64, 0},
     {"long-statements", "statement-only session, statements of 6, 20 and 64 KB",
-     SessionKind::LongStatements, "", 3, 1, 1, 0, 0},
+     SessionKind::LongStatements, "", 3, 1, 1, 0, 0, 0},
 };
 
 std::string ProgramFolder() {
@@ -76,7 +80,8 @@ size_t PrivateBytes() {
 void UseSystemClock(HMODULE module) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   const char* const names[] = {"QueryPerformanceFrequency", "QueryPerformanceCounter",
-                               "GetTickCount"};
+                               "GetTickCount", "GetTickCount64",
+                               "GetSystemTimeAsFileTime", "FileTimeToLocalFileTime"};
   for (const char* name : names) {
     PatchImport(module, "kernel32.dll", name,
                 reinterpret_cast<void*>(GetProcAddress(kernel, name)));

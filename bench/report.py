@@ -246,6 +246,31 @@ def main():
             f"(without the buffer {null_writes - untraced:.2f} µs); the buffer's "
             f"{buffered['writes_per_request'] * bn:.0f} writes of up to 64 KiB take the rest.")
         add("")
+    clocked = [(by_name.get(c), by_name.get(b)) for c, b in
+               (("reference-clock", "reference"), ("reference-buffer-64-clock", "reference-buffer-64"))]
+    clocked = [(c, b) for c, b in clocked if c is not None and b is not None]
+    if clocked:
+        add("## The cost of `CLOCK` 1, on the reference session")
+        add("")
+        add("With `CLOCK=1` the trace gets a clock line as each connection starts and before a "
+            "request once a second has passed since the file's last; each request reads the tick "
+            "count, the wall clock only when a clock line is due. The cost a request is the traced "
+            "median less that of the same session with `CLOCK` 0, and the same for the module's "
+            "work with its writes answered unmade.")
+        add("")
+        add("| Session | µs/request traced, CLOCK 1 against 0 | above CLOCK 0 | writes answered "
+            "unmade, CLOCK 1 against 0 | above CLOCK 0 | writes a session | |")
+        add("|---|---:|---:|---:|---:|---:|---|")
+        for c, b in clocked:
+            traced_c = c["us_per_request"]["median"]
+            traced_b = b["us_per_request"]["median"]
+            null_c = c["null_write_us_per_request"]["median"]
+            null_b = b["null_write_us_per_request"]["median"]
+            add(f"| {c['title']} | {traced_c:.3f} against {traced_b:.3f} | "
+                f"{traced_c - traced_b:+.3f} µs | {null_c:.3f} against {null_b:.3f} | "
+                f"{null_c - null_b:+.3f} µs | {c['writes']:.0f} against {b['writes']:.0f} | "
+                f"{yes(null_c - null_b <= 0.05 and c['writes'] == b['writes'])} |")
+        add("")
     wr = reference["writes_floor_ratio_rounds"]
     readings = reference["clock_readings_per_request"]
     add(f"Beside them: the reference session costs {traced:.2f} µs a request traced, against a floor "

@@ -70,6 +70,7 @@ void ApplySettings(const Workload& workload) {
   ModuleHooks::SetProfileInt("TIMING", workload.timing);
   ModuleHooks::SetProfileInt("ShowDBINames", workload.showDbiNames);
   ModuleHooks::SetProfileInt("BUFFER", workload.bufferKiB);
+  ModuleHooks::SetProfileInt("CLOCK", workload.clock);
 }
 
 WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
@@ -138,7 +139,7 @@ WorkloadFigures CountWorkload(BenchContext& bench, const Workload& workload) {
                            floorBytes == log.pieces;
   }
   if (workload.kind == SessionKind::Reference && workload.level == 3 && workload.showBindings &&
-      workload.timing && !workload.showDbiNames && workload.bufferKiB == 0) {
+      workload.timing && !workload.showDbiNames && workload.bufferKiB == 0 && workload.clock == 0) {
     bench.referenceLog = log;
   }
 

@@ -26,6 +26,7 @@ struct Workload {
   int timing;
   int showDbiNames;
   int bufferKiB;  // BUFFER
+  int clock;      // CLOCK
 };
 
 struct WorkloadFigures {

@@ -29,6 +29,7 @@ int TraceContext::Dispatch() {
   // A host that survived a fault in an earlier request's formatting may
   // have left part of its output here.
   output_.Discard();
+  output_.BeginRequest();
   const int32_t command = request_.Command();
   // A block keeps the driver it was bound to until it is shut down: a later
   // connect whose DBMS name leads elsewhere is refused, not served by it.

@@ -44,6 +44,7 @@ TraceSettings ReadTraceSettings() {
   settings.timing = GetProfileIntA("QXTRACE", "TIMING", 1);
   settings.showDbiNames = GetProfileIntA("QXTRACE", "ShowDBINames", 0);
   settings.bufferKiB = BufferKiB();
+  settings.clock = GetProfileIntA("QXTRACE", "CLOCK", 0) != 0 ? 1 : 0;
   return settings;
 }
 
@@ -73,6 +74,7 @@ TraceContext::TraceContext(HINSTANCE moduleInstance, RequestBlock* requestBlock,
       heading_(settings_),
       output_(nullptr, &heading_, requestBlock) {
   boundDbmsName_[0] = 0;
+  output_.UseClock(settings_.clock != 0);
   if (settings_.timing != 0) {
     LARGE_INTEGER frequency;
     if (QueryPerformanceFrequency(&frequency)) counterFrequency_ = frequency.QuadPart;

@@ -21,10 +21,10 @@
 
 class TraceWriter;
 
-// Reads LEVEL, ShowBindings, TIMING, ShowDBINames and BUFFER, in this
-// order, from section QXTRACE of WIN.INI; a key that is absent gives its
-// default (3, 1, 1, 0, 0). BUFFER is taken as 0 when negative and as 16384
-// when larger.
+// Reads LEVEL, ShowBindings, TIMING, ShowDBINames, BUFFER and CLOCK, in
+// this order, from section QXTRACE of WIN.INI; a key that is absent gives
+// its default (3, 1, 1, 0, 0, 0). BUFFER is taken as 0 when negative and
+// as 16384 when larger; CLOCK as 1 when not 0.
 TraceSettings ReadTraceSettings();
 
 class TraceContext {

@@ -23,4 +23,8 @@ struct TraceSettings {
   // process's connections that write to the file share; 0 writes every
   // output as it is made.
   uint32_t bufferKiB;
+  // CLOCK, default 0. Non-zero: clock lines in the trace, one as the
+  // connection's trace starts and one before a request when a second or
+  // more has passed since the file's last.
+  uint32_t clock;
 };

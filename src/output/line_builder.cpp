@@ -4,6 +4,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "output/clock_line.h"
 #include "output/trace_writer.h"
 #include "text/format_text.h"
 #include "text/number_text.h"
@@ -14,6 +15,9 @@ LineBuilder::LineBuilder(TraceWriter* writer, const LineReopener* reopener,
                          const void* requestBlock)
     : writer_(writer),
       reopener_(reopener),
+      clock_(false),
+      requestStarts_(false),
+      clockStarted_(false),
       text_(buffer_ + kHeadroom),
       room_(kRoom),
       largerBlock_(nullptr),
@@ -195,20 +199,33 @@ void LineBuilder::Format(const char* format, ...) {
   AppendBytes(piece, static_cast<size_t>(length));
 }
 
+static_assert(LineBuilder::kHeadroom - LineBuilder::kReopenedStartRoom >= kClockLineRoom,
+              "a clock line fits before a reopened line's start");
+
 void LineBuilder::WriteBuilt() {
   TraceWriter* writer = writer_;
   size_t length = length_;
   length_ = 0;
   if (writer == nullptr || length == 0) return;
-  const char* bytes = text_;
+  char* bytes = text_;
   // Every line opens with CR LF: anything else would go on the line
   // written last, which may now be another connection's. The start is made
   // from what the builder and the reopener keep, so nothing of the host is
   // read here.
-  // An output that may go on a reopened line may grow by its start.
+  // An output that may go on a reopened line may grow by its start, and
+  // the first of a request by a clock line.
   bool opensItsLine = bytes[0] == '\r';
-  if (writer->BeginOutput(opensItsLine ? length : length + kHeadroom) && !opensItsLine) {
-    char start[kHeadroom];
+  bool clockAsked = requestStarts_;
+  requestStarts_ = false;
+  size_t most = length + (opensItsLine ? 0 : kReopenedStartRoom) +
+                (clockAsked ? kHeadroom - kReopenedStartRoom : 0);
+  bool lineTaken = writer->BeginOutput(most);
+  char clock[kHeadroom - kReopenedStartRoom];
+  size_t clockLength = clockAsked ? writer->ClockLine(clock, sizeof clock, !clockStarted_) : 0;
+  if (clockLength != 0) clockStarted_ = true;
+  // After a clock line, the line written last is no longer this request's.
+  if ((lineTaken || clockLength != 0) && !opensItsLine) {
+    char start[kReopenedStartRoom];
     memcpy(start, openLine_, openLineLength_);
     size_t startLength = openLineLength_;
     start[startLength] = 0;
@@ -218,6 +235,11 @@ void LineBuilder::WriteBuilt() {
     memcpy(text_ - startLength, start, startLength);
     bytes -= startLength;
     length += startLength;
+  }
+  if (clockLength != 0) {
+    memcpy(bytes - clockLength, clock, clockLength);
+    bytes -= clockLength;
+    length += clockLength;
   }
   writer->WritePiece(bytes, length);
   writer->EndOutput();

@@ -33,8 +33,9 @@ class TraceWriter;
 
 class LineBuilder {
  public:
-  // Room of the text, and the room kept before it for a reopened line's start.
-  enum { kRoom = 4096, kHeadroom = 256 };
+  // Room of the text, and the room kept before it for a reopened line's
+  // start and a clock line.
+  enum { kRoom = 4096, kReopenedStartRoom = 256, kHeadroom = kReopenedStartRoom + 64 };
 
   // Builds the lines about `requestBlock` for `writer` (nothing is written
   // while it is a null pointer), asking `reopener` what a reopened line
@@ -46,6 +47,16 @@ class LineBuilder {
 
   // The writer of the outputs from now on.
   void SetWriter(TraceWriter* writer) { writer_ = writer; }
+
+  // With `on`, the first output of each request asks the writer for the
+  // clock line due before it (CLOCK), and the connection's first such
+  // output always has one.
+  void UseClock(bool on) { clock_ = on; }
+
+  // A request begins: its first output, whichever it is, may have a clock
+  // line before it; its others never, so none comes between a request's
+  // title and its timing.
+  void BeginRequest() { requestStarts_ = clock_; }
 
   // Appends CR LF and the line prefix "(%x): " with the request block address.
   void OpenRequestLine();
@@ -170,6 +181,11 @@ class LineBuilder {
 
   TraceWriter* writer_;
   const LineReopener* reopener_;
+  // CLOCK is on; the next output is the first of its request; the
+  // connection has had its first clock line.
+  bool clock_;
+  bool requestStarts_;
+  bool clockStarted_;
   // Made once: it opens most lines of every request.
   char openLine_[kOpenLineRoom];
   size_t openLineLength_;

@@ -11,7 +11,7 @@ namespace {
 SRWLOCK tableLock = SRWLOCK_INIT;
 SharedTraceFile* firstFile = nullptr;
 SharedTraceFile filesWithoutARecord = {0, nullptr, 0, 0, 0, nullptr, SRWLOCK_INIT, 0, 1, 0,
-                                       nullptr, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
+                                       nullptr, 0, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0};
 // Records that have a buffer.
 uint32_t bufferedFiles = 0;
 // The number of the flusher's last look, and how many looks in a row have

@@ -90,6 +90,11 @@ struct SharedTraceFile {
   // the buffer, whichever writers are still there.
   HANDLE bufferFile;
   SharedTraceFile* next;
+  // The clock (CLOCK): the tick count (GetTickCount64) when the file's
+  // last clock line was made, by whichever writer, and whether it has had
+  // one. Under the write lock.
+  ULONGLONG clockTick;
+  uint32_t clockLines;
 };
 
 // Returns the record of the file open as `file`, adding one for a file that

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "output/clock_line.h"
 #include "resources/resource_ids.h"
 #include "text/text_length.h"
 #include "text/text_ops.h"
@@ -167,6 +168,20 @@ void TraceFileWriter::EndOutput() {
   if (!holdsLock_) return;
   holdsLock_ = false;
   ReleaseSRWLockExclusive(&sharedFile_->writeLock);
+}
+
+size_t TraceFileWriter::ClockLine(char* out, size_t size, bool connectionStarts) {
+  if (!holdsLock_) return 0;
+  SharedTraceFile* file = sharedFile_;
+  // The tick count costs little; the wall clock is read only once it says
+  // that a second has passed.
+  ULONGLONG tick = GetTickCount64();
+  if (!connectionStarts && file->clockLines != 0 && tick - file->clockTick < 1000) return 0;
+  size_t length = ReadClockLine(out, size);
+  if (length == 0) return 0;
+  file->clockTick = tick;
+  file->clockLines = 1;
+  return length;
 }
 
 void TraceFileWriter::Flush() {

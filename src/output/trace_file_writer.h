@@ -30,6 +30,7 @@ class TraceFileWriter : public TraceWriter {
   bool BeginOutput(size_t length) override;
   int WritePiece(const char* bytes, size_t length) override;
   void EndOutput() override;
+  size_t ClockLine(char* out, size_t size, bool connectionStarts) override;
   void Flush() override;
 
   // Tells the user that the trace is on and names the file it goes to.

@@ -36,6 +36,20 @@ class TraceWriter {
   virtual int WritePiece(const char* bytes, size_t length) = 0;
   virtual void EndOutput() = 0;
 
+  // The clock line (CR LF and its text) due before an output that begins
+  // a request, asked between BeginOutput and the output's first piece, so
+  // that it goes in the same write: written into `out` (room `size`), and
+  // its length returned; 0 when none is due. One is due when the
+  // connection starts (`connectionStarts`), and otherwise when a second or
+  // more has passed since the trace's last clock line, whoever wrote it.
+  // The answer counts as that clock line: the caller must write it.
+  virtual size_t ClockLine(char* out, size_t size, bool connectionStarts) {
+    (void)out;
+    (void)size;
+    (void)connectionStarts;
+    return 0;
+  }
+
   // Writes what waits in a buffer, if anything: the connection disconnects.
   virtual void Flush() {}
 

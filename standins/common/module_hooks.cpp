@@ -31,6 +31,11 @@ struct State {
   std::deque<CounterReading> queuedReadings;
   std::deque<uint32_t> queuedTicks;
   int frequencyCalls = 0;
+  bool fixedWallClock = false;
+  uint64_t utc = 0;
+  int offsetMinutes = 0;
+  uint64_t tick64 = 0;
+  int wallClockReadings = 0;
 };
 
 State& Hooks() {
@@ -48,6 +53,12 @@ GetProfileStringFunction realGetProfileString = 0;
 CounterFunction realFrequency = 0;
 CounterFunction realCounter = 0;
 TickFunction realTick = 0;
+typedef ULONGLONG(WINAPI* Tick64Function)();
+typedef VOID(WINAPI* SystemTimeFunction)(FILETIME*);
+typedef BOOL(WINAPI* LocalTimeFunction)(const FILETIME*, FILETIME*);
+Tick64Function realTick64 = 0;
+SystemTimeFunction realSystemTime = 0;
+LocalTimeFunction realLocalTime = 0;
 
 int WINAPI HookMessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   BoxRecord record{text ? text : "", caption ? caption : "", style};
@@ -149,6 +160,42 @@ DWORD WINAPI HookGetTickCount() {
   return realTick();
 }
 
+ULONGLONG WINAPI HookGetTickCount64() {
+  {
+    std::lock_guard<std::mutex> lock(Guard());
+    if (Hooks().fixedWallClock) return Hooks().tick64;
+  }
+  return realTick64();
+}
+
+VOID WINAPI HookGetSystemTimeAsFileTime(FILETIME* time) {
+  {
+    std::lock_guard<std::mutex> lock(Guard());
+    State& s = Hooks();
+    ++s.wallClockReadings;
+    if (s.fixedWallClock) {
+      time->dwLowDateTime = static_cast<DWORD>(s.utc);
+      time->dwHighDateTime = static_cast<DWORD>(s.utc >> 32);
+      return;
+    }
+  }
+  realSystemTime(time);
+}
+
+BOOL WINAPI HookFileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
+  int64_t offset = 0;
+  {
+    std::lock_guard<std::mutex> lock(Guard());
+    if (!Hooks().fixedWallClock) return realLocalTime(utc, local);
+    offset = static_cast<int64_t>(Hooks().offsetMinutes) * 600000000;
+  }
+  uint64_t value = (static_cast<uint64_t>(utc->dwHighDateTime) << 32) | utc->dwLowDateTime;
+  value += static_cast<uint64_t>(offset);
+  local->dwLowDateTime = static_cast<DWORD>(value);
+  local->dwHighDateTime = static_cast<DWORD>(value >> 32);
+  return TRUE;
+}
+
 template <typename F>
 void Patch(HMODULE module, const char* dll, const char* name, void* hook, F* real, bool* any) {
   void* previous = PatchImport(module, dll, name, hook);
@@ -177,6 +224,12 @@ bool Install(HMODULE module) {
         reinterpret_cast<void*>(&HookQueryPerformanceCounter), &realCounter, &any);
   Patch(module, "kernel32.dll", "GetTickCount", reinterpret_cast<void*>(&HookGetTickCount),
         &realTick, &any);
+  Patch(module, "kernel32.dll", "GetTickCount64", reinterpret_cast<void*>(&HookGetTickCount64),
+        &realTick64, &any);
+  Patch(module, "kernel32.dll", "GetSystemTimeAsFileTime",
+        reinterpret_cast<void*>(&HookGetSystemTimeAsFileTime), &realSystemTime, &any);
+  Patch(module, "kernel32.dll", "FileTimeToLocalFileTime",
+        reinterpret_cast<void*>(&HookFileTimeToLocalFileTime), &realLocalTime, &any);
   // The real functions, for pass-through, even where the module had no import.
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (!realGetProfileInt)
@@ -192,6 +245,14 @@ bool Install(HMODULE module) {
     realCounter =
         reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceCounter"));
   if (!realTick) realTick = reinterpret_cast<TickFunction>(GetProcAddress(kernel, "GetTickCount"));
+  if (!realTick64)
+    realTick64 = reinterpret_cast<Tick64Function>(GetProcAddress(kernel, "GetTickCount64"));
+  if (!realSystemTime)
+    realSystemTime =
+        reinterpret_cast<SystemTimeFunction>(GetProcAddress(kernel, "GetSystemTimeAsFileTime"));
+  if (!realLocalTime)
+    realLocalTime =
+        reinterpret_cast<LocalTimeFunction>(GetProcAddress(kernel, "FileTimeToLocalFileTime"));
   return any;
 }
 
@@ -240,6 +301,7 @@ void UseRealClock() {
   std::lock_guard<std::mutex> lock(Guard());
   State& s = Hooks();
   s.fixedClock = false;
+  s.fixedWallClock = false;
   s.failFrequency = false;
   s.queuedReadings.clear();
   s.queuedTicks.clear();
@@ -275,6 +337,35 @@ void FailFrequency(bool fail) {
 int FrequencyCalls() {
   std::lock_guard<std::mutex> lock(Guard());
   return Hooks().frequencyCalls;
+}
+
+void UseFixedWallClock(uint64_t utc, int offsetMinutes, uint64_t tick) {
+  std::lock_guard<std::mutex> lock(Guard());
+  State& s = Hooks();
+  s.fixedWallClock = true;
+  s.utc = utc;
+  s.offsetMinutes = offsetMinutes;
+  s.tick64 = tick;
+}
+
+uint64_t WallClockTime(int year, int month, int day, int hour, int minute, int second,
+                       int milliseconds) {
+  SYSTEMTIME fields = {};
+  fields.wYear = static_cast<WORD>(year);
+  fields.wMonth = static_cast<WORD>(month);
+  fields.wDay = static_cast<WORD>(day);
+  fields.wHour = static_cast<WORD>(hour);
+  fields.wMinute = static_cast<WORD>(minute);
+  fields.wSecond = static_cast<WORD>(second);
+  fields.wMilliseconds = static_cast<WORD>(milliseconds);
+  FILETIME time = {};
+  SystemTimeToFileTime(&fields, &time);
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+int WallClockReadings() {
+  std::lock_guard<std::mutex> lock(Guard());
+  return Hooks().wallClockReadings;
 }
 
 }  // namespace ModuleHooks

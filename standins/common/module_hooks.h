@@ -26,7 +26,9 @@ struct CounterReading {
 namespace ModuleHooks {
 
 // Patches the module's imports of MessageBoxA, GetProfileIntA, GetProfileStringA,
-// QueryPerformanceFrequency, QueryPerformanceCounter and GetTickCount.
+// QueryPerformanceFrequency, QueryPerformanceCounter, GetTickCount, and of
+// the wall clock: GetTickCount64, GetSystemTimeAsFileTime and
+// FileTimeToLocalFileTime.
 // Returns false when the module imports none of them.
 bool Install(HMODULE module);
 
@@ -61,5 +63,16 @@ void QueueTickReadings(const std::vector<uint32_t>& ticks);
 // Makes QueryPerformanceFrequency fail (with the fixed clock).
 void FailFrequency(bool fail);
 int FrequencyCalls();
+
+// A fixed wall clock: the system time is `utc` (100-nanosecond units since
+// 1601, as a FILETIME), the local time `offsetMinutes` east of it (west
+// negative), and GetTickCount64 answers `tick`. Each may be set again at
+// any time; UseRealClock goes back to the system's.
+void UseFixedWallClock(uint64_t utc, int offsetMinutes, uint64_t tick);
+// The system time as a FILETIME value, from its fields.
+uint64_t WallClockTime(int year, int month, int day, int hour, int minute, int second,
+                       int milliseconds);
+// Readings of the system time (GetSystemTimeAsFileTime) so far.
+int WallClockReadings();
 
 }  // namespace ModuleHooks

@@ -44,7 +44,7 @@ TEST_F(EntryPointTest, SettingsAreReadOnceInOrderWithTheirDefaults) {
   Send(request, DBI_COMMIT);
   std::vector<std::string> expected = {"QXTRACE/LEVEL/3", "QXTRACE/ShowBindings/1",
                                        "QXTRACE/TIMING/1", "QXTRACE/ShowDBINames/0",
-                                       "QXTRACE/BUFFER/0"};
+                                       "QXTRACE/BUFFER/0", "QXTRACE/CLOCK/0"};
   EXPECT_EQ(expected, ModuleHooks::ProfileReads());
   EXPECT_EQ(1, ModuleHooks::FrequencyCalls());
 }
@@ -85,7 +85,7 @@ TEST_F(EntryPointTest, ShutdownEndsTheContextAndTheNextRequestStartsAfresh) {
   std::string firstConnection = Trace();
   ModuleHooks::ClearProfile();
   Connect(request);
-  EXPECT_EQ(5u, ModuleHooks::ProfileReads().size()) << "settings are read anew";
+  EXPECT_EQ(6u, ModuleHooks::ProfileReads().size()) << "settings are read anew";
   EXPECT_TRUE(SameBytes(firstConnection + ConnectBytes(request), Trace()));
   EXPECT_TRUE(Trace().find("SHUTDOWN DATABASE INTERFACE:" + std::string(kTimed)) !=
               std::string::npos);
