@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "core/trace_context.h"
+
+#include "output/clock_line.h"
 #include "output/trace_file_writer.h"
 #include "resources/resource_ids.h"
 #include "text/format_text.h"
@@ -174,9 +176,22 @@ void TraceContext::FailRequest(unsigned resource, const char* name, size_t nameR
 int TraceContext::ReportUnsupportedDbms(const char* name, size_t nameRoom) {
   FailRequest(kUnsupportedDbmsString, name, nameRoom);
   // The trace shows the same text, on a line of its own in one write.
-  char report[2 + kErrorTextRoom];
-  CopyText(report, sizeof report, "\r\n");
-  AppendText(report, sizeof report, HeldText(requestBlock_, RequestField::ErrorText));
-  Write(report);
+  char report[kClockLineRoom + 2 + kErrorTextRoom];
+  char* text = report + kClockLineRoom;
+  CopyText(text, sizeof report - kClockLineRoom, "\r\n");
+  AppendText(text, sizeof report - kClockLineRoom, HeldText(requestBlock_, RequestField::ErrorText));
+  if (settings_.clock == 0 || writer_ == nullptr) {
+    Write(text);
+    return 0;
+  }
+  // The report is the connection's first output: its clock line goes
+  // before it, in the same write. The text is built before the file's lock
+  // is taken, so that nothing is read from the host under it.
+  size_t textLength = strlen(text);
+  writer_->BeginOutput(kClockLineRoom + textLength);
+  size_t clockLength = writer_->ClockLine(report, kClockLineRoom, true);
+  memmove(report + clockLength, text, textLength);
+  writer_->WritePiece(report, clockLength + textLength);
+  writer_->EndOutput();
   return 0;
 }

@@ -109,6 +109,17 @@ TEST_F(ClockLinesTest, AConnectionStartsWithAClockLineAndAnotherFollowsASecondLa
   Shutdown(a);
 }
 
+// A connection whose driver cannot be bound: its trace is the banner and
+// the report, and the report has the connection's clock line before it.
+TEST_F(ClockLinesTest, AConnectionThatBindsNoDriverHasItsClockLineBeforeItsReport) {
+  RequestBuilder a;
+  Connect(a, "TRACE nosuch");
+  EXPECT_EQ(999, a.ReadInt(BlockField::ReturnCode));
+  EXPECT_TRUE(SameBytes("\r\n" + BannerBytes() + kStart +
+                            "\r\nDBMS NOSUCH is not supported in your current installation.",
+                        Trace()));
+}
+
 // The local time and its offset as the system tells them: east, west, on
 // the hour or not, zero, and a local day other than UTC's.
 TEST_F(ClockLinesTest, TheOffsetIsWrittenWithItsSign) {
