@@ -277,4 +277,21 @@ bool IsUnsupportedDbmsLine(std::string_view line) {
          EndsWith(line, " is not supported in your current installation.");
 }
 
+bool IsClockLine(std::string_view line) {
+  // 9 stands for a digit, s for the offset's sign; everything else as it is.
+  constexpr std::string_view kForm = "/* 9999-99-99 99:99:99.999 s99:99 */";
+  if (line.size() != kForm.size()) return false;
+  for (std::size_t i = 0; i < kForm.size(); ++i) {
+    const char c = line[i];
+    if (kForm[i] == '9') {
+      if (c < '0' || c > '9') return false;
+    } else if (kForm[i] == 's') {
+      if (c != '+' && c != '-') return false;
+    } else if (c != kForm[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace qxtrace

@@ -74,4 +74,8 @@ bool IsBannerText(std::string_view line);
 // "DBMS <name> is not supported in your current installation."
 bool IsUnsupportedDbmsLine(std::string_view line);
 
+// A clock line of the trace (CLOCK 1): "/* 2027-01-04 14:22:02.123 +01:00 */",
+// the local time and its offset from UTC.
+bool IsClockLine(std::string_view line);
+
 }  // namespace qxtrace

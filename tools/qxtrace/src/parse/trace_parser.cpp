@@ -288,6 +288,16 @@ void TraceParser::FeedUnprefixed(const Line& line) {
     if (Model* sink = GroupSink()) sink->CountUnparsedLine();
     return;
   }
+  if (IsClockLine(text)) {
+    // A clock line (CLOCK 1) stands before a request's first output: no
+    // request, no unparsed line, and the end of any text before it, as
+    // another connection's line would be (a request whose timing was still
+    // to come has it on a reopened line).
+    FinishText();
+    CountHeldError();
+    between_.continues = Continues::kNothing;
+    return;
+  }
   if (between_.continues == Continues::kStatementText && between_.textConnection != nullptr) {
     // A line break inside the statement text.
     ConnectionParse& c = *between_.textConnection;
