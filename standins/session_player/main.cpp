@@ -26,6 +26,7 @@
 #include "module_hooks.h"
 #include "session_file.h"
 #include "stand_ins.h"
+#include "started_threads.h"
 #include "trace_compare.h"
 
 namespace {
@@ -291,9 +292,7 @@ int Play(const Options& options) {
   return kPlayed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   Options options;
   int ended = ReadOptions(argc, argv, &options);
   if (ended >= 0) return ended;
@@ -305,4 +304,14 @@ int main(int argc, char** argv) {
     return kTraceDiffers;
   }
   return Play(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = Run(argc, argv);
+  // The module's threads (a buffer's flusher, the pool's workers) may still
+  // be starting when a short session ends.
+  WaitForStartedThreads();
+  return code;
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "support/started_threads.h"
+#include "started_threads.h"
 
 namespace {
 
