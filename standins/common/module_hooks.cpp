@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "import_patch.h"
+#include "module_entry.h"
 
 namespace {
 
@@ -180,17 +181,11 @@ bool Install(HMODULE module) {
   // The real functions, for pass-through, even where the module had no import.
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (!realGetProfileInt)
-    realGetProfileInt =
-        reinterpret_cast<GetProfileIntFunction>(GetProcAddress(kernel, "GetProfileIntA"));
+    realGetProfileInt = EntryOf<GetProfileIntFunction>(kernel, "GetProfileIntA");
   if (!realGetProfileString)
-    realGetProfileString =
-        reinterpret_cast<GetProfileStringFunction>(GetProcAddress(kernel, "GetProfileStringA"));
-  if (!realFrequency)
-    realFrequency =
-        reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceFrequency"));
-  if (!realCounter)
-    realCounter =
-        reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceCounter"));
+    realGetProfileString = EntryOf<GetProfileStringFunction>(kernel, "GetProfileStringA");
+  if (!realFrequency) realFrequency = EntryOf<CounterFunction>(kernel, "QueryPerformanceFrequency");
+  if (!realCounter) realCounter = EntryOf<CounterFunction>(kernel, "QueryPerformanceCounter");
   if (!realTick) realTick = reinterpret_cast<TickFunction>(GetProcAddress(kernel, "GetTickCount"));
   return any;
 }
