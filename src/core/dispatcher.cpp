@@ -14,7 +14,7 @@ namespace {
 
 // The title line of a command without a formatter of its own. Returns
 // false, having built nothing, when the command has no title.
-bool WriteTitleLine(LineBuilder& line, int32_t command, uint32_t level) {
+bool WriteTitleLine(LineBuilder& line, int32_t command, const LevelFlags& level) {
   const char* title = OperationTitle(command, level);
   if (title[0] == 0) return false;
   line.OpenRequestLine();

@@ -132,7 +132,7 @@ void TraceProcedureParameters(const char* procedureName, const void* parameterLi
 }
 
 void TraceProcedureParameter(const void* parameter, LineBuilder& line) {
-  char typeName[28];
+  char typeName[kTypeNameRoom];
   TypeName(typeName, ReadInt32(parameter, ProcedureParameterField::TypeCode));
   const char* arrayText =
       ReadInt16(parameter, ProcedureParameterField::IsArray) != 0 ? "ARRAY " : "";

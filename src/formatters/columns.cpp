@@ -15,10 +15,6 @@ const char* const kTypeNames[] = {
 };
 const uint32_t kNamedTypeCount = sizeof kTypeNames / sizeof kTypeNames[0];
 
-// The longest name, "LONGSTRING", with its terminator: the least room that
-// callers give.
-const size_t kTypeNameRoom = 11;
-
 }  // namespace
 
 void TypeName(char* buffer, int32_t typeCode) {
@@ -60,13 +56,13 @@ void TraceColumnDescriptions(const RequestView& request, const TraceSettings& se
     line.AppendLiteral(",len=");  // ",len=%ld"
     line.AppendSigned(ReadInt32(column, ColumnDescriptorField::Length));
     uint32_t hostType = ReadUInt32(column, ColumnDescriptorField::HostType);
-    char typeName[20];
+    char typeName[kTypeNameRoom];
     TypeName(typeName, static_cast<int32_t>(hostType));
     if (typeName[0] != 0) {
       line.AppendLiteral(",type=");
       line.Append(typeName);
     }
-    if (settings.level & 2) {
+    if (settings.level.selectDescriptions) {
       // ",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u"
       line.AppendLiteral(",qxt=");
       line.AppendUnsigned(hostType);
