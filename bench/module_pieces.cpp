@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "core/timing.h"
-#include "formatters/columns.h"
+#include "formatters/column_descriptions.h"
 #include "formatters/fetched_values.h"
 #include "formatters/statement.h"
 #include "text/text_length.h"

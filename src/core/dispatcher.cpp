@@ -5,7 +5,7 @@
 #include "core/command_table.h"
 #include "core/timing.h"
 #include "core/trace_context.h"
-#include "formatters/dispatcher_lines.h"
+#include "formatters/short_lines.h"
 #include "output/trace_writer.h"
 #include "vocabulary/dbi_commands.h"
 #include "vocabulary/operation_titles.h"

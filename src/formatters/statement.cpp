@@ -3,7 +3,7 @@
 
 #include "formatters/statement.h"
 
-#include "formatters/columns.h"
+#include "formatters/type_names.h"
 #include "host/host_list.h"
 #include "host/host_records.h"
 #include "host/host_runtime.h"

@@ -74,7 +74,7 @@ message(STATUS "none of ${checked} files spells one of the request block's ${cou
 
 # The command codes, against the module's vocabulary rows.
 set(rows_file src/vocabulary/dbi_command_rows.h)
-set(type_names_file src/formatters/columns.cpp)
+set(type_names_file src/formatters/type_names.cpp)
 file(READ ${ROOT}/${rows_file} rows)
 file(READ ${ROOT}/${type_names_file} type_names)
 string(REGEX MATCH "enum DbiCode : int32_t {[^}]*}" codes "${layout}")

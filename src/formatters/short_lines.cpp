@@ -1,6 +1,6 @@
-// The dispatcher's own short lines, before and after the driver call.
+// The short lines, before and after the driver call.
 
-#include "formatters/dispatcher_lines.h"
+#include "formatters/short_lines.h"
 
 #include <string.h>
 
