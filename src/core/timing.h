@@ -15,8 +15,8 @@ struct TimingStart {
 // `counterFrequency` is known, else of the tick count.
 TimingStart StartTiming(int64_t counterFrequency);
 
-// The least room for a timing suffix: the longest, " (" with 20 digits,
-// the point, 20 digits and " MilliSeconds)", is 58 bytes with its
+// The room a timing suffix is made in: the longest, " (" with 20 digits,
+// the point, 20 digits and " MilliSeconds)", takes 58 bytes with its
 // terminator.
 enum : size_t { kTimingSuffixRoom = 64 };
 

@@ -2,11 +2,6 @@
 
 namespace {
 
-// The entries by code, from 0 on; codes without a row keep the empty entry.
-struct DbiCommandEntries {
-  DbiCommandEntry entries[kLastCommandRow + 1];
-};
-
 struct Row {
   int32_t code;
   DbiCommandEntry entry;
@@ -21,15 +16,22 @@ constexpr Row kRows[] = {
 #include "vocabulary/dbi_command_rows.h"
 };
 
-constexpr bool RowsAreInOrderAndFit() {
+constexpr bool RowsGoUpFromOne() {
   int32_t previous = 0;
   for (const Row& row : kRows) {
-    if (row.code <= previous || row.code > kLastCommandRow) return false;
+    if (row.code <= previous) return false;
     previous = row.code;
   }
   return true;
 }
-static_assert(RowsAreInOrderAndFit(), "the rows go up by code, from 1 to kLastCommandRow");
+static_assert(RowsGoUpFromOne(), "the rows go up by code, from 1 on");
+constexpr int32_t kLastRowCode = kRows[sizeof kRows / sizeof kRows[0] - 1].code;
+
+// The entries by code, from 0 to the last row's; codes without a row keep
+// the empty entry.
+struct DbiCommandEntries {
+  DbiCommandEntry entries[kLastRowCode + 1];
+};
 
 constexpr DbiCommandEntries MakeEntries() {
   DbiCommandEntries table = {};
@@ -47,5 +49,5 @@ constexpr DbiCommandEntries kEntries = MakeEntries();
 const DbiCommandEntry& DbiCommandEntryOf(int32_t code) {
   // Unsigned, so that negative codes fall outside too; entry 0 has no row.
   uint32_t index = static_cast<uint32_t>(code);
-  return kEntries.entries[index <= static_cast<uint32_t>(kLastCommandRow) ? index : 0];
+  return kEntries.entries[index <= static_cast<uint32_t>(kLastRowCode) ? index : 0];
 }

@@ -27,12 +27,6 @@ enum DbiCommand : int32_t {
 #include "vocabulary/dbi_command_rows.h"
 };
 
-// Names cover codes 1 to 271; the rows go on to the last code with traits.
-enum : int32_t {
-  kLastNamedCommand = DBI_ADJ_LOCAL_DB,
-  kLastCommandRow = 278,
-};
-
 struct DbiCommandEntry {
   const char* name;   // the empty text for a code without a name
   const char* title;  // a null pointer for a code without a title
