@@ -19,8 +19,9 @@ constexpr uint32_t CountBlockSize(const char (&)[kSizeTextRoom], uint32_t extraR
   return static_cast<uint32_t>(sizeof "\r\n" - 1 + kSizeTextRoom - 1) + extraRoom;
 }
 
-// The blocks are sized as the host's own format of these lines sizes them:
-// 55 bytes for the rows, 54 for the columns.
+// The blocks' sizes: each line's format text and a margin, 30 bytes for
+// the rows and 35 for the columns, as the trace has always taken them from
+// the host allocator: 55 and 54 bytes, both above the longest line.
 constexpr uint32_t kAffectedRowsBlockSize = CountBlockSize("%s ^ %ld Rows Affected ", 30);
 constexpr uint32_t kSelectItemsBlockSize = CountBlockSize("%s ^ %ld Columns ", 35);
 static_assert(kAffectedRowsBlockSize == 55 && kSelectItemsBlockSize == 54,
