@@ -95,10 +95,7 @@ std::string LongStatementText(size_t length) {
   return text + ")";
 }
 
-// Room for the block and more, as the host allocates it.
-const size_t kBlockSize = 0x400;
-
-BenchSession::BenchSession() : block_(kBlockSize, 0), orders_(), deliveries_() {
+BenchSession::BenchSession() : block_(kRequestBlockSize, 0), orders_(), deliveries_() {
   unsigned char* block = block_.data();
   PutInt(block, BlockField::HostHeap, 0x5EED0001);
   memcpy(block + BlockField::DbmsName, "TRACE BENCH", 12);

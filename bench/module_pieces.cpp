@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "core/timing.h"
-#include "formatters/columns.h"
+#include "formatters/column_descriptions.h"
 #include "formatters/fetched_values.h"
 #include "formatters/statement.h"
 #include "text/text_length.h"
@@ -32,7 +32,7 @@ int ModulePieces::CountingWriter::WritePiece(const char*, size_t length) {
 namespace {
 
 // LEVEL 3, ShowBindings 1, TIMING 1, ShowDBINames 0: the defaults.
-const TraceSettings kDefaultSettings = {3, 1, 1, 0, 0, 0};
+const TraceSettings kDefaultSettings = {ReadLevelFlags(3), 1, 1, 0, 0, 0};
 
 int64_t CounterFrequency() {
   LARGE_INTEGER frequency;

@@ -6,7 +6,7 @@
 #include "host_values.h"
 
 HostRequests::HostRequests(const std::string& dbmsName, const std::string& connectString)
-    : block_(0x400, 0), textValue_(kHostValueRoom, 0) {
+    : block_(kRequestBlockSize, 0), textValue_(kHostValueRoom, 0) {
   unsigned char* block = block_.data();
   PutInt(block, BlockField::HostHeap, 0x5EED0001);
   memcpy(block + BlockField::DbmsName, dbmsName.c_str(), dbmsName.size() + 1);

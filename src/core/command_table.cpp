@@ -1,9 +1,9 @@
 #include "core/command_table.h"
 
 #include "formatters/catalogue.h"
-#include "formatters/columns.h"
+#include "formatters/column_descriptions.h"
 #include "formatters/connect.h"
-#include "formatters/dispatcher_lines.h"
+#include "formatters/short_lines.h"
 #include "formatters/fetched_values.h"
 #include "formatters/statement.h"
 #include "vocabulary/dbi_commands.h"

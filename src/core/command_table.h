@@ -19,7 +19,7 @@ typedef void (*RequestFormatter)(const RequestView& request, const TraceSettings
 enum FormatterNeeds : uint8_t {
   kAlways = 0,
   kNeedsBindings = 1,       // ShowBindings non-zero
-  kNeedsFetchedValues = 2,  // bit 0 of LEVEL set
+  kNeedsFetchedValues = 2,  // LEVEL's fetched values
   kNeedsSuccess = 4,        // the driver's return code 0
 };
 
@@ -51,7 +51,7 @@ inline const CommandEntry& CommandEntryOf(int32_t code) {
 inline bool NeedsAreMet(uint8_t needs, const TraceSettings& settings, int32_t returnCode) {
   if (needs == kAlways) return true;
   if ((needs & kNeedsBindings) && settings.showBindings == 0) return false;
-  if ((needs & kNeedsFetchedValues) && (settings.level & 1) == 0) return false;
+  if ((needs & kNeedsFetchedValues) && !settings.level.fetchedValues) return false;
   if ((needs & kNeedsSuccess) && returnCode != 0) return false;
   return true;
 }

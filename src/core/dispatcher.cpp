@@ -5,7 +5,7 @@
 #include "core/command_table.h"
 #include "core/timing.h"
 #include "core/trace_context.h"
-#include "formatters/dispatcher_lines.h"
+#include "formatters/short_lines.h"
 #include "output/trace_writer.h"
 #include "vocabulary/dbi_commands.h"
 #include "vocabulary/operation_titles.h"
@@ -14,7 +14,7 @@ namespace {
 
 // The title line of a command without a formatter of its own. Returns
 // false, having built nothing, when the command has no title.
-bool WriteTitleLine(LineBuilder& line, int32_t command, uint32_t level) {
+bool WriteTitleLine(LineBuilder& line, int32_t command, const LevelFlags& level) {
   const char* title = OperationTitle(command, level);
   if (title[0] == 0) return false;
   line.OpenRequestLine();

@@ -22,6 +22,13 @@ enum : unsigned {
   kBannerWidth = 53,  // columns before the closing "*/"
 };
 
+// The outcome of a request that no driver can serve: a failure the host
+// shows with the error text, and no DBMS code, since no DBMS was asked.
+enum : int32_t {
+  kUnsupportedDbmsReturnCode = 999,
+  kNoDbmsReturnCode = -1,
+};
+
 const char kBannerRule[] = "/*---------------------------------------------------*/";
 
 }  // namespace
@@ -158,8 +165,8 @@ void TraceContext::FailRequest(unsigned resource, const char* name, size_t nameR
   char format[kLineRoom];
   format[0] = 0;
   LoadStringA(moduleInstance_, resource, format, sizeof format);
-  WriteInt32(requestBlock_, RequestField::ReturnCode, 999);
-  WriteInt32(requestBlock_, RequestField::DbmsReturnCode, -1);
+  WriteInt32(requestBlock_, RequestField::ReturnCode, kUnsupportedDbmsReturnCode);
+  WriteInt32(requestBlock_, RequestField::DbmsReturnCode, kNoDbmsReturnCode);
   // The name as the host gave it, whole characters of it within its room;
   // an empty one is shown as such, so that the message names something.
   char shown[kErrorTextRoom];

@@ -16,7 +16,7 @@ size_t RequestHeading::ReopenedLineText(char* out, size_t size) const {
   // The request's heading, as its first line holds it before the colon.
   const char* lead = command_ == DBI_UNIQUE_KEY ? " " : "";
   const char* heading = OperationTitle(command_, settings_->level);
-  if (IsConnect(command_) && connectHeading_[0] != 0) heading = connectHeading_;
+  if (HasOwnHeading(command_) && connectHeading_[0] != 0) heading = connectHeading_;
   if (heading[0] != 0) {
     AppendText(out, size, lead);
     AppendText(out, size, heading);

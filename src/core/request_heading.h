@@ -24,7 +24,7 @@ class RequestHeading : public LineReopener {
   void Begin(const RequestView& request) {
     command_ = request.Command();
     afterCall_ = false;
-    if (IsConnect(command_)) ConnectHeading(request, connectHeading_);
+    if (HasOwnHeading(command_)) ConnectHeading(request, connectHeading_);
   }
 
   // The driver has returned from `command`. Set anew, since a driver that
@@ -39,10 +39,6 @@ class RequestHeading : public LineReopener {
   size_t ReopenedLineText(char* out, size_t size) const override;
 
  private:
-  static bool IsConnect(int32_t command) {
-    return command == DBI_CONNECT || command == DBI_DIALOG_CONNECT;
-  }
-
   const TraceSettings* settings_;
   int32_t command_;
   bool afterCall_;

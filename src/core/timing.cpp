@@ -42,8 +42,7 @@ int FormatTimingSuffix(int64_t counterFrequency, const TimingStart& start, char*
   // " (0.%03I64u MilliSeconds)" below one millisecond (a negative time among
   // them, printed unsigned), " (%lu.%03I64u MilliSeconds)" from there. Made
   // by hand: every timed request has one.
-  // At most 2 + 20 + 1 + 20 + 14 bytes and the terminator.
-  if (size < 64) return 0;
+  if (size < kTimingSuffixRoom) return 0;
   size_t length = 0;
   memcpy(buffer, " (", 2);
   length += 2;
@@ -62,6 +61,7 @@ int FormatTimingSuffix(int64_t counterFrequency, const TimingStart& start, char*
     PutThreeDigits(buffer + length, static_cast<uint32_t>(microseconds % 1000));
     length += 3;
   }
-  memcpy(buffer + length, " MilliSeconds)", 15);
-  return static_cast<int>(length + 14);
+  static const char kClosing[] = " MilliSeconds)";
+  memcpy(buffer + length, kClosing, sizeof kClosing);
+  return static_cast<int>(length + sizeof kClosing - 1);
 }

@@ -15,8 +15,13 @@ struct TimingStart {
 // `counterFrequency` is known, else of the tick count.
 TimingStart StartTiming(int64_t counterFrequency);
 
+// The room a timing suffix is made in: the longest, " (" with 20 digits,
+// the point, 20 digits and " MilliSeconds)", takes 58 bytes with its
+// terminator.
+enum : size_t { kTimingSuffixRoom = 64 };
+
 // Takes the end reading and formats the timing suffix into `buffer` (room
-// `size`). Returns its length: 0 when there is nothing to write, as when a
-// counter reading failed.
+// `size`, at least kTimingSuffixRoom). Returns its length: 0 when there is
+// nothing to write, as when a counter reading failed.
 int FormatTimingSuffix(int64_t counterFrequency, const TimingStart& start, char* buffer,
                        size_t size);

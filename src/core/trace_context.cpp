@@ -39,7 +39,7 @@ uint32_t BufferKiB() {
 
 TraceSettings ReadTraceSettings() {
   TraceSettings settings;
-  settings.level = GetProfileIntA("QXTRACE", "LEVEL", 3);
+  settings.level = ReadLevelFlags(GetProfileIntA("QXTRACE", "LEVEL", 3));
   settings.showBindings = GetProfileIntA("QXTRACE", "ShowBindings", 1);
   settings.timing = GetProfileIntA("QXTRACE", "TIMING", 1);
   settings.showDbiNames = GetProfileIntA("QXTRACE", "ShowDBINames", 0);

@@ -6,7 +6,7 @@
 
 #include <string.h>
 
-#include "formatters/columns.h"
+#include "formatters/type_names.h"
 #include "formatters/statement.h"
 #include "host/host_list.h"
 #include "host/host_records.h"
@@ -116,15 +116,10 @@ void TraceRemoteProcedure(const RequestView& request, const TraceSettings& setti
     line.Append(" ");
     line.Append(name);
   }
-  TraceProcedureParameters(nullptr, request.Record(RequestField::SecondArgument), line);
+  TraceProcedureParameters(request.Record(RequestField::SecondArgument), line);
 }
 
-void TraceProcedureParameters(const char* procedureName, const void* parameterList,
-                              LineBuilder& line) {
-  if (procedureName != nullptr) {
-    line.Append(" ");
-    line.Append(procedureName);
-  }
+void TraceProcedureParameters(const void* parameterList, LineBuilder& line) {
   if (parameterList == nullptr || HostListCount(parameterList) == 0) return;
   for (HostListWalk walk(parameterList); const void* parameter = walk.Element(); walk.Next()) {
     TraceProcedureParameter(parameter, line);
@@ -132,7 +127,7 @@ void TraceProcedureParameters(const char* procedureName, const void* parameterLi
 }
 
 void TraceProcedureParameter(const void* parameter, LineBuilder& line) {
-  char typeName[28];
+  char typeName[kTypeNameRoom];
   TypeName(typeName, ReadInt32(parameter, ProcedureParameterField::TypeCode));
   const char* arrayText =
       ReadInt16(parameter, ProcedureParameterField::IsArray) != 0 ? "ARRAY " : "";

@@ -30,10 +30,8 @@ void TraceRemoteProcedure(const RequestView& request, const TraceSettings& setti
 // its own.
 void TraceProcPrepare(const RequestView& request, const TraceSettings& settings, LineBuilder& line);
 
-// The procedure's name after a blank (none for a null pointer), then a line
-// for each descriptor of the host list `parameterList`.
-void TraceProcedureParameters(const char* procedureName, const void* parameterList,
-                              LineBuilder& line);
+// A line for each descriptor of the host list `parameterList`.
+void TraceProcedureParameters(const void* parameterList, LineBuilder& line);
 // The line of one procedure parameter descriptor: " [ARRAY ]TYPE <type>
 // [REFERENCE ]", with no prefix, since it belongs to the title line above.
 void TraceProcedureParameter(const void* parameter, LineBuilder& line);

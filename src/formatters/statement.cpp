@@ -3,7 +3,7 @@
 
 #include "formatters/statement.h"
 
-#include "formatters/columns.h"
+#include "formatters/type_names.h"
 #include "host/host_list.h"
 #include "host/host_records.h"
 #include "host/host_runtime.h"
@@ -87,7 +87,7 @@ void TraceBindValues(const RequestView& request, const TraceSettings&, LineBuild
   if (parameters == nullptr || HostListCount(parameters) == 0) return;
 
   for (HostListWalk walk(parameters); const void* parameter = walk.Element(); walk.Next()) {
-    char typeName[28];
+    char typeName[kTypeNameRoom];
     TypeName(typeName, ReadInt32(parameter, BindParameterField::TypeCode));
     line.OpenRequestLine();
     line.Append(typeName);
@@ -115,7 +115,7 @@ void TraceSelectBuffer(const RequestView& request, const TraceSettings&, LineBui
   // number from overflowing whatever count the block holds.
   for (int64_t column = 1; column <= request.Int32(RequestField::SelectCount); ++column) {
     const unsigned char* entry = entries + kSelectEntrySize * (column - 1);
-    char typeName[28];
+    char typeName[kTypeNameRoom];
     TypeName(typeName, ReadInt32(entry, SelectEntryField::TypeCode));
     line.OpenRequestLine();
     line.Append(typeName);

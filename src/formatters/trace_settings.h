@@ -6,11 +6,11 @@
 
 #include <stdint.h>
 
+#include "vocabulary/level_flags.h"
+
 struct TraceSettings {
-  // LEVEL, default 3. Bit 0: fetched values after DBI_FETCHNEXT and
-  // DBI_RTFETCHNEXT; bit 1: the five type numbers on each column line and
-  // the select-description titles; bit 2: two further titles.
-  uint32_t level;
+  // LEVEL, default 3, as the flags its bits turn on.
+  LevelFlags level;
   // ShowBindings, default 1. Non-zero: bind values, column descriptions and
   // select buffers are traced.
   uint32_t showBindings;

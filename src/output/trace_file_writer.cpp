@@ -17,21 +17,6 @@ void TraceWriter::operator delete(void* block) noexcept {
   if (block != nullptr) HostFree(block);
 }
 
-bool IsNoticeFreeCommand(int32_t command) {
-  switch (command) {
-    case DBI_DYN_EXECUTE:
-    case DBI_CURSOR_CONNECT:
-    case DBI_CURSOR_CONNECTION:
-    case DBI_CURSOR_LOGIN:
-    case DBI_START_TEMPORARY_CONNECT:
-    case 277:
-    case 278:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int CreateTraceWriter(HINSTANCE moduleInstance, RequestBlock* requestBlock, uint32_t bufferKiB,
                       TraceWriter** writerSlot) {
   TraceFileWriter* writer = new TraceFileWriter(moduleInstance, requestBlock, bufferKiB * 1024);

@@ -63,10 +63,6 @@ class TraceFileWriter : public TraceWriter {
 // Room of the trace file name, terminator included.
 enum : unsigned { kTraceFileNameRoom = 260 };
 
-// Returns true when `command`, as the first request of a connection, opens
-// the trace without the notice.
-bool IsNoticeFreeCommand(int32_t command);
-
 // Creates the writer for a new trace context, with a buffer of
 // `bufferKiB` KiB (0: none), stores it (or a null pointer) in `writerSlot`
 // and opens it. Returns what Open returns, or 0 without memory.

@@ -5,7 +5,9 @@
 
 #include <stdint.h>
 
-// Returns the title of `code` at LEVEL `level`, or the empty text for a
-// code without one. Bit 1 of the level gives the four select-description
-// titles, bit 2 two further ones. Never a null pointer.
-const char* OperationTitle(int32_t code, uint32_t level);
+#include "vocabulary/level_flags.h"
+
+// Returns the title of `code` under the LEVEL flags `level`, or the empty
+// text for a code without one. The select-description flag gives four
+// titles, the further-titles flag two more. Never a null pointer.
+const char* OperationTitle(int32_t code, const LevelFlags& level);

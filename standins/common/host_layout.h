@@ -1,8 +1,9 @@
 #pragma once
 // Where the host keeps things, as the programs that play the host or a driver
 // (the stand-ins, the tests, the benchmarks) read and write them: the request
-// block's fields, the layouts of the records it points to, the DBI command
-// codes they send, and the packed-field helpers. The one place outside the
+// block's size and fields, the layouts of the records it points to, the
+// host's type codes, the DBI command codes they send, and the packed-field
+// helpers. The one place outside the
 // module where these numbers are written: the module keeps its own
 // definition, so that the two check each other. Every record is packed, so
 // fields are reached with the helpers at the end, never by a cast.
@@ -10,7 +11,9 @@
 #include <stdint.h>
 #include <string.h>
 
-// The request block.
+// The request block: its size, as the host allocates one for each
+// connection, and its fields.
+enum : unsigned { kRequestBlockSize = 0x400 };
 namespace BlockField {
 enum : unsigned {
   ErrorText = 0x000,   // text held in the block, 255 bytes with its terminator
@@ -155,6 +158,37 @@ enum : unsigned {
   Second = 10,
 };
 }
+
+// The host's type codes.
+namespace HostType {
+enum : int32_t {
+  Char = 1,
+  VChar = 2,
+  Float = 3,
+  Decimal = 4,
+  Long = 5,
+  Int = 6,
+  Date = 7,
+  Time = 8,
+  DateTime = 9,
+  TinyInt = 11,
+  LongString = 14,
+  Blob = 15,
+  Bit = 16,
+  Money = 17,
+  UInt = 19,
+  ULong = 20,
+  Float4 = 21,
+  Long22 = 22,
+};
+}
+
+// The sizes of the host's value forms: its decimal, and its date-time
+// record (DateTimeField).
+enum : unsigned {
+  kHostDecimalSize = 16,
+  kHostDateTimeSize = DateTimeField::Size,
+};
 
 // The DBI command codes that the host's side sends by name.
 enum DbiCode : int32_t {

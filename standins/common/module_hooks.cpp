@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "import_patch.h"
+#include "module_entry.h"
 
 namespace {
 
@@ -233,26 +234,16 @@ bool Install(HMODULE module) {
   // The real functions, for pass-through, even where the module had no import.
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (!realGetProfileInt)
-    realGetProfileInt =
-        reinterpret_cast<GetProfileIntFunction>(GetProcAddress(kernel, "GetProfileIntA"));
+    realGetProfileInt = EntryOf<GetProfileIntFunction>(kernel, "GetProfileIntA");
   if (!realGetProfileString)
-    realGetProfileString =
-        reinterpret_cast<GetProfileStringFunction>(GetProcAddress(kernel, "GetProfileStringA"));
-  if (!realFrequency)
-    realFrequency =
-        reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceFrequency"));
-  if (!realCounter)
-    realCounter =
-        reinterpret_cast<CounterFunction>(GetProcAddress(kernel, "QueryPerformanceCounter"));
+    realGetProfileString = EntryOf<GetProfileStringFunction>(kernel, "GetProfileStringA");
+  if (!realFrequency) realFrequency = EntryOf<CounterFunction>(kernel, "QueryPerformanceFrequency");
+  if (!realCounter) realCounter = EntryOf<CounterFunction>(kernel, "QueryPerformanceCounter");
   if (!realTick) realTick = reinterpret_cast<TickFunction>(GetProcAddress(kernel, "GetTickCount"));
-  if (!realTick64)
-    realTick64 = reinterpret_cast<Tick64Function>(GetProcAddress(kernel, "GetTickCount64"));
+  if (!realTick64) realTick64 = EntryOf<Tick64Function>(kernel, "GetTickCount64");
   if (!realSystemTime)
-    realSystemTime =
-        reinterpret_cast<SystemTimeFunction>(GetProcAddress(kernel, "GetSystemTimeAsFileTime"));
-  if (!realLocalTime)
-    realLocalTime =
-        reinterpret_cast<LocalTimeFunction>(GetProcAddress(kernel, "FileTimeToLocalFileTime"));
+    realSystemTime = EntryOf<SystemTimeFunction>(kernel, "GetSystemTimeAsFileTime");
+  if (!realLocalTime) realLocalTime = EntryOf<LocalTimeFunction>(kernel, "FileTimeToLocalFileTime");
   return any;
 }
 

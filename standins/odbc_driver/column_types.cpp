@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "host_layout.h"
-#include "host_values.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "host_layout.h"
-#include "host_values.h"
 #include "wide_text.h"
 
 namespace {

@@ -5,34 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The host's type codes.
-namespace HostType {
-enum : int32_t {
-  Char = 1,
-  VChar = 2,
-  Float = 3,
-  Decimal = 4,
-  Long = 5,
-  Int = 6,
-  Date = 7,
-  Time = 8,
-  DateTime = 9,
-  TinyInt = 11,
-  LongString = 14,
-  Blob = 15,
-  Bit = 16,
-  Money = 17,
-  UInt = 19,
-  ULong = 20,
-  Float4 = 21,
-  Long22 = 22,
-};
-}
+#include "host_layout.h"
 
 enum : unsigned {
   kHostValueRoom = 256,  // every value buffer, terminator of a text included
-  kHostDecimalSize = 16,
-  kHostDateTimeSize = 11,
 };
 
 // The stand-in host's decimal maker (QxvmStubMakeDecimal).

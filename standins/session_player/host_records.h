@@ -14,8 +14,6 @@
 #include "host_values.h"
 #include "session_file.h"
 
-enum : unsigned { kRequestBlockSize = 0x400 };
-
 class RecordArena {
  public:
   // A zeroed record of `size` bytes.

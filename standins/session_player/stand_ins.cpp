@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "host_control.h"
+#include "module_entry.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ HMODULE Load(const std::string& directory, const char* name, std::string* error)
 
 template <typename F>
 bool Entry(HMODULE module, const char* name, F* entry, std::string* error) {
-  *entry = reinterpret_cast<F>(GetProcAddress(module, name));
+  *entry = EntryOf<F>(module, name);
   if (*entry == 0) *error = std::string("no entry ") + name;
   return *entry != 0;
 }

@@ -84,7 +84,7 @@ struct RealNameCase {
   const char* dbmsName;
   const char* blockAfter;  // the DBMS name in the block afterwards
   const char* realName;    // what the host is asked to map; 0 when refused
-  const char* reported;    // when refused: the name that the message gives
+  const char* reported = nullptr;  // when refused: the name that the message gives
 };
 
 class RealDbmsNameTest : public DriverBindingTest,

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "module_entry.h"
 #include "support/trace_test.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST(ModuleImage, ExportsExactlyTheDispatcherAndWep) {
   std::set<std::string> expected = {"TraceMainDispatcher", "WEP"};
   EXPECT_EQ(expected, ExportNames(TraceModuleHandle()));
   typedef int32_t(WINAPI * WepFunction)(int32_t);
-  WepFunction wep = reinterpret_cast<WepFunction>(GetProcAddress(TraceModuleHandle(), "WEP"));
+  WepFunction wep = EntryOf<WepFunction>(TraceModuleHandle(), "WEP");
   ASSERT_NE(nullptr, wep);
   wep(0);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver_control.h"
+#include "module_entry.h"
 #include "support/request_builder.h"
 
 namespace {
@@ -17,8 +18,8 @@ typedef int32_t(WINAPI* DispatcherFunction)(unsigned char* requestBlock);
 
 // The driver's entry, found the way the host finds it.
 DispatcherFunction DriverDispatcher() {
-  static DispatcherFunction entry = reinterpret_cast<DispatcherFunction>(
-      GetProcAddress(LoadLibraryA("QXSAM90.dll"), "DriverDispatcher"));
+  static DispatcherFunction entry =
+      EntryOf<DispatcherFunction>(LoadLibraryA("QXSAM90.dll"), "DriverDispatcher");
   return entry;
 }
 

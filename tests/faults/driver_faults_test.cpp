@@ -268,7 +268,8 @@ DWORD RunChildWithin(const std::string& arguments, DWORD bound, bool* hung) {
   std::string command = "\"" + std::string(self) + "\" " + arguments;
   std::vector<char> line(command.begin(), command.end());
   line.push_back(0);
-  STARTUPINFOA startup = {sizeof startup};
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   *hung = false;
   if (!CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) return 0xFFFFFFFF;

@@ -113,7 +113,9 @@ TEST_F(ColumnsTest, NothingIsWrittenWithoutSuccessOrColumns) {
     Mark();
     SendAsBuilt(DBI_DESCRIBE, c.returnCode);
     EXPECT_TRUE(SameBytes(c.trace, SinceMark()));
-    if (list != nullptr) EXPECT_EQ(nullptr, ListCursor(list)) << "the list was not walked";
+    if (list != nullptr) {
+      EXPECT_EQ(nullptr, ListCursor(list)) << "the list was not walked";
+    }
   }
 }
 

@@ -3,7 +3,11 @@
 # (standins/common/host_layout.h): in the stand-ins, the tests and the
 # benchmarks every other file uses the names. The offsets are read from
 # that header's BlockField list; those from the command code on (0x0FF) are
-# looked for, in any case and with any leading zeros. Fails naming each
+# looked for, in any case and with any leading zeros. Then checks the
+# header's command and type codes against the module's own: each DBI code
+# must be the code of the module's command of that name, and each host type
+# code must have the name that the module gives the code (a second code of
+# one type carries its number after the name, as Long22). Fails naming each
 # place.
 #
 #   cmake -DROOT=<the source tree> -P host_offsets.cmake
@@ -67,3 +71,51 @@ if(problems)
 endif()
 list(LENGTH files checked)
 message(STATUS "none of ${checked} files spells one of the request block's ${count} offsets of ${header} as a number")
+
+# The command codes, against the module's vocabulary rows.
+set(rows_file src/vocabulary/dbi_command_rows.h)
+set(type_names_file src/formatters/type_names.cpp)
+file(READ ${ROOT}/${rows_file} rows)
+file(READ ${ROOT}/${type_names_file} type_names)
+string(REGEX MATCH "enum DbiCode : int32_t {[^}]*}" codes "${layout}")
+string(REGEX MATCHALL "DBI_[A-Z0-9_]+ = [0-9]+" codes "${codes}")
+set(mismatches)
+foreach(entry ${codes})
+  string(REGEX REPLACE " = .*" "" name "${entry}")
+  string(REGEX REPLACE ".* = " "" code "${entry}")
+  if(NOT rows MATCHES "DBI_COMMAND(_NAMED)?\\(${code}, ${name},")
+    list(APPEND mismatches "command ${name} = ${code} is no row of ${rows_file}")
+  endif()
+endforeach()
+
+# The type codes, against the module's type names (codes 1 on, in order).
+string(REGEX MATCH "kTypeNames\\[\\] = {[^}]*}" names "${type_names}")
+string(REGEX MATCHALL "\"[^\"]*\"" names "${names}")
+string(REGEX MATCH "namespace HostType {[^}]*}" types "${layout}")
+string(REGEX MATCHALL "[A-Za-z0-9]+ = [0-9]+" types "${types}")
+foreach(entry ${types})
+  string(REGEX REPLACE " = .*" "" name "${entry}")
+  string(REGEX REPLACE ".* = " "" code "${entry}")
+  string(TOUPPER "${name}" upper)
+  string(REGEX REPLACE "${code}$" "" upper_without_code "${upper}")
+  math(EXPR index "${code} - 1")
+  list(LENGTH names named)
+  set(module_name "(none)")
+  if(index LESS named)
+    list(GET names ${index} module_name)
+    string(REPLACE "\"" "" module_name "${module_name}")
+  endif()
+  if(NOT module_name STREQUAL upper AND NOT module_name STREQUAL upper_without_code)
+    list(APPEND mismatches "type ${name} = ${code} is ${module_name} in ${type_names_file}")
+  endif()
+endforeach()
+list(LENGTH codes command_count)
+list(LENGTH types type_count)
+if(command_count EQUAL 0 OR type_count EQUAL 0)
+  message(FATAL_ERROR "${header} names no command codes or no type codes")
+endif()
+if(mismatches)
+  string(REPLACE ";" "\n  " report "${mismatches}")
+  message(FATAL_ERROR "${header} disagrees with the module:\n  ${report}")
+endif()
+message(STATUS "the ${command_count} command codes and ${type_count} type codes of ${header} are the module's")

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "column_types.h"
-#include "host_values.h"
+#include "host_layout.h"
 #include "request_outcome.h"
 
 namespace {

@@ -147,7 +147,9 @@ TEST_F(BufferedTraceTest, BuffersOfAnySizeTraceTheSameBytesInFewerWrites) {
     // Some 250 writes without a buffer; with one, a write each time the
     // buffer fills, at the disconnect and shutdowns, and each time the
     // flusher finds bytes that waited since its last look.
-    if (c.fewerWrites) EXPECT_LT(writes * 4, unbufferedWrites) << writes << " writes";
+    if (c.fewerWrites) {
+      EXPECT_LT(writes * 4, unbufferedWrites) << writes << " writes";
+    }
     EXPECT_EQ(0, OutstandingBlocks());
   }
 }

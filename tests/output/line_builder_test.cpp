@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host_layout.h"
 #include "import_patch.h"
 #include "output/line_builder.h"
 #include "output/line_reopener.h"
@@ -102,7 +103,7 @@ class FixedReopener : public LineReopener {
 
 class LineBuilderTest : public ::testing::Test {
  protected:
-  LineBuilderTest() : block_(0x400, 0) {}
+  LineBuilderTest() : block_(kRequestBlockSize, 0) {}
 
   std::vector<unsigned char> block_;
   RecordingWriter writer_;

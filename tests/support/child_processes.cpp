@@ -44,7 +44,8 @@ std::vector<DWORD> RunChildren(const std::string& mode, const std::string& argum
                           std::to_string(parent) + " " + arguments;
     std::vector<char> line(command.begin(), command.end());
     line.push_back(0);
-    STARTUPINFOA startup = {sizeof startup};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     if (CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process)) {
       children.push_back(process);

@@ -13,7 +13,7 @@
 
 class RequestBuilder {
  public:
-  enum { kSize = 0x400 };
+  enum { kSize = kRequestBlockSize };
   // A zeroed block with the given host heap handle.
   explicit RequestBuilder(uint32_t hostHeap = 0x5EED0001);
   RequestBuilder(const RequestBuilder&) = delete;

@@ -1,6 +1,7 @@
 #include "support/trace_test.h"
 
 #include "byte_text.h"
+#include "module_entry.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -28,8 +29,8 @@ HMODULE TraceModuleHandle() {
 }
 
 TraceMainDispatcherFunction TraceMainDispatcherEntry() {
-  static TraceMainDispatcherFunction entry = reinterpret_cast<TraceMainDispatcherFunction>(
-      GetProcAddress(TraceModuleHandle(), "TraceMainDispatcher"));
+  static TraceMainDispatcherFunction entry =
+      EntryOf<TraceMainDispatcherFunction>(TraceModuleHandle(), "TraceMainDispatcher");
   return entry;
 }
 

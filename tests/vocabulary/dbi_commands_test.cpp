@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "vocabulary/dbi_commands.h"
@@ -48,6 +49,17 @@ TEST(DbiCommandName, EveryNameIsAnUpperCaseDbiName) {
         << code;
   }
   EXPECT_EQ(238, named);
+}
+
+TEST(DbiCommandTraits, NoticeFreeAndOwnHeadingAreExactlyTheirCommands) {
+  const std::set<int32_t> noticeFree = {26, 52, 113, 116, 229, 277, 278};
+  const std::set<int32_t> ownHeading = {3, 67};
+  for (int32_t code = -2; code <= 300; ++code) {
+    EXPECT_EQ(noticeFree.count(code) == 1, IsNoticeFreeCommand(code)) << code;
+    EXPECT_EQ(ownHeading.count(code) == 1, HasOwnHeading(code)) << code;
+  }
+  EXPECT_FALSE(IsNoticeFreeCommand(INT32_MIN));
+  EXPECT_FALSE(IsNoticeFreeCommand(INT32_MAX));
 }
 
 }  // namespace

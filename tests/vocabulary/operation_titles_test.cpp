@@ -8,7 +8,7 @@ namespace {
 class Titles {
  public:
   explicit Titles(uint32_t level) : level_(level) {}
-  const char* Of(int32_t code) const { return OperationTitle(code, level_); }
+  const char* Of(int32_t code) const { return OperationTitle(code, ReadLevelFlags(level_)); }
 
  private:
   uint32_t level_;

@@ -27,7 +27,7 @@ TEST(TraceFormatAgreement, EveryTitleTheModuleWritesIsATitleTheToolReads) {
   // LEVEL's bits 1 and 2 give titles; every combination of the three low bits.
   for (uint32_t level = 0; level < 8; ++level) {
     for (int32_t code = kFirstCode; code <= kLastCode; ++code) {
-      const char* title = OperationTitle(code, level);
+      const char* title = OperationTitle(code, ReadLevelFlags(level));
       if (title[0] == 0) continue;
       ++titled;
       EXPECT_TRUE(qxtrace::IsKnownTitle(title))
@@ -44,7 +44,7 @@ TEST(TraceFormatAgreement, TheToolKnowsNoTitleTheModuleNeverWrites) {
     bool written = known == "DIALOG CONNECT";
     for (uint32_t level = 0; level < 8 && !written; ++level) {
       for (int32_t code = kFirstCode; code <= kLastCode && !written; ++code) {
-        written = known == OperationTitle(code, level);
+        written = known == OperationTitle(code, ReadLevelFlags(level));
       }
     }
     EXPECT_TRUE(written) << "\"" << std::string(known) << "\" is no title of the module's";

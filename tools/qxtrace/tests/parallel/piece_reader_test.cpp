@@ -182,8 +182,9 @@ TEST_P(PiecesOfFixtures, CutsAtEveryLineKeepTheModelsLines) {
     ASSERT_EQ(FirstDifference(whole, LinesOfTheModel(GetParam().Trace(), {start})), "")
         << "cut at byte " << start;
   }
-  if (!starts.empty())
+  if (!starts.empty()) {
     ASSERT_EQ(FirstDifference(whole, LinesOfTheModel(GetParam().Trace(), starts)), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PiecesOfFixtures, testing::ValuesIn(LoadGoldenCases()),

@@ -39,8 +39,10 @@ TEST(ColumnTables, NameEachJsonMemberOnceInAPlaceOfItsOwnAndShowEveryColumn) {
 
   // A statement's object begins with its texts, which no column names.
   for (const auto& column : StatementColumns()) {
-    if (column.jsonKey != nullptr) EXPECT_NE(std::string(column.jsonKey), "fingerprint");
-    if (column.jsonKey != nullptr) EXPECT_NE(std::string(column.jsonKey), "example");
+    if (column.jsonKey != nullptr) {
+      EXPECT_NE(std::string(column.jsonKey), "fingerprint");
+      EXPECT_NE(std::string(column.jsonKey), "example");
+    }
   }
 
   std::set<std::string> keys;

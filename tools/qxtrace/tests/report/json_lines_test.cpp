@@ -54,8 +54,9 @@ TEST_P(JsonLinesOfFixtures, AddUpToTheReport) {
     ASSERT_EQ(line["file"], GetParam().Trace());
     ASSERT_EQ(line["fingerprint_version"], report["summary"]["fingerprint_version"]) << text;
     ASSERT_EQ(line["fingerprint"].is_null(), line["fingerprint_hash"].is_null()) << text;
-    if (!line["fingerprint_hash"].is_null())
+    if (!line["fingerprint_hash"].is_null()) {
       ASSERT_EQ(line["fingerprint_hash"].get<std::string>().size(), 16u);
+    }
     ++count;
     micros += Micros(line["ms"]);
     byTitle[line["title"]].first += 1;

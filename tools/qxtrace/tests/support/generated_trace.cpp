@@ -233,9 +233,11 @@ void WriteLongTrace(int fd, std::size_t total) {
     while (chunk.size() < (1 << 20)) {
       const unsigned connection = random() % 10;
       const std::string prefix = "\r\n(" + std::to_string(0x3012ab40 + connection * 0x400) + "): ";
+      // Counted before the line is built: the order in which the operands
+      // of one expression are evaluated is the compiler's to choose.
+      const std::string id = std::to_string(++serial);
       chunk += prefix + "PREPARE:" + prefix + "SELECT C" + std::to_string(random() % 100) +
-               " FROM T WHERE ID = " + std::to_string(++serial) + " AND NAME = 'n" +
-               std::to_string(serial) + "' (0.042 MilliSeconds)";
+               " FROM T WHERE ID = " + id + " AND NAME = 'n" + id + "' (0.042 MilliSeconds)";
       for (unsigned row = random() % 5; row > 0; --row) {
         chunk += prefix + "FETCH NEXT: (0." + std::to_string(100 + random() % 900) +
                  " MilliSeconds)" + prefix + "\tID=" + std::to_string(serial) + "\tNAME=n" +

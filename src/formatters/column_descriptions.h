@@ -1,18 +1,12 @@
 #pragma once
-// Host type names, and the columns that the driver described.
-
-#include <stdint.h>
+// The columns that the driver described.
 
 #include "formatters/trace_settings.h"
 #include "host/request_view.h"
 #include "output/line_builder.h"
 
-// Copies the name of the host type `typeCode` into `buffer` (room of at
-// least 11 bytes); "????" for a code without a name. Never the empty text.
-void TypeName(char* buffer, int32_t typeCode);
-
 // After DBI_DESCRIBE and DBI_SELBIND that succeeded: a line for each
 // column descriptor of the list at ColumnList, with the five type numbers
-// when bit 1 of LEVEL is set.
+// under LEVEL's select-description flag (bit 1).
 void TraceColumnDescriptions(const RequestView& request, const TraceSettings& settings,
                              LineBuilder& line);

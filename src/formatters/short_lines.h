@@ -1,6 +1,6 @@
 #pragma once
-// The dispatcher's own short lines, formatters of the command table like
-// those of the other files: the debug message before the call; after it
+// The short lines, formatters of the command table like those of the other
+// files: the debug message before the call; after it
 // the error line of a failed request, the two count lines, the unique key's
 // answer, the outer join syntax and the length of a blob read.
 

@@ -1,38 +1,10 @@
-// Host type names, and the columns that the driver described.
+// The columns that the driver described.
 
-#include "formatters/columns.h"
+#include "formatters/column_descriptions.h"
 
+#include "formatters/type_names.h"
 #include "host/host_list.h"
 #include "host/host_records.h"
-
-namespace {
-
-// Codes 1 to 22 in order; the codes the host leaves unnamed read "????".
-const char* const kTypeNames[] = {
-    "CHAR",     "VCHAR", "FLOAT",   "DECIMAL", "LONG",   "INT",        "DATE", "TIME",
-    "DATETIME", "????",  "TINYINT", "????",    "????",   "LONGSTRING", "BLOB", "BIT",
-    "MONEY",    "????",  "UINT",    "ULONG",   "FLOAT4", "LONG",
-};
-const uint32_t kNamedTypeCount = sizeof kTypeNames / sizeof kTypeNames[0];
-
-// The longest name, "LONGSTRING", with its terminator: the least room that
-// callers give.
-const size_t kTypeNameRoom = 11;
-
-}  // namespace
-
-void TypeName(char* buffer, int32_t typeCode) {
-  // Unsigned after subtracting 1, so that 0 and negative codes fall outside.
-  uint32_t index = static_cast<uint32_t>(typeCode) - 1;
-  // The names are short ASCII texts, so a plain copy is exact in every mode.
-  const char* name = index < kNamedTypeCount ? kTypeNames[index] : "????";
-  size_t length = 0;
-  while (name[length] != 0 && length < kTypeNameRoom - 1) {
-    buffer[length] = name[length];
-    ++length;
-  }
-  buffer[length] = 0;
-}
 
 void TraceColumnDescriptions(const RequestView& request, const TraceSettings& settings,
                              LineBuilder& line) {
@@ -60,13 +32,11 @@ void TraceColumnDescriptions(const RequestView& request, const TraceSettings& se
     line.AppendLiteral(",len=");  // ",len=%ld"
     line.AppendSigned(ReadInt32(column, ColumnDescriptorField::Length));
     uint32_t hostType = ReadUInt32(column, ColumnDescriptorField::HostType);
-    char typeName[20];
+    char typeName[kTypeNameRoom];
     TypeName(typeName, static_cast<int32_t>(hostType));
-    if (typeName[0] != 0) {
-      line.AppendLiteral(",type=");
-      line.Append(typeName);
-    }
-    if (settings.level & 2) {
+    line.AppendLiteral(",type=");
+    line.Append(typeName);
+    if (settings.level.selectDescriptions) {
       // ",qxt=%u,dbt=%u,ct=%u,prec=%u,scale=%u"
       line.AppendLiteral(",qxt=");
       line.AppendUnsigned(hostType);

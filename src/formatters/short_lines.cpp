@@ -1,6 +1,6 @@
-// The dispatcher's own short lines, before and after the driver call.
+// The short lines, before and after the driver call.
 
-#include "formatters/dispatcher_lines.h"
+#include "formatters/short_lines.h"
 
 #include <string.h>
 
@@ -19,6 +19,17 @@ constexpr uint32_t CountBlockSize(const char (&)[kSizeTextRoom], uint32_t extraR
   return static_cast<uint32_t>(sizeof "\r\n" - 1 + kSizeTextRoom - 1) + extraRoom;
 }
 
+// The blocks' sizes: each line's format text and a margin, 30 bytes for
+// the rows and 35 for the columns, as the trace has always taken them from
+// the host allocator: 55 and 54 bytes, both above the longest line.
+constexpr uint32_t kAffectedRowsBlockSize = CountBlockSize("%s ^ %ld Rows Affected ", 30);
+constexpr uint32_t kSelectItemsBlockSize = CountBlockSize("%s ^ %ld Columns ", 35);
+static_assert(kAffectedRowsBlockSize == 55 && kSelectItemsBlockSize == 54,
+              "the count lines' blocks keep their sizes");
+
+// Room of a count line as it is made: the longest, 43 bytes, and more.
+enum : size_t { kCountLineRoom = 64 };
+
 // "%s(%x): ^ %ld<countWords>" with "\r\n", made by hand as the other lines
 // are, in a block of `size` bytes from the host allocator.
 void AppendCountLine(const RequestView& request, LineBuilder& line, const char* countWords,
@@ -26,7 +37,7 @@ void AppendCountLine(const RequestView& request, LineBuilder& line, const char* 
   char* buffer = static_cast<char*>(HostAllocate(size));
   // Made in the local buffer, then copied into the block, bounded by its
   // size. Without a block the line goes into the output from the local one.
-  char text[64];
+  char text[kCountLineRoom];
   size_t length;
   const char* opening = line.OpenLineText(&length);
   memcpy(text, opening, length);
@@ -75,11 +86,11 @@ void TraceErrorLine(const RequestView& request, const TraceSettings&, LineBuilde
 }
 
 void TraceAffectedRows(const RequestView& request, const TraceSettings&, LineBuilder& line) {
-  AppendCountLine(request, line, " Rows Affected ", CountBlockSize("%s ^ %ld Rows Affected ", 30));
+  AppendCountLine(request, line, " Rows Affected ", kAffectedRowsBlockSize);
 }
 
 void TraceSelectItemCount(const RequestView& request, const TraceSettings&, LineBuilder& line) {
-  AppendCountLine(request, line, " Columns ", CountBlockSize("%s ^ %ld Columns ", 35));
+  AppendCountLine(request, line, " Columns ", kSelectItemsBlockSize);
 }
 
 void TraceUniqueKeyAnswer(const RequestView& request, const TraceSettings&, LineBuilder& line) {
