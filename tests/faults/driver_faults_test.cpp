@@ -19,6 +19,7 @@
 
 #include "faults/fault_figures.h"
 #include "faults/whole_session.h"
+#include "started_threads.h"
 #include "support/trace_test.h"
 
 namespace {
@@ -182,7 +183,14 @@ enum BufferedEnd { kAccessViolation = 1, kOrderlyExit = 2, kAccessViolationAfter
 BufferedEnd bufferedEnd = kAccessViolation;
 
 void EndInTheDriver(unsigned char*) {
-  if (bufferedEnd == kOrderlyExit) ExitProcess(kOrderlyExitCode);
+  if (bufferedEnd == kOrderlyExit) {
+    // Under Wine a process that ends while one of its threads is still
+    // starting (here the module's flusher or a pool worker it handed a write
+    // to) can die inside ExitProcess before the modules hear of it, keeping
+    // the exit code: its buffer would be lost to Wine, not to the module.
+    WaitForStartedThreads();
+    ExitProcess(kOrderlyExitCode);
+  }
   // Otherwise an access violation.
   // An address the compiler cannot see: a write it must make.
   volatile uintptr_t nowhere = 16;
@@ -257,6 +265,9 @@ int ExitWhileThreadsTrace(int bufferKiB, int delayMs, const char* countsName,
   }
   WaitForSingleObject(started, 20000);
   Sleep(delayMs);
+  // The tracing threads go on; only a thread still starting is waited for
+  // (EndInTheDriver says why).
+  WaitForStartedThreads();
   ExitProcess(kOrderlyExitCode);
 }
 
