@@ -92,6 +92,11 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::s
                  "Only requests that took at least this many milliseconds.")
       ->type_name("MS");
 
+  app.add_option("--csv", options.csvFile,
+                 "Also write every statement as a row of a CSV table to this file (\"-\": to "
+                 "standard output, instead of the report).")
+      ->type_name("FILE");
+
   // ---- Following a trace as the host writes it
   CLI::Option* follow = app.add_flag(
       "--follow", options.follow,

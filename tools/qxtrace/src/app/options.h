@@ -24,6 +24,9 @@ struct Options {
 
   // The page: --html FILE ("-": standard output, instead of the report).
   std::string htmlFile;
+  // The statements table as CSV: --csv FILE ("-": standard output, instead
+  // of the report).
+  std::string csvFile;
 
   // diff BEFORE AFTER: the comparison of two traces instead of a report.
   bool diff = false;

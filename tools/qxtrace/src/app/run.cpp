@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <fmt/format.h>
+#include <cstdint>
 #include <new>
 
 #include "app/minimum_duration.h"
@@ -12,6 +13,7 @@
 #include "app/diff.h"
 #include "app/follow.h"
 #include "app/output_file.h"
+#include "report/csv_report.h"
 #include "report/html_report.h"
 #include "report/json_lines.h"
 #include "report/json_report.h"
@@ -85,6 +87,17 @@ bool WritePage(const Options& options, const std::vector<std::string>& files, co
   return false;
 }
 
+// The CSV of --csv: every statement, not only the report's top N, so that
+// a spreadsheet sorts and sums them all.
+bool WriteCsv(const Options& options, const Model& model, const std::vector<std::string>& files,
+              TextDecoder& decoder, std::string& out, std::string& err) {
+  const ReportView all = BuildReportView(model, files, SIZE_MAX, decoder);
+  std::string error;
+  if (WriteOutputFile(options.csvFile, RenderCsv(all), out, error)) return true;
+  err += fmt::format("qxtrace: --csv {}: {}\n", SafeText(options.csvFile), error);
+  return false;
+}
+
 // Returns the bytes of the inputs when all are plain files, else 0 (the
 // bytes a stream or a compressed file holds are not known beforehand).
 std::uint64_t PlainFilesSize(const std::vector<std::string>& files) {
@@ -133,6 +146,15 @@ void SayUnmatchedConnections(const Options& options, const Selection& selection,
 
 int RunReport(const Options& options, std::string& out, std::string& err,
               const ReadingHooks* hooks) {
+  if ((options.diff || options.follow) && !options.csvFile.empty()) {
+    err += fmt::format("qxtrace: --csv writes a report's statements, not with {}\n",
+                       options.diff ? "diff" : "--follow");
+    return 2;
+  }
+  if (options.htmlFile == "-" && options.csvFile == "-") {
+    err += "qxtrace: --html - and --csv -: only one of them can write to standard output\n";
+    return 2;
+  }
   if (options.diff) return RunDiff(options, out, err);
   if (options.follow) return RunFollow(options, out, err);
   Selection selection;
@@ -152,6 +174,10 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   std::string error;
   if (!options.htmlFile.empty() && !CheckOutputFile(options.htmlFile, error)) {
     err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
+    return 1;
+  }
+  if (!options.csvFile.empty() && !CheckOutputFile(options.csvFile, error)) {
+    err += fmt::format("qxtrace: --csv {}: {}\n", SafeText(options.csvFile), error);
     return 1;
   }
   std::unique_ptr<JsonLinesWriter> jsonLines;
@@ -216,7 +242,9 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   SayUnmatchedConnections(options, selection, model, err);
   const ReportView view = BuildReportView(model, files, options.top, decoder);
   if (!options.htmlFile.empty() && !WritePage(options, files, model, view, out, err)) code = 1;
-  if (options.htmlFile != "-") out += options.json ? RenderJson(view) : RenderText(view);
+  if (!options.csvFile.empty() && !WriteCsv(options, model, files, decoder, out, err)) code = 1;
+  if (options.htmlFile != "-" && options.csvFile != "-")
+    out += options.json ? RenderJson(view) : RenderText(view);
   return code;
 }
 

@@ -1,0 +1,95 @@
+#include "report/csv_report.h"
+
+#include <fmt/format.h>
+
+#include "input/utf8.h"
+#include "report/figures.h"
+#include "report/report_columns.h"
+
+namespace qxtrace {
+
+namespace {
+
+// A figure as a spreadsheet reads a number, or a text as it is.
+std::string CsvValue(const Cell& cell) {
+  if (!cell.present) return std::string();
+  switch (cell.kind) {
+    case Cell::kCount:
+      return cell.isSigned ? fmt::format("{}", cell.Signed()) : fmt::format("{}", cell.number);
+    case Cell::kMillis:
+      return FormatMillis(cell.number);
+    case Cell::kShare:
+    case Cell::kChangeShare: {
+      if (cell.whole == 0) return std::string();
+      std::string share = PlainText(cell);
+      if (!share.empty() && share.back() == '%') share.pop_back();
+      return share;
+    }
+    case Cell::kBar:
+      return fmt::format("{}", cell.number);
+    case Cell::kPlace:
+      return FileLine(cell.text, cell.number);
+    case Cell::kName:
+    case Cell::kAddress:
+    case Cell::kText:
+    case Cell::kShortText:
+      return std::string(cell.text);
+    case Cell::kChange:
+    case Cell::kChangeMillis:
+      return PlainText(cell);
+  }
+  return std::string();
+}
+
+void EndRecord(std::string& out) {
+  out.back() = '\r';  // the comma after the last field
+  out += '\n';
+}
+
+}  // namespace
+
+void AppendCsvField(std::string_view text, std::string& out) {
+  bool quoted = false;
+  for (const char c : text) quoted = quoted || c == '"' || c == ',' || c == '\r' || c == '\n';
+  if (quoted) out += '"';
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character c = ReadUtf8(text, at);
+    if (!c.valid || c.codePoint == 0) {
+      AppendCodePoint(kReplacementCharacter, out);
+    } else if (c.codePoint == '"') {
+      out += "\"\"";
+    } else {
+      out.append(text.data() + at, c.length);
+    }
+    at += c.length;
+  }
+  if (quoted) out += '"';
+}
+
+std::string RenderCsv(const ReportView& view) {
+  const std::vector<Column<StatementView, ReportView>>& columns = StatementColumns();
+  std::string out;
+  for (const Column<StatementView, ReportView>& column : columns) {
+    if (!(column.shown & kInText)) continue;
+    AppendCsvField(column.heading, out);
+    out += ',';
+  }
+  out += "Fingerprint,Example,";
+  EndRecord(out);
+  for (std::size_t i = 0; i < view.statements.size(); ++i) {
+    const StatementView& statement = view.statements[i];
+    for (const Column<StatementView, ReportView>& column : columns) {
+      if (!(column.shown & kInText)) continue;
+      AppendCsvField(CsvValue(column.cell(view, statement, i + 1)), out);
+      out += ',';
+    }
+    AppendCsvField(statement.fingerprint, out);
+    out += ',';
+    AppendCsvField(statement.example, out);
+    out += ',';
+    EndRecord(out);
+  }
+  return out;
+}
+
+}  // namespace qxtrace
