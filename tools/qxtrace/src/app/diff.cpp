@@ -5,11 +5,9 @@
 #include <new>
 
 #include "app/output_file.h"
+#include "app/output_formats.h"
 #include "app/read_input.h"
 #include "model/model.h"
-#include "report/diff_html_report.h"
-#include "report/diff_json_report.h"
-#include "report/diff_text_report.h"
 #include "report/diff_view.h"
 #include "report/safe_text.h"
 
@@ -29,9 +27,12 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     return 2;
   }
   std::string error;
-  if (!options.htmlFile.empty() && !CheckOutputFile(options.htmlFile, error)) {
-    err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
-    return 1;
+  for (const OutputFormat& format : OutputFormats()) {
+    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
+    if (!path.empty() && !CheckOutputFile(path, error)) {
+      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
+      return 1;
+    }
   }
   TextDecoder decoder(options.codePage);
   const std::string inputs[2] = {options.before, options.after};
@@ -70,13 +71,19 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
   }
   DiffView view;
   BuildDiffView(std::move(views[0]), std::move(views[1]), inputs[0], inputs[1], options.top, view);
-  if (!options.htmlFile.empty()) {
-    if (!WriteOutputFile(options.htmlFile, RenderDiffHtml(view), out, error)) {
-      err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
+  // The forms that have files (of a comparison: CheckOutputFiles saw to
+  // that), then the one on standard output unless one of them took it.
+  bool toOutput = false;
+  for (const OutputFormat& format : OutputFormats()) {
+    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
+    if (path.empty()) continue;
+    toOutput = toOutput || path == "-";
+    if (!WriteOutputFile(path, format.diff(view), out, error)) {
+      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
       code = 1;
     }
   }
-  if (options.htmlFile != "-") out += options.json ? RenderDiffJson(view) : RenderDiffText(view);
+  if (!toOutput) out += OutputFormats()[static_cast<std::size_t>(options.format)].diff(view);
   return code;
 }
 

@@ -11,9 +11,13 @@
 
 namespace qxtrace {
 
+// The forms of a report (app/output_formats.h has their renderers).
+enum class Format : std::uint8_t { kText, kJson, kHtml, kCsv };
+constexpr std::size_t kFormatCount = 4;
+
 struct Options {
   std::vector<std::string> files;  // "-" or none: standard input
-  bool json = false;
+  Format format = Format::kText;   // on standard output: --json's, or the text
   CodePage codePage = CodePage::kCp1252;
   std::size_t top = 20;
   std::vector<std::string> connections;
@@ -22,11 +26,12 @@ struct Options {
   std::string minMs;      // as written: read exactly by the selection
   FindingRules findings;  // --findings-...
 
-  // The page: --html FILE ("-": standard output, instead of the report).
-  std::string htmlFile;
-  // The statements table as CSV: --csv FILE ("-": standard output, instead
-  // of the report).
-  std::string csvFile;
+  // The files of the forms that have one, by Format (--html FILE, --csv
+  // FILE; "-": standard output, instead of the report), empty for none.
+  std::string outputFiles[kFormatCount];
+  const std::string& OutputFile(Format form) const {
+    return outputFiles[static_cast<std::size_t>(form)];
+  }
 
   // diff BEFORE AFTER: the comparison of two traces instead of a report.
   bool diff = false;

@@ -1,7 +1,6 @@
 #include "app/run.h"
 
 #include <fmt/format.h>
-#include <cstdint>
 #include <new>
 
 #include "app/minimum_duration.h"
@@ -13,14 +12,10 @@
 #include "app/diff.h"
 #include "app/follow.h"
 #include "app/output_file.h"
-#include "report/csv_report.h"
-#include "report/html_report.h"
+#include "app/output_formats.h"
 #include "report/json_lines.h"
-#include "report/json_report.h"
 #include "report/report_view.h"
 #include "report/safe_text.h"
-#include "report/text_report.h"
-#include "report/timeline_view.h"
 
 namespace qxtrace {
 
@@ -58,44 +53,59 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
 
 namespace {
 
-// ---- The page of --html
-
-// The selection's options as the command line gave them.
-std::string FilterText(const Options& options) {
-  std::string text;
-  const auto add = [&](const char* option, const std::string& value) {
-    if (!text.empty()) text += ' ';
-    text += option;
-    text += ' ';
-    text += value.find(' ') == std::string::npos ? value : '"' + value + '"';
-  };
-  for (const std::string& address : options.connections) add("--connection", address);
-  for (const std::string& title : options.commands) add("--command", title);
-  if (options.hasMinMs) add("--min-ms", options.minMs);
-  return text;
+// Checks the files of the forms before any reading: each can be written,
+// and at most one is standard output. Returns the exit code to end with
+// at once, or -1 to go on.
+int CheckOutputFiles(const Options& options, std::string& err) {
+  std::string toOutput;  // the options that name standard output
+  for (const OutputFormat& format : OutputFormats()) {
+    if (format.option == nullptr || options.OutputFile(format.format) != "-") continue;
+    toOutput += toOutput.empty() ? "" : " and ";
+    toOutput += std::string(format.option) + " -";
+  }
+  if (toOutput.find(" and ") != std::string::npos) {
+    err += fmt::format("qxtrace: {}: only one of them can write to standard output\n", toOutput);
+    return 2;
+  }
+  for (const OutputFormat& format : OutputFormats()) {
+    if (format.option == nullptr || options.OutputFile(format.format).empty()) continue;
+    if (options.diff && format.diff == nullptr) {
+      err += fmt::format("qxtrace: {} writes a form of a report, not of diff\n", format.option);
+      return 2;
+    }
+  }
+  if (options.diff || options.follow) return -1;  // theirs check the rest
+  for (const OutputFormat& format : OutputFormats()) {
+    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
+    std::string error;
+    if (!path.empty() && !CheckOutputFile(path, error)) {
+      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
+      return 1;
+    }
+  }
+  return -1;
 }
 
-bool WritePage(const Options& options, const std::vector<std::string>& files, const Model& model,
-               const ReportView& view, std::string& out, std::string& err) {
-  PageContext context;
-  context.files = files;
-  context.filters = FilterText(options);
-  const std::string page = RenderHtml(view, BuildTimelineView(model, view), context);
-  std::string error;
-  if (WriteOutputFile(options.htmlFile, page, out, error)) return true;
-  err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
-  return false;
-}
-
-// The CSV of --csv: every statement, not only the report's top N, so that
-// a spreadsheet sorts and sums them all.
-bool WriteCsv(const Options& options, const Model& model, const std::vector<std::string>& files,
-              TextDecoder& decoder, std::string& out, std::string& err) {
-  const ReportView all = BuildReportView(model, files, SIZE_MAX, decoder);
-  std::string error;
-  if (WriteOutputFile(options.csvFile, RenderCsv(all), out, error)) return true;
-  err += fmt::format("qxtrace: --csv {}: {}\n", SafeText(options.csvFile), error);
-  return false;
+// Writes the forms that have files, then the report on standard output
+// unless one of them took it. Returns false when a file could not be
+// written.
+bool WriteOutputs(const ReportOutput& output, std::string& out, std::string& err) {
+  bool written = true;
+  bool toOutput = false;
+  for (const OutputFormat& format : OutputFormats()) {
+    const std::string& path =
+        format.option != nullptr ? output.options.OutputFile(format.format) : "";
+    if (path.empty()) continue;
+    toOutput = toOutput || path == "-";
+    std::string error;
+    if (!WriteOutputFile(path, format.report(output), out, error)) {
+      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
+      written = false;
+    }
+  }
+  if (!toOutput)
+    out += OutputFormats()[static_cast<std::size_t>(output.options.format)].report(output);
+  return written;
 }
 
 // Returns the bytes of the inputs when all are plain files, else 0 (the
@@ -146,15 +156,7 @@ void SayUnmatchedConnections(const Options& options, const Selection& selection,
 
 int RunReport(const Options& options, std::string& out, std::string& err,
               const ReadingHooks* hooks) {
-  if ((options.diff || options.follow) && !options.csvFile.empty()) {
-    err += fmt::format("qxtrace: --csv writes a report's statements, not with {}\n",
-                       options.diff ? "diff" : "--follow");
-    return 2;
-  }
-  if (options.htmlFile == "-" && options.csvFile == "-") {
-    err += "qxtrace: --html - and --csv -: only one of them can write to standard output\n";
-    return 2;
-  }
+  if (const int code = CheckOutputFiles(options, err); code >= 0) return code;
   if (options.diff) return RunDiff(options, out, err);
   if (options.follow) return RunFollow(options, out, err);
   Selection selection;
@@ -170,16 +172,7 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   settings.codePage = options.codePage;
   settings.hooks = hooks;
 
-  // The files the run writes, checked before any reading.
   std::string error;
-  if (!options.htmlFile.empty() && !CheckOutputFile(options.htmlFile, error)) {
-    err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
-    return 1;
-  }
-  if (!options.csvFile.empty() && !CheckOutputFile(options.csvFile, error)) {
-    err += fmt::format("qxtrace: --csv {}: {}\n", SafeText(options.csvFile), error);
-    return 1;
-  }
   std::unique_ptr<JsonLinesWriter> jsonLines;
   if (!options.jsonLines.empty()) {
     jsonLines = std::make_unique<JsonLinesWriter>(files, options.codePage);
@@ -241,10 +234,8 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   if (read == 0) return 1;
   SayUnmatchedConnections(options, selection, model, err);
   const ReportView view = BuildReportView(model, files, options.top, decoder);
-  if (!options.htmlFile.empty() && !WritePage(options, files, model, view, out, err)) code = 1;
-  if (!options.csvFile.empty() && !WriteCsv(options, model, files, decoder, out, err)) code = 1;
-  if (options.htmlFile != "-" && options.csvFile != "-")
-    out += options.json ? RenderJson(view) : RenderText(view);
+  const ReportOutput output{options, files, model, view, decoder};
+  if (!WriteOutputs(output, out, err)) code = 1;
   return code;
 }
 
