@@ -4,7 +4,6 @@
 #include <limits>
 #include <new>
 
-#include "app/output_file.h"
 #include "app/output_formats.h"
 #include "app/read_input.h"
 #include "model/model.h"
@@ -26,14 +25,8 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     err += "qxtrace diff: only one of the two traces can be standard input\n";
     return 2;
   }
+  if (!CheckOutputFiles(options, err)) return 1;
   std::string error;
-  for (const OutputFormat& format : OutputFormats()) {
-    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
-    if (!path.empty() && !CheckOutputFile(path, error)) {
-      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
-      return 1;
-    }
-  }
   TextDecoder decoder(options.codePage);
   const std::string inputs[2] = {options.before, options.after};
   ReportView views[2];
@@ -71,19 +64,9 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
   }
   DiffView view;
   BuildDiffView(std::move(views[0]), std::move(views[1]), inputs[0], inputs[1], options.top, view);
-  // The forms that have files (of a comparison: CheckOutputFiles saw to
-  // that), then the one on standard output unless one of them took it.
-  bool toOutput = false;
-  for (const OutputFormat& format : OutputFormats()) {
-    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
-    if (path.empty()) continue;
-    toOutput = toOutput || path == "-";
-    if (!WriteOutputFile(path, format.diff(view), out, error)) {
-      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
-      code = 1;
-    }
-  }
-  if (!toOutput) out += OutputFormats()[static_cast<std::size_t>(options.format)].diff(view);
+  // Only forms of a comparison have files here: CheckOutputOptions saw to it.
+  const auto render = [&view](const OutputFormat& format) { return format.diff(view); };
+  if (!WriteOutputs(options, render, out, err)) code = 1;
   return code;
 }
 

@@ -1,6 +1,9 @@
 #include "app/output_formats.h"
 
 #include <cstdint>
+#include <fmt/format.h>
+
+#include "app/output_file.h"
 
 #include "report/csv_report.h"
 #include "report/diff_html_report.h"
@@ -8,6 +11,7 @@
 #include "report/diff_text_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
+#include "report/safe_text.h"
 #include "report/text_report.h"
 #include "report/timeline_view.h"
 
@@ -63,6 +67,58 @@ const std::vector<OutputFormat>& OutputFormats() {
        nullptr, StatementsCsv, nullptr},
   };
   return formats;
+}
+
+int CheckOutputOptions(const Options& options, std::string& err) {
+  std::string toOutput;  // the options that name standard output
+  for (const OutputFormat& format : OutputFormats()) {
+    if (format.option == nullptr || options.OutputFile(format.format) != "-") continue;
+    toOutput += toOutput.empty() ? "" : " and ";
+    toOutput += std::string(format.option) + " -";
+  }
+  if (toOutput.find(" and ") != std::string::npos) {
+    err += fmt::format("qxtrace: {}: only one of them can write to standard output\n", toOutput);
+    return 2;
+  }
+  for (const OutputFormat& format : OutputFormats()) {
+    if (options.diff && format.option != nullptr && format.diff == nullptr &&
+        !options.OutputFile(format.format).empty()) {
+      err += fmt::format("qxtrace: {} writes a form of a report, not of diff\n", format.option);
+      return 2;
+    }
+  }
+  return -1;
+}
+
+bool CheckOutputFiles(const Options& options, std::string& err) {
+  for (const OutputFormat& format : OutputFormats()) {
+    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
+    std::string error;
+    if (!path.empty() && !CheckOutputFile(path, error)) {
+      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteOutputs(const Options& options,
+                  const std::function<std::string(const OutputFormat&)>& render, std::string& out,
+                  std::string& err) {
+  bool written = true;
+  bool toOutput = false;
+  for (const OutputFormat& format : OutputFormats()) {
+    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
+    if (path.empty()) continue;
+    toOutput = toOutput || path == "-";
+    std::string error;
+    if (!WriteOutputFile(path, render(format), out, error)) {
+      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
+      written = false;
+    }
+  }
+  if (!toOutput) out += render(OutputFormats()[static_cast<std::size_t>(options.format)]);
+  return written;
 }
 
 std::string FileOptionNames() {

@@ -5,6 +5,7 @@
 // writing walk the rows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ struct OutputFormat {
 
 // Every form, in the order of Format.
 const std::vector<OutputFormat>& OutputFormats();
+
+// Checks what the options of files ask for: at most one of them is
+// standard output, and diff only with forms of a comparison. Returns the
+// exit code to end with at once (2, said in `err`), or -1 to go on.
+int CheckOutputOptions(const Options& options, std::string& err);
+
+// Checks, before any reading, that each file of a form can be written.
+// Returns false, with the complaint in `err`, when one cannot.
+bool CheckOutputFiles(const Options& options, std::string& err);
+
+// Writes each form that has a file with the bytes `render` makes of it,
+// then the form of standard output to `out` unless a file took its place.
+// Returns false, with the complaints in `err`, when a file could not be
+// written.
+bool WriteOutputs(const Options& options,
+                  const std::function<std::string(const OutputFormat&)>& render, std::string& out,
+                  std::string& err);
 
 // Returns the options of files, with commas between: "--html, --csv".
 std::string FileOptionNames();

@@ -11,7 +11,6 @@
 #include "parse/trace_parser.h"
 #include "app/diff.h"
 #include "app/follow.h"
-#include "app/output_file.h"
 #include "app/output_formats.h"
 #include "report/json_lines.h"
 #include "report/report_view.h"
@@ -52,61 +51,6 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
 }
 
 namespace {
-
-// Checks the files of the forms before any reading: each can be written,
-// and at most one is standard output. Returns the exit code to end with
-// at once, or -1 to go on.
-int CheckOutputFiles(const Options& options, std::string& err) {
-  std::string toOutput;  // the options that name standard output
-  for (const OutputFormat& format : OutputFormats()) {
-    if (format.option == nullptr || options.OutputFile(format.format) != "-") continue;
-    toOutput += toOutput.empty() ? "" : " and ";
-    toOutput += std::string(format.option) + " -";
-  }
-  if (toOutput.find(" and ") != std::string::npos) {
-    err += fmt::format("qxtrace: {}: only one of them can write to standard output\n", toOutput);
-    return 2;
-  }
-  for (const OutputFormat& format : OutputFormats()) {
-    if (format.option == nullptr || options.OutputFile(format.format).empty()) continue;
-    if (options.diff && format.diff == nullptr) {
-      err += fmt::format("qxtrace: {} writes a form of a report, not of diff\n", format.option);
-      return 2;
-    }
-  }
-  if (options.diff || options.follow) return -1;  // theirs check the rest
-  for (const OutputFormat& format : OutputFormats()) {
-    const std::string& path = format.option != nullptr ? options.OutputFile(format.format) : "";
-    std::string error;
-    if (!path.empty() && !CheckOutputFile(path, error)) {
-      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
-      return 1;
-    }
-  }
-  return -1;
-}
-
-// Writes the forms that have files, then the report on standard output
-// unless one of them took it. Returns false when a file could not be
-// written.
-bool WriteOutputs(const ReportOutput& output, std::string& out, std::string& err) {
-  bool written = true;
-  bool toOutput = false;
-  for (const OutputFormat& format : OutputFormats()) {
-    const std::string& path =
-        format.option != nullptr ? output.options.OutputFile(format.format) : "";
-    if (path.empty()) continue;
-    toOutput = toOutput || path == "-";
-    std::string error;
-    if (!WriteOutputFile(path, format.report(output), out, error)) {
-      err += fmt::format("qxtrace: {} {}: {}\n", format.option, SafeText(path), error);
-      written = false;
-    }
-  }
-  if (!toOutput)
-    out += OutputFormats()[static_cast<std::size_t>(output.options.format)].report(output);
-  return written;
-}
 
 // Returns the bytes of the inputs when all are plain files, else 0 (the
 // bytes a stream or a compressed file holds are not known beforehand).
@@ -156,7 +100,7 @@ void SayUnmatchedConnections(const Options& options, const Selection& selection,
 
 int RunReport(const Options& options, std::string& out, std::string& err,
               const ReadingHooks* hooks) {
-  if (const int code = CheckOutputFiles(options, err); code >= 0) return code;
+  if (const int code = CheckOutputOptions(options, err); code >= 0) return code;
   if (options.diff) return RunDiff(options, out, err);
   if (options.follow) return RunFollow(options, out, err);
   Selection selection;
@@ -172,6 +116,8 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   settings.codePage = options.codePage;
   settings.hooks = hooks;
 
+  // The files the run writes, checked before any reading.
+  if (!CheckOutputFiles(options, err)) return 1;
   std::string error;
   std::unique_ptr<JsonLinesWriter> jsonLines;
   if (!options.jsonLines.empty()) {
@@ -235,7 +181,8 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   SayUnmatchedConnections(options, selection, model, err);
   const ReportView view = BuildReportView(model, files, options.top, decoder);
   const ReportOutput output{options, files, model, view, decoder};
-  if (!WriteOutputs(output, out, err)) code = 1;
+  const auto render = [&output](const OutputFormat& format) { return format.report(output); };
+  if (!WriteOutputs(options, render, out, err)) code = 1;
   return code;
 }
 

@@ -14,10 +14,6 @@ namespace {
 std::string CsvValue(const Cell& cell) {
   if (!cell.present) return std::string();
   switch (cell.kind) {
-    case Cell::kCount:
-      return cell.isSigned ? fmt::format("{}", cell.Signed()) : fmt::format("{}", cell.number);
-    case Cell::kMillis:
-      return FormatMillis(cell.number);
     case Cell::kShare:
     case Cell::kChangeShare: {
       if (cell.whole == 0) return std::string();
@@ -34,11 +30,10 @@ std::string CsvValue(const Cell& cell) {
     case Cell::kText:
     case Cell::kShortText:
       return std::string(cell.text);
-    case Cell::kChange:
-    case Cell::kChangeMillis:
+    default:
+      // Counts, milliseconds and changes as the text report writes them.
       return PlainText(cell);
   }
-  return std::string();
 }
 
 void EndRecord(std::string& out) {
