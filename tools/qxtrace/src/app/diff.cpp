@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "app/output_formats.h"
+#include "app/output_files.h"
 #include "app/read_input.h"
 #include "model/model.h"
 #include "report/diff_view.h"

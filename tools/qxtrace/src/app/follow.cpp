@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/console.h"
-#include "app/output_formats.h"
+#include "app/output_files.h"
 #include "app/read_input.h"
 #include "app/run.h"
 #include "app/standard_output.h"
@@ -288,7 +288,7 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
   }
   if (screen)
     out += OutputFormats()[static_cast<std::size_t>(options.format)].report(
-        ReportOutput{options, follower.Files(), model, view, decoder});
+        ReportOutput{follower.Files(), FilterText(options), model, view, decoder});
   else
     out += FollowReportLine(view);
   return code;

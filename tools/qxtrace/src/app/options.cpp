@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
-#include "app/output_formats.h"
+#include "app/output_files.h"
 #include "report/safe_text.h"
 
 namespace qxtrace {

@@ -8,12 +8,9 @@
 
 #include "input/code_page.h"
 #include "model/finding_rules.h"
+#include "report/output_forms.h"
 
 namespace qxtrace {
-
-// The forms of a report (app/output_formats.h has their renderers).
-enum class Format : std::uint8_t { kText, kJson, kHtml, kCsv };
-constexpr std::size_t kFormatCount = 4;
 
 struct Options {
   std::vector<std::string> files;  // "-" or none: standard input

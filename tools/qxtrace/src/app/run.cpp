@@ -11,7 +11,7 @@
 #include "parse/trace_parser.h"
 #include "app/diff.h"
 #include "app/follow.h"
-#include "app/output_formats.h"
+#include "app/output_files.h"
 #include "report/json_lines.h"
 #include "report/report_view.h"
 #include "report/safe_text.h"
@@ -180,7 +180,7 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   if (read == 0) return 1;
   SayUnmatchedConnections(options, selection, model, err);
   const ReportView view = BuildReportView(model, files, options.top, decoder);
-  const ReportOutput output{options, files, model, view, decoder};
+  const ReportOutput output{files, FilterText(options), model, view, decoder};
   const auto render = [&output](const OutputFormat& format) { return format.report(output); };
   if (!WriteOutputs(options, render, out, err)) code = 1;
   return code;

@@ -1,9 +1,20 @@
-#include "report/csv_report.h"
-
+// The statements table as CSV, for a spreadsheet: one record a statement,
+// every statement of the selection (not only the report's top N: a
+// spreadsheet sorts and sums them all), the columns of the report's
+// statements table and then its two texts, after a header record of their
+// headings. Fields are separated by commas, records end in CR LF, a field
+// is quoted when it holds a quote (doubled), a comma, a CR or an LF.
+// Figures are plain: a count as its digits, milliseconds with three
+// decimals ("12.345"), a share in percent with one ("25.0"), nothing for a
+// figure that is not there. Texts stay as decoded (a spreadsheet is no
+// terminal), in valid UTF-8 with a NUL as U+FFFD: cells of C strings end
+// at a NUL.
+#include <cstdint>
 #include <fmt/format.h>
 
 #include "input/utf8.h"
 #include "report/figures.h"
+#include "report/output_forms.h"
 #include "report/report_columns.h"
 
 namespace qxtrace {
@@ -41,8 +52,7 @@ void EndRecord(std::string& out) {
   out += '\n';
 }
 
-}  // namespace
-
+// Appends `text` to `out` as one field.
 void AppendCsvField(std::string_view text, std::string& out) {
   bool quoted = false;
   for (const char c : text) quoted = quoted || c == '"' || c == ',' || c == '\r' || c == '\n';
@@ -61,7 +71,10 @@ void AppendCsvField(std::string_view text, std::string& out) {
   if (quoted) out += '"';
 }
 
-std::string RenderCsv(const ReportView& view) {
+}  // namespace
+
+std::string RenderStatementsCsv(const ReportOutput& output) {
+  const ReportView view = BuildReportView(output.model, output.files, SIZE_MAX, output.decoder);
   const std::vector<Column<StatementView, ReportView>>& columns = StatementColumns();
   std::string out;
   for (const Column<StatementView, ReportView>& column : columns) {
