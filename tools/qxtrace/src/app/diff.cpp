@@ -4,12 +4,9 @@
 #include <limits>
 #include <new>
 
-#include "app/output_file.h"
+#include "app/output_files.h"
 #include "app/read_input.h"
 #include "model/model.h"
-#include "report/diff_html_report.h"
-#include "report/diff_json_report.h"
-#include "report/diff_text_report.h"
 #include "report/diff_view.h"
 #include "report/safe_text.h"
 
@@ -28,11 +25,8 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
     err += "qxtrace diff: only one of the two traces can be standard input\n";
     return 2;
   }
+  if (!CheckOutputFiles(options, err)) return 1;
   std::string error;
-  if (!options.htmlFile.empty() && !CheckOutputFile(options.htmlFile, error)) {
-    err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
-    return 1;
-  }
   TextDecoder decoder(options.codePage);
   const std::string inputs[2] = {options.before, options.after};
   ReportView views[2];
@@ -70,13 +64,9 @@ int RunDiff(const Options& options, std::string& out, std::string& err) {
   }
   DiffView view;
   BuildDiffView(std::move(views[0]), std::move(views[1]), inputs[0], inputs[1], options.top, view);
-  if (!options.htmlFile.empty()) {
-    if (!WriteOutputFile(options.htmlFile, RenderDiffHtml(view), out, error)) {
-      err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
-      code = 1;
-    }
-  }
-  if (options.htmlFile != "-") out += options.json ? RenderDiffJson(view) : RenderDiffText(view);
+  // Only forms of a comparison have files here: CheckOutputOptions saw to it.
+  const auto render = [&view](const OutputFormat& format) { return format.diff(view); };
+  if (!WriteOutputs(options, render, out, err)) code = 1;
   return code;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "app/output_files.h"
 #include "app/read_input.h"
 #include "app/run.h"
 #include "app/standard_output.h"
@@ -14,10 +15,8 @@
 #include "model/model.h"
 #include "parse/trace_parser.h"
 #include "report/follow_view.h"
-#include "report/json_report.h"
 #include "report/report_view.h"
 #include "report/safe_text.h"
-#include "report/text_report.h"
 
 namespace qxtrace {
 
@@ -189,10 +188,13 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
         ".gz file)\n";
     return 2;
   }
-  if (!options.htmlFile.empty() || !options.jsonLines.empty()) {
-    err +=
-        "qxtrace --follow: writes the text or JSON report at its end, no --html or --jsonl (run "
-        "qxtrace on the file for those)\n";
+  bool anyFile = !options.jsonLines.empty();
+  for (const std::string& path : options.outputFiles) anyFile = anyFile || !path.empty();
+  if (anyFile) {
+    err += fmt::format(
+        "qxtrace --follow: writes the text or JSON report at its end, no {} or --jsonl (run "
+        "qxtrace on the file for those)\n",
+        FileOptionNames());
     return 2;
   }
   Selection selection;
@@ -285,7 +287,8 @@ int RunFollow(const Options& options, std::string& out, std::string& err) {
     return 1;
   }
   if (screen)
-    out += options.json ? RenderJson(view) : RenderText(view);
+    out += OutputFormats()[static_cast<std::size_t>(options.format)].report(
+        ReportOutput{follower.Files(), FilterText(options), model, view, decoder});
   else
     out += FollowReportLine(view);
   return code;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#include "app/output_files.h"
 #include "report/safe_text.h"
 
 namespace qxtrace {
@@ -13,9 +14,10 @@ namespace {
 // own, or diff's, whose help then lists them): the output's form, the code
 // page, the findings' thresholds, the threads.
 void AddSharedOptions(CLI::App& app, Options& options, std::string& encoding, bool diff) {
-  app.add_flag("--json", options.json,
-               diff ? "Write the comparison as one JSON object instead of text."
-                    : "Write the report as one JSON object instead of text.");
+  app.add_flag_callback(
+      "--json", [&options] { options.format = Format::kJson; },
+      diff ? "Write the comparison as one JSON object instead of text."
+           : "Write the report as one JSON object instead of text.");
   app.add_option("--encoding", encoding, "The code page the host wrote in: cp1252, cp932 or utf-8.")
       ->check(CLI::IsMember({"cp1252", "cp932", "utf-8", "utf8"}, CLI::ignore_case))
       ->default_str("cp1252");
@@ -24,12 +26,13 @@ void AddSharedOptions(CLI::App& app, Options& options, std::string& encoding, bo
                       : "How many statements, connections and slowest requests to list.")
       ->check(CLI::NonNegativeNumber)
       ->default_str("20");
-  app.add_option("--html", options.htmlFile,
-                 diff ? "Also write the comparison as a self-contained HTML page to this file "
-                        "(\"-\": to standard output, instead of the text or JSON)."
-                      : "Also write the report as a self-contained HTML page with charts to this "
-                        "file (\"-\": to standard output, instead of the report).")
-      ->type_name("FILE");
+  // The forms written to files, those of a comparison for diff.
+  for (const OutputFormat& format : OutputFormats()) {
+    if (format.option == nullptr || (diff && format.diffHelp == nullptr)) continue;
+    app.add_option(format.option, options.outputFiles[static_cast<std::size_t>(format.format)],
+                   diff ? format.diffHelp : format.help)
+        ->type_name("FILE");
+  }
 
   const auto threshold = [&app](const char* name, std::uint64_t& value, const char* unit,
                                 const std::string& help) {

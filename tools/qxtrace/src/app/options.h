@@ -8,12 +8,13 @@
 
 #include "input/code_page.h"
 #include "model/finding_rules.h"
+#include "report/output_forms.h"
 
 namespace qxtrace {
 
 struct Options {
   std::vector<std::string> files;  // "-" or none: standard input
-  bool json = false;
+  Format format = Format::kText;   // on standard output: --json's, or the text
   CodePage codePage = CodePage::kCp1252;
   std::size_t top = 20;
   std::vector<std::string> connections;
@@ -22,8 +23,12 @@ struct Options {
   std::string minMs;      // as written: read exactly by the selection
   FindingRules findings;  // --findings-...
 
-  // The page: --html FILE ("-": standard output, instead of the report).
-  std::string htmlFile;
+  // The files of the forms that have one, by Format (--html FILE, --csv
+  // FILE; "-": standard output, instead of the report), empty for none.
+  std::string outputFiles[kFormatCount];
+  const std::string& OutputFile(Format form) const {
+    return outputFiles[static_cast<std::size_t>(form)];
+  }
 
   // diff BEFORE AFTER: the comparison of two traces instead of a report.
   bool diff = false;

@@ -11,14 +11,10 @@
 #include "parse/trace_parser.h"
 #include "app/diff.h"
 #include "app/follow.h"
-#include "app/output_file.h"
-#include "report/html_report.h"
+#include "app/output_files.h"
 #include "report/json_lines.h"
-#include "report/json_report.h"
 #include "report/report_view.h"
 #include "report/safe_text.h"
-#include "report/text_report.h"
-#include "report/timeline_view.h"
 
 namespace qxtrace {
 
@@ -55,35 +51,6 @@ bool BuildSelection(const Options& options, Selection& selection, std::string& e
 }
 
 namespace {
-
-// ---- The page of --html
-
-// The selection's options as the command line gave them.
-std::string FilterText(const Options& options) {
-  std::string text;
-  const auto add = [&](const char* option, const std::string& value) {
-    if (!text.empty()) text += ' ';
-    text += option;
-    text += ' ';
-    text += value.find(' ') == std::string::npos ? value : '"' + value + '"';
-  };
-  for (const std::string& address : options.connections) add("--connection", address);
-  for (const std::string& title : options.commands) add("--command", title);
-  if (options.hasMinMs) add("--min-ms", options.minMs);
-  return text;
-}
-
-bool WritePage(const Options& options, const std::vector<std::string>& files, const Model& model,
-               const ReportView& view, std::string& out, std::string& err) {
-  PageContext context;
-  context.files = files;
-  context.filters = FilterText(options);
-  const std::string page = RenderHtml(view, BuildTimelineView(model, view), context);
-  std::string error;
-  if (WriteOutputFile(options.htmlFile, page, out, error)) return true;
-  err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
-  return false;
-}
 
 // Returns the bytes of the inputs when all are plain files, else 0 (the
 // bytes a stream or a compressed file holds are not known beforehand).
@@ -133,6 +100,7 @@ void SayUnmatchedConnections(const Options& options, const Selection& selection,
 
 int RunReport(const Options& options, std::string& out, std::string& err,
               const ReadingHooks* hooks) {
+  if (const int code = CheckOutputOptions(options, err); code >= 0) return code;
   if (options.diff) return RunDiff(options, out, err);
   if (options.follow) return RunFollow(options, out, err);
   Selection selection;
@@ -149,11 +117,8 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   settings.hooks = hooks;
 
   // The files the run writes, checked before any reading.
+  if (!CheckOutputFiles(options, err)) return 1;
   std::string error;
-  if (!options.htmlFile.empty() && !CheckOutputFile(options.htmlFile, error)) {
-    err += fmt::format("qxtrace: --html {}: {}\n", SafeText(options.htmlFile), error);
-    return 1;
-  }
   std::unique_ptr<JsonLinesWriter> jsonLines;
   if (!options.jsonLines.empty()) {
     jsonLines = std::make_unique<JsonLinesWriter>(files, options.codePage);
@@ -215,8 +180,9 @@ int RunReport(const Options& options, std::string& out, std::string& err,
   if (read == 0) return 1;
   SayUnmatchedConnections(options, selection, model, err);
   const ReportView view = BuildReportView(model, files, options.top, decoder);
-  if (!options.htmlFile.empty() && !WritePage(options, files, model, view, out, err)) code = 1;
-  if (options.htmlFile != "-") out += options.json ? RenderJson(view) : RenderText(view);
+  const ReportOutput output{files, FilterText(options), model, view, decoder};
+  const auto render = [&output](const OutputFormat& format) { return format.report(output); };
+  if (!WriteOutputs(options, render, out, err)) code = 1;
   return code;
 }
 

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "report/follow_columns.h"
 #include "report/follow_view.h"
 #include "report/json_members.h"
 #include "report/json_report.h"
@@ -52,11 +53,10 @@ std::string FollowJsonLine(const FollowFigures& figures, const ReportView& view)
   line["running"]["statements"] = view.statementCount;
   Json statements = Json::array();
   for (std::size_t i = 0; i < view.statements.size() && i < kLineStatements; ++i) {
-    const StatementView& s = view.statements[i];
-    statements.push_back({{"fingerprint", s.fingerprint},
-                          {"count", s.figures.count},
-                          {"total_ms", Millis(s.figures.totalMicros)},
-                          {"p95_ms", Millis(s.p95Micros)}});
+    Json statement = Json::object();
+    statement["fingerprint"] = view.statements[i].fingerprint;
+    AddJsonMembers(FollowStatementMembers(), view, view.statements[i], i + 1, statement);
+    statements.push_back(std::move(statement));
   }
   line["statements"] = std::move(statements);
   line["findings"] = JsonRows(view, view.findings, FindingColumns());

@@ -3,6 +3,7 @@
 
 #include "input/utf8.h"
 #include "report/figures.h"
+#include "report/follow_columns.h"
 #include "report/follow_view.h"
 #include "report/safe_text.h"
 #include "report/text_table.h"
@@ -130,45 +131,44 @@ std::vector<std::string> TotalsLines(const FollowFigures& figures, int columns) 
   return lines;
 }
 
-// Each section's table, with its first `rows` rows: the columns are as
-// wide as the rows the window shows need.
-TextTable StatementsTable(const ReportView& view, int columns, std::size_t rows) {
+// A cell as the screen writes it: as the text report does, but a text cut
+// to the window rather than to a fixed length.
+std::string ScreenText(const Cell& cell, int columns) {
+  if (cell.present && (cell.kind == Cell::kText || cell.kind == Cell::kShortText)) {
+    if (cell.kind == Cell::kText && cell.text.empty()) return PlainText(cell);
+    return ShortenedText(std::string(cell.text), static_cast<std::size_t>(columns), "");
+  }
+  return PlainText(cell);
+}
+
+// Each section's table, with the first `rows` of `rows`: the columns are
+// as wide as the rows the window shows need.
+template <typename Row>
+TextTable ScreenTable(const ReportView& view, const std::vector<const Row*>& all,
+                      const std::vector<Column<Row, ReportView>>& columns, int width,
+                      std::size_t rows) {
   TextTable table;
-  table.AddColumn("Total", TextTable::kRight);
-  table.AddColumn("%", TextTable::kRight);
-  table.AddColumn("Runs", TextTable::kRight);
-  table.AddColumn("p95", TextTable::kRight);
-  table.AddColumn("Statement", TextTable::kLeft);
-  for (std::size_t i = 0; i < view.statements.size() && i < rows; ++i) {
-    const StatementView& s = view.statements[i];
-    table.AddRow({FormatMillis(s.figures.totalMicros),
-                  ShareOf(s.figures.totalMicros, view.summary.totalMicros),
-                  fmt::format("{}", s.figures.count), FormatMillis(s.p95Micros),
-                  ShortenedText(s.fingerprint.empty() ? "(empty text)" : s.fingerprint,
-                                static_cast<std::size_t>(columns), "")});
+  for (const Column<Row, ReportView>& column : columns)
+    table.AddColumn(column.heading, column.right ? TextTable::kRight : TextTable::kLeft);
+  for (std::size_t i = 0; i < all.size() && i < rows; ++i) {
+    std::vector<std::string> cells;
+    for (const Column<Row, ReportView>& column : columns)
+      cells.push_back(ScreenText(column.cell(view, *all[i], i + 1), width));
+    table.AddRow(std::move(cells));
   }
   return table;
 }
 
-TextTable CommandsTable(const ReportView& view, std::size_t rows) {
-  TextTable table;
-  table.AddColumn("Title", TextTable::kLeft);
-  table.AddColumn("Calls", TextTable::kRight);
-  table.AddColumn("Total", TextTable::kRight);
-  table.AddColumn("%", TextTable::kRight);
-  table.AddColumn("Max", TextTable::kRight);
-  for (std::size_t i = 0; i < view.commands.size() && i < rows; ++i) {
-    const CommandView& c = view.commands[i];
-    table.AddRow({c.title, fmt::format("{}", c.count), FormatMillis(c.totalMicros),
-                  ShareOf(c.totalMicros, view.summary.totalMicros), FormatMillis(c.maxMicros)});
-  }
-  return table;
+template <typename Row>
+std::vector<const Row*> InOrder(const std::vector<Row>& rows) {
+  std::vector<const Row*> order;
+  for (const Row& row : rows) order.push_back(&row);
+  return order;
 }
 
 // The newest first.
 std::vector<const ErrorView*> NewestErrors(const ReportView& view) {
-  std::vector<const ErrorView*> newest;
-  for (const ErrorView& e : view.errors) newest.push_back(&e);
+  std::vector<const ErrorView*> newest = InOrder(view.errors);
   std::stable_sort(newest.begin(), newest.end(), [](const ErrorView* a, const ErrorView* b) {
     if (a->lastFile != b->lastFile) return a->lastFile > b->lastFile;
     return a->lastLine > b->lastLine;
@@ -176,39 +176,17 @@ std::vector<const ErrorView*> NewestErrors(const ReportView& view) {
   return newest;
 }
 
-TextTable ErrorsTable(const ReportView& view, int columns, std::size_t rows) {
-  TextTable table;
-  table.AddColumn("Line", TextTable::kRight);
-  table.AddColumn("Count", TextTable::kRight);
-  table.AddColumn("Code", TextTable::kRight);
-  table.AddColumn("DBMS code", TextTable::kRight);
-  table.AddColumn("Text", TextTable::kLeft);
-  const std::vector<const ErrorView*> newest = NewestErrors(view);
-  for (std::size_t i = 0; i < newest.size() && i < rows; ++i) {
-    const ErrorView* e = newest[i];
-    table.AddRow({FileLine(e->lastFileName, e->lastLine), fmt::format("{}", e->count),
-                  fmt::format("{}", e->code), e->hasDbmsCode ? fmt::format("{}", e->dbmsCode) : "-",
-                  ShortenedText(e->text, static_cast<std::size_t>(columns), "")});
+TextTable SectionTable(const ReportView& view, std::size_t section, int columns, std::size_t rows) {
+  switch (section) {
+    case 0:
+      return ScreenTable(view, InOrder(view.statements), FollowStatementColumns(), columns, rows);
+    case 1:
+      return ScreenTable(view, InOrder(view.commands), FollowCommandColumns(), columns, rows);
+    case 2:
+      return ScreenTable(view, NewestErrors(view), FollowErrorColumns(), columns, rows);
+    default:
+      return ScreenTable(view, InOrder(view.findings), FollowFindingColumns(), columns, rows);
   }
-  return table;
-}
-
-TextTable FindingsTable(const ReportView& view, int columns, std::size_t rows) {
-  TextTable table;
-  table.AddColumn("Kind", TextTable::kLeft);
-  table.AddColumn("Count", TextTable::kRight);
-  table.AddColumn("Time", TextTable::kRight);
-  table.AddColumn("Line", TextTable::kRight);
-  table.AddColumn("Connection", TextTable::kLeft);
-  table.AddColumn("Statement", TextTable::kLeft);
-  for (std::size_t i = 0; i < view.findings.size() && i < rows; ++i) {
-    const FindingView& f = view.findings[i];
-    table.AddRow(
-        {FindingKindName(f.kind), fmt::format("{}", f.count), FormatMillis(f.totalMicros),
-         FileLine(f.file, f.line), f.hasConnection ? f.connection : "-",
-         f.hasStatement ? ShortenedText(f.statement, static_cast<std::size_t>(columns), "") : "-"});
-  }
-  return table;
 }
 
 }  // namespace
@@ -283,11 +261,8 @@ std::vector<std::string> FollowScreen(const FollowFigures& figures, const Report
       lines.push_back("  none");
       continue;
     }
-    const TextTable table = i == 0   ? StatementsTable(view, columns, section.shown)
-                            : i == 1 ? CommandsTable(view, section.shown)
-                            : i == 2 ? ErrorsTable(view, columns, section.shown)
-                                     : FindingsTable(view, columns, section.shown);
-    for (const std::string& line : LinesOf(table)) lines.push_back(line);
+    for (const std::string& line : LinesOf(SectionTable(view, i, columns, section.shown)))
+      lines.push_back(line);
   }
   if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(static_cast<std::size_t>(rows));
   for (std::string& line : lines) line = CutToColumns(line, static_cast<std::size_t>(columns));

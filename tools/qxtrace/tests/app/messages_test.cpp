@@ -86,6 +86,27 @@ TEST(Messages, EachSaysWhatIsWrongWithWhat) {
        1,
        "qxtrace: --html " + kGolden + "/no-such-folder/diff.html: No such file or directory\n",
        false},
+      {"a CSV into a missing folder",
+       {"--csv", kGolden + "/no-such-folder/statements.csv", kTrace},
+       1,
+       "qxtrace: --csv " + kGolden + "/no-such-folder/statements.csv: No such file or directory\n",
+       false},
+      {"a CSV and a page both to standard output",
+       {"--csv", "-", "--html", "-", kTrace},
+       2,
+       "qxtrace: --html - and --csv -: only one of them can write to standard output\n",
+       false},
+      {"a CSV of a diff",
+       {"diff", "--csv", "-", kTrace, kTrace},
+       2,
+       "qxtrace: --csv writes a form of a report, not of diff\n",
+       false},
+      {"a CSV while following",
+       {"--follow", "--csv", "-", kTrace},
+       2,
+       "qxtrace --follow: writes the text or JSON report at its end, no --html, --csv or --jsonl "
+       "(run qxtrace on the file for those)\n",
+       false},
       {"a connection of no input",
        {"--connection", "0x3012AB41", kTrace, "-j", "3"},
        0,
@@ -133,6 +154,26 @@ TEST(Messages, APagePathCheckedFirstLeavesNoFileBehind) {
   WriteFileBytes(page, "before");
   EXPECT_EQ(RunInProcess({"--html", page, kGolden + "/no-such.trace"}).code, 1);
   EXPECT_EQ(ReadFileBytes(page), "before");
+}
+
+// --csv FILE adds a file and changes nothing of the report; "-" writes
+// the CSV instead of it.
+TEST(Messages, ACsvFileLeavesTheReportAsItWas) {
+  const std::string table = TestTempPath("statements.csv");
+  std::remove(table.c_str());
+  for (const char* form : {"--json", "--top"}) {
+    std::vector<std::string> args = {form, kTrace};
+    if (std::string(form) == "--top") args.insert(args.begin() + 1, "2");
+    const RunResult plain = RunInProcess(args);
+    args.insert(args.begin(), {"--csv", table});
+    const RunResult withCsv = RunInProcess(args);
+    EXPECT_EQ(withCsv.code, 0) << withCsv.err;
+    EXPECT_EQ(FirstDifference(plain.out, withCsv.out), "") << form;
+    const RunResult toOutput = RunInProcess({"--csv", "-", kTrace});
+    EXPECT_EQ(toOutput.code, 0);
+    EXPECT_EQ(ReadFileBytes(table), toOutput.out) << form;
+    EXPECT_EQ(toOutput.out.rfind("Rank,Response time,%,", 0), 0u) << toOutput.out;
+  }
 }
 
 // A bad value of a filter ends the run with 2, as a bad --connection does.
