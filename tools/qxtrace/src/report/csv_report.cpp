@@ -71,6 +71,20 @@ void AppendCsvField(std::string_view text, std::string& out) {
   if (quoted) out += '"';
 }
 
+// Appends a text of the trace as one field. A spreadsheet takes a cell that
+// starts with "=", "+", "-", "@", a TAB or a CR for a formula, and a hostile
+// trace must not steer one: such a text is written after a single quote,
+// which the spreadsheet shows as text.
+void AppendCsvText(std::string_view text, std::string& out) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+    std::string guarded = "'";
+    guarded.append(text);
+    AppendCsvField(guarded, out);
+    return;
+  }
+  AppendCsvField(text, out);
+}
+
 }  // namespace
 
 std::string RenderStatementsCsv(const ReportOutput& output) {
@@ -91,9 +105,9 @@ std::string RenderStatementsCsv(const ReportOutput& output) {
       AppendCsvField(CsvValue(column.cell(view, statement, i + 1)), out);
       out += ',';
     }
-    AppendCsvField(statement.fingerprint, out);
+    AppendCsvText(statement.fingerprint, out);
     out += ',';
-    AppendCsvField(statement.example, out);
+    AppendCsvText(statement.example, out);
     out += ',';
     EndRecord(out);
   }

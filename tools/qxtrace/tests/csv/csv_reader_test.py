@@ -74,8 +74,12 @@ def check_field(name, heading, value, statement, summary, rank):
         return Decimal(value) == Decimal(str(statement[MEMBERS[heading]]))
     expected = statement[MEMBERS[heading]]
     if isinstance(expected, str):
-        # A NUL of the text is U+FFFD in the CSV.
-        return value == expected.replace("\0", "\ufffd")
+        # A NUL of the text is U+FFFD in the CSV, and a text that a
+        # spreadsheet would take for a formula stands after a single quote.
+        expected = expected.replace("\0", "\ufffd")
+        if expected[:1] in ("=", "+", "-", "@", "\t", "\r"):
+            expected = "'" + expected
+        return value == expected
     return value == str(expected)
 
 
