@@ -88,12 +88,10 @@ struct CommitPerChange {
       branch.changes = taken.changes;
     }
     void ShiftLines(std::uint64_t delta) {
-      const auto shift = [delta](std::uint64_t& line) {
-        if (line != 0) line += delta;
-      };
-      for (Connection& connection : connections_) shift(connection.transactions.commits.line);
+      for (Connection& connection : connections_)
+        ShiftLine(connection.transactions.commits.line, delta);
       for (Carried& carried : carried_)
-        for (Branch& branch : carried.more) shift(branch.commits.line);
+        for (Branch& branch : carried.more) ShiftLine(branch.commits.line, delta);
     }
 
     // The commits of a single change each, by connection id.

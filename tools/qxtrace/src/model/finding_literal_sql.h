@@ -60,8 +60,7 @@ struct LiteralSql {
       if (runEnded) openLiterals_[ours] = later.openLiterals_[theirs];
     }
     void ShiftLines(std::uint64_t delta) {
-      for (Statement& statement : statements_)
-        if (statement.runs.line != 0) statement.runs.line += delta;
+      for (Statement& statement : statements_) ShiftLine(statement.runs.line, delta);
     }
 
     // Returns the evidence of a statement, or null when it has none.

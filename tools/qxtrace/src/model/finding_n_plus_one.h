@@ -116,12 +116,9 @@ struct NPlusOne {
     }
 
     void ShiftLines(std::uint64_t delta) {
-      const auto shift = [delta](std::uint64_t& line) {
-        if (line != 0) line += delta;
-      };
-      for (Connection& connection : connections_) shift(connection.row.line);
-      for (CarriedLead& carried : carried_) shift(carried.lead.line);
-      for (auto& entry : rows_) shift(entry.second.line);
+      for (Connection& connection : connections_) ShiftLine(connection.row.line, delta);
+      for (CarriedLead& carried : carried_) ShiftLine(carried.lead.line, delta);
+      for (auto& entry : rows_) ShiftLine(entry.second.line, delta);
     }
 
     // The rows of at least the rule's runs, by connection and statement:

@@ -34,8 +34,7 @@ struct RowByRow {
         if (later.fetches_[i].count != 0) At(statementIds[i]).Merge(later.fetches_[i]);
     }
     void ShiftLines(std::uint64_t delta) {
-      for (EvidenceTally& fetches : fetches_)
-        if (fetches.line != 0) fetches.line += delta;
+      for (EvidenceTally& fetches : fetches_) ShiftLine(fetches.line, delta);
     }
     // The fetches that returned a row, and their time, of the statement's
     // runs that fetched more than one; null when none did.
