@@ -34,30 +34,19 @@ void AddSharedOptions(CLI::App& app, Options& options, std::string& encoding, bo
         ->type_name("FILE");
   }
 
-  const auto threshold = [&app](const char* name, std::uint64_t& value, const char* unit,
-                                const std::string& help) {
-    app.add_option(name, value, help)
-        ->type_name(unit)
-        ->check(CLI::PositiveNumber)
-        ->default_str(std::to_string(value));
-  };
-  threshold("--findings-n-plus-one", options.findings.nPlusOneRuns, "RUNS",
-            "n_plus_one: runs of one statement in a row on one connection.");
-  threshold("--findings-literal-sql", options.findings.literalTexts, "TEXTS",
-            "literal_sql: distinct lists of literal values of one fingerprint.");
-  threshold("--findings-row-by-row", options.findings.rowByRowFetches, "FETCHES",
-            "row_by_row: fetches of one row each in a statement's runs.");
-  threshold("--findings-commit-per-change", options.findings.commitsPerChange, "COMMITS",
-            "commit_per_change: commits of a single change each on one connection.");
-  threshold("--findings-churn", options.findings.churnConnections, "CONNECTIONS",
-            "connection_churn: connections of few requests each.");
-  app.add_option("--findings-churn-requests", options.findings.churnRequests,
-                 "connection_churn: how few (at most; connect, disconnect and shutdown aside).")
-      ->type_name("REQUESTS")
-      ->check(CLI::NonNegativeNumber)
-      ->default_str(std::to_string(options.findings.churnRequests));
-  threshold("--findings-repeated-error", options.findings.repeatedErrors, "COUNT",
-            "repeated_error: errors of one group.");
+  // The thresholds of each kind of finding, in the list's order.
+  FindingKinds::ForEach([&](auto tag) {
+    using Kind = typename decltype(tag)::Type;
+    typename Kind::Rule& rule = options.findings.Of<Kind>();
+    for (const auto& threshold : Kind::kThresholds) {
+      std::uint64_t& value = rule.*threshold.value;
+      app.add_option(threshold.option, value, threshold.help)
+          ->type_name(threshold.unit)
+          ->check(threshold.minimum > 0 ? CLI::Validator(CLI::PositiveNumber)
+                                        : CLI::Validator(CLI::NonNegativeNumber))
+          ->default_str(std::to_string(value));
+    }
+  });
   app.add_option("-j,--threads", options.threads,
                  "Threads to read a file with (default 0: one a core); 1 reads on one.")
       ->check(CLI::NonNegativeNumber);

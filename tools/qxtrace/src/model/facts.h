@@ -16,6 +16,12 @@ constexpr std::uint32_t kNoStatement = 0xFFFFFFFF;
 // the connection when the piece began, which only the pieces before know.
 constexpr std::uint32_t kCarriedStatement = 0xFFFFFFFE;
 
+// Adds `delta` to a line number; 0 stands for none and stays. A piece's
+// lines are numbered from its start until its handoff.
+inline void ShiftLine(std::uint64_t& line, std::uint64_t delta) {
+  if (line != 0) line += delta;
+}
+
 struct ErrorFacts {
   std::int64_t code = 0;
   bool hasDbmsCode = false;

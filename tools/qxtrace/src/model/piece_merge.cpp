@@ -162,7 +162,7 @@ void Model::MergePiece(const Model& later, const std::vector<CarriedLink>& links
         carriedRun != kNoStatement && IsChangeStatement(statements_[carriedRun].fingerprint.text),
         carried->runClosed, mapStatement);
   }
-  evidence_.MergeRows(later.evidence_, ids, statementIds);
+  evidence_.MergeRest(later.evidence_, ids, statementIds);
 
   for (std::size_t i = 0; i < commands_.size(); ++i) commands_[i].Merge(later.commands_[i]);
   // A failing request of a piece that acted on the run it carried acted on

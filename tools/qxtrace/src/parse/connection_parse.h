@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "format/titles.h"
+#include "model/facts.h"
 #include "model/kept_text.h"
 #include "parse/collapsed_text.h"
 #include "parse/line_pieces.h"
@@ -104,11 +105,6 @@ struct ConnectionParse {
 
 // A parser's connections, by address.
 using ConnectionParses = std::unordered_map<std::uint64_t, ConnectionParse>;
-
-// Adds `delta` to a line number; 0 stands for none and stays.
-inline void ShiftLine(std::uint64_t& line, std::uint64_t delta) {
-  if (line != 0) line += delta;
-}
 
 // Adds `delta` to every line number `c` holds: a piece's parser numbers its
 // lines from 1, and they are numbered in the file at the handoff. A field

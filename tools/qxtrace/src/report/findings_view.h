@@ -1,7 +1,7 @@
 // The findings: patterns in what ran that are worth fixing, each with its
-// evidence and one sentence of advice. Made from what the model keeps for
-// them (model/finding_evidence.h) and its thresholds (model/finding_rules.h),
-// and sorted with a full tie-break, so that the same input gives the same
+// evidence and one sentence of advice. Each kind makes its own of what the
+// model keeps for it and its thresholds (model/finding_kinds.h); they are
+// sorted with a full tie-break, so that the same input gives the same
 // findings however it was read.
 #pragma once
 
@@ -10,25 +10,13 @@
 #include <vector>
 
 #include "input/code_page.h"
+#include "model/finding_kinds.h"
 #include "model/model.h"
 
 namespace qxtrace {
 
-// In the order of the README's table, which breaks ties.
-enum class FindingKind : std::uint8_t {
-  kNPlusOne,
-  kLiteralSql,
-  kRowByRow,
-  kCommitPerChange,
-  kConnectionChurn,
-  kRepeatedError,
-};
-
-// Returns the kind's name in the reports: "n_plus_one", "literal_sql", ...
-const char* FindingKindName(FindingKind kind);
-
 struct FindingView {
-  FindingKind kind = FindingKind::kNPlusOne;
+  FindingKind kind{};
   bool hasStatement = false;
   std::string statement;  // its fingerprint, in UTF-8
   bool hasConnection = false;
