@@ -135,7 +135,6 @@ class Model {
 
   // Every selected request, when complete, also goes to `sink` (null: none).
   void SetRequestSink(RequestSink* sink) { sink_ = sink; }
-  RequestSink* Sink() const { return sink_; }
 
   // ---- What the reports read
   const InputCounters& Input() const { return input_; }
